@@ -1,0 +1,104 @@
+// ZImage: the one in-memory form of an indexed image: pixels, colour table and animation block.
+// Pixel memory is packed, top row first: pixel (x, y) is byte y * Width + x.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The 40-byte bitmap information header, little-endian fields.
+struct BitmapInfoHeader {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40);
+
+// One opaque 20-byte animation frame entry.
+struct AnimeFrame {
+    std::uint8_t bytes[20];
+};
+static_assert(sizeof(AnimeFrame) == 20);
+
+// The animation record as tools see it: value, frame count, entries.
+struct AnimeBlock {
+    std::int32_t value;
+    std::int32_t frames;
+    AnimeFrame* table;
+};
+
+// Our device-independent bitmap: the pixel store and its colour table. `Dib` handles point to one.
+struct DibSection {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t depth = 0;
+    std::int32_t palsize = 0;
+    std::vector<std::uint8_t> colours;  // palsize entries of blue, green, red, reserved
+    std::vector<std::uint8_t> pixels;   // packed rows, top row first
+    struct DrawContext* heldBy = nullptr;  // the context it is selected into, if any
+};
+
+// A memory drawing context: holds at most one bitmap at a time.
+struct DrawContext {
+    DibSection* selected = nullptr;
+};
+
+using WindowHandle = void*;  // a QWidget* in this build; never owned by an image
+using DibHandle = DibSection*;
+
+class ZImage {
+public:
+    // Sides above this are refused by Create, so no byte count can overflow.
+    static constexpr std::int32_t kMaxSide = 16384;
+
+    ZImage();
+    ~ZImage();
+    ZImage(const ZImage&) = delete;
+    ZImage& operator=(const ZImage&) = delete;
+
+    // Stores the four values and makes the bitmap; returns Bits, or null when no bitmap could be made
+    // (nothing is then allocated). Expects an image without a bitmap.
+    std::uint8_t* Create(WindowHandle wnd, std::int32_t width, std::int32_t height, std::int32_t depth);
+    void FreeDib();
+    // Makes this image an exact duplicate of `source`; returns this image.
+    ZImage* Copy(const ZImage& source);
+
+    DrawContext* OpenDC();
+    void CloseDC(DrawContext* hdc);
+
+    // Entries idx .. idx+num-1, 4 bytes each (blue, green, red, reserved).
+    void SetPalette(std::int32_t idx, std::int32_t num, const void* entries);
+    void GetPalette(std::int32_t idx, std::int32_t num, void* entries) const;
+
+    bool AllocAnime(std::int32_t n);
+    void FreeAnime();
+    void ResizeAnime(std::int32_t n);
+    std::int32_t SetAnime(std::int32_t idx, std::int32_t num, const AnimeFrame* source);
+    std::int32_t GetAnime(std::int32_t idx, std::int32_t num, AnimeFrame* out) const;
+
+    WindowHandle Wnd = nullptr;
+    BitmapInfoHeader Header{};
+    DibHandle Dib = nullptr;
+    DibHandle BakDib = nullptr;  // non-null only between OpenDC and CloseDC
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int32_t Depth = 0;
+    std::int32_t Palsize = 0;
+    AnimeBlock Anime{};
+    std::uint8_t* Bits = nullptr;
+
+private:
+    DibHandle MakeDib();
+};
+
+// Shows the system's text for the last error in an information box captioned `caption`.
+void ShowLastError(const char* caption);

@@ -1,0 +1,69 @@
+// The one seam for every message box and modal dialog, in the program and in the plug-ins.
+// The default implementation (qtdialogs.cpp) uses Qt; tests install their own and answer from a script.
+// The seam's state lives in the shared zplatform library, so a plug-in's boxes pass through it too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+namespace platform {
+
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+// One message box. Texts are UTF-8.
+struct Message {
+    QWidget* owner = nullptr;   // null: no owner window
+    std::string caption;
+    std::string text;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+};
+
+// A file dialog. `filter` is "Description|pattern;pattern|Description|pattern..." as the file hosts
+// build it; `filterIndex` counts its entries from 1 and is updated to the one the user chose.
+struct FileRequest {
+    QWidget* owner = nullptr;
+    std::string caption;
+    std::string filter;
+    int filterIndex = 1;
+    std::string defaultExt;     // without dot; appended when the typed name has none
+    std::string folder;         // initial folder, may be empty
+    std::string path;           // in: initial name; out: the chosen path (UTF-8)
+    bool mustExist = false;     // open dialogs
+    bool multiSelect = false;   // open dialogs: paths lands in `paths`
+    std::string paths;          // chosen paths joined by '\n' when multiSelect
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual Answer message(const Message& m) = 0;
+    // true when the user confirmed; request.path (and filterIndex) then hold the choice.
+    virtual bool openFile(FileRequest& request) = 0;
+    virtual bool saveFile(FileRequest& request) = 0;
+    // `colour` is 0x00BBGGRR in and out; true when the user confirmed.
+    virtual bool chooseColour(QWidget* owner, std::uint32_t& colour) = 0;
+    // `folder` is the initial folder in and the chosen one out; true when the user confirmed.
+    virtual bool chooseFolder(QWidget* owner, const std::string& caption, std::string& folder) = 0;
+    // Opens a web or mail address with the desktop's default handler.
+    virtual void openUrl(const std::string& url) = 0;
+};
+
+// The implementation in force: the Qt one unless a test installed its own.
+Dialogs& dialogs();
+// Installs `d` (not owned) and returns the previous one; null restores the Qt implementation.
+Dialogs* setDialogs(Dialogs* d);
+
+// Shorthand for dialogs().message({...}).
+Answer messageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                  Icon icon = Icon::None, Buttons buttons = Buttons::Ok);
+
+// The application title, used as the caption of the program's plain boxes ("ZUBO").
+const std::string& applicationTitle();
+void setApplicationTitle(const std::string& title);
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// Files written so that a failure never destroys what was there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Writes `size` bytes to `path` through a temporary file in the same folder, flushed and renamed
+// over the target only when complete. A symlinked target is followed; an existing target's
+// permissions are kept. On failure the old file is untouched, `why` says what failed and the
+// result is false.
+bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
+
+// The same in steps, for writers that produce their bytes piece by piece.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::string path);
+    ~AtomicFile();                      // an uncommitted file is removed
+    bool open(std::string* why = nullptr);
+    bool write(const void* data, std::size_t size);
+    bool commit(std::string* why = nullptr);  // flush, close, rename over the target
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    bool m_failed = false;
+    int m_errno = 0;
+};
+
+// Reads a whole regular file of at most `limit` bytes; false when it is missing, not a regular
+// file, larger than `limit` or unreadable. Never blocks on a FIFO.
+bool readFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,
+                     std::string* why = nullptr);
+
+bool fileExists(const std::string& path);     // any entry at the path that is not a folder
+bool folderExists(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// A system-wide named lock: held while the owner lives, released when the process ends for any reason.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    // Takes the lock `name` for this user; empty when another process holds it or it cannot be made.
+    static InstanceLock acquire(const std::string& name);
+    explicit operator bool() const { return m_fd >= 0; }
+
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    InstanceLock(InstanceLock&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    InstanceLock& operator=(InstanceLock&& other) noexcept;
+    ~InstanceLock() { release(); }
+    void release();
+
+private:
+    explicit InstanceLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
+}  // namespace platform

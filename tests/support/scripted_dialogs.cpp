@@ -1,0 +1,66 @@
+#include "tests/support/scripted_dialogs.h"
+
+namespace testing_support {
+
+ScriptedDialogs::ScriptedDialogs() { m_previous = platform::setDialogs(this); }
+
+ScriptedDialogs::~ScriptedDialogs() { platform::setDialogs(m_previous); }
+
+platform::Answer ScriptedDialogs::message(const platform::Message& m) {
+    prompts.push_back({"message", m.owner, m.caption, m.text, m.icon, m.buttons, {}, {}});
+    if (m_answers.empty()) {
+        ++unexpected;
+        return m.buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::Cancel;
+    }
+    platform::Answer a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+bool ScriptedDialogs::file(const char* kind, platform::FileRequest& request) {
+    prompts.push_back({kind, request.owner, request.caption, request.path, platform::Icon::None,
+                       platform::Buttons::OkCancel, request.filter, request.defaultExt});
+    if (m_files.empty()) {
+        ++unexpected;
+        return false;
+    }
+    FileAnswer a = m_files.front();
+    m_files.pop_front();
+    if (a.path.empty()) return false;
+    request.path = a.path;
+    request.paths = a.path;
+    request.filterIndex = a.filterIndex;
+    return true;
+}
+
+bool ScriptedDialogs::openFile(platform::FileRequest& request) { return file("open", request); }
+
+bool ScriptedDialogs::saveFile(platform::FileRequest& request) { return file("save", request); }
+
+bool ScriptedDialogs::chooseColour(QWidget* owner, std::uint32_t& colour) {
+    prompts.push_back({"colour", owner, {}, {}, platform::Icon::None, platform::Buttons::OkCancel, {}, {}});
+    if (m_colours.empty()) {
+        ++unexpected;
+        return false;
+    }
+    ColourAnswer a = m_colours.front();
+    m_colours.pop_front();
+    if (a.ok) colour = a.colour;
+    return a.ok;
+}
+
+bool ScriptedDialogs::chooseFolder(QWidget* owner, const std::string& caption, std::string& folder) {
+    prompts.push_back({"folder", owner, caption, folder, platform::Icon::None, platform::Buttons::OkCancel, {}, {}});
+    if (m_folders.empty()) {
+        ++unexpected;
+        return false;
+    }
+    FolderAnswer a = m_folders.front();
+    m_folders.pop_front();
+    if (a.ok) folder = a.folder;
+    return a.ok;
+}
+
+void ScriptedDialogs::openUrl(const std::string& url) { urls.push_back(url); }
+
+}  // namespace testing_support
