@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -36,6 +37,10 @@ struct FileRequest {
     bool mustExist = false;     // open dialogs
     bool multiSelect = false;   // open dialogs: paths lands in `paths`
     std::string paths;          // chosen paths joined by '\n' when multiSelect
+    // Save dialogs: called when the user picks another file type (1-based index); the text it returns
+    // becomes the default extension. Like the system dialog, the default extension is appended to a
+    // chosen name that has none.
+    std::function<std::string(int filterIndex)> typeChanged;
 };
 
 class Dialogs {

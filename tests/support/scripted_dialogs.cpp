@@ -27,9 +27,17 @@ bool ScriptedDialogs::file(const char* kind, platform::FileRequest& request) {
     FileAnswer a = m_files.front();
     m_files.pop_front();
     if (a.path.empty()) return false;
+    // Behave as the system's save dialog: picking another type sets the default extension, which is
+    // appended to a name typed without one.
+    if (request.typeChanged && a.filterIndex != request.filterIndex)
+        request.defaultExt = request.typeChanged(a.filterIndex);
     request.path = a.path;
-    request.paths = a.path;
     request.filterIndex = a.filterIndex;
+    std::string::size_type slash = request.path.find_last_of('/');
+    std::string name = slash == std::string::npos ? request.path : request.path.substr(slash + 1);
+    if (!request.defaultExt.empty() && name.find('.') == std::string::npos)
+        request.path += "." + request.defaultExt;
+    request.paths = request.path;
     return true;
 }
 
