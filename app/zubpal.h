@@ -1,0 +1,78 @@
+// TWPal: one document — its window, undo history, palette view, options, saving and tool calls.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/zubtypes.h"
+#include "platform/dialogs.h"
+
+class ZImage;
+class ZPlgin;
+class ZPlgtl;
+class ZKeychg;
+class TWMain;
+class TWEdit;
+
+class TWPal : public QWidget {
+    Q_OBJECT
+public:
+    // Takes `image` over (copied into history slot 0, then destroyed) and opens the first edit window.
+    TWPal(TWMain* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost, std::unique_ptr<ZImage> image,
+          const EditOptions* options, const std::string& fileName);
+    ~TWPal() override;
+
+    // --- window ---
+    void OpenView();
+    void ButtonEditClick();
+    void ButtonToolClick();
+    void FormActivate();
+    void PalMessage(const std::string& text, platform::Icon icon);
+
+    // --- history ---
+    ZImage* Backup();
+    ZImage* Undo(std::string& status);
+    ZImage* Redo(std::string& status);
+    ZImage* CurrentImage() const;
+    std::uint32_t CurrentColour() const;
+    void RedrawViews(const CellRect* rect);   // null: whole views
+    void RefreshViews(const CellRect* rect);
+    void MarkActiveView(TWEdit* view);
+
+    // --- palette ---
+    void SelectColour(std::int32_t index);
+    std::uint32_t GetEntryColour(std::int32_t index) const;
+    void SetEntryColour(std::int32_t index, std::uint32_t colour);
+    void UpdateColourViews();
+    void DrawAllCells();
+
+    // --- saving ---
+    void SaveFile(bool inPlace, bool confirm);
+    void SaveSplit(bool inPlace, bool confirm, bool firstOnly);
+
+    // --- tools ---
+    enum ToolCallKind { kDown = 0, kDrag = 1, kUp = 2, kDialog = 3 };
+    void CallTool(int kind);
+    void SelectTool(std::int32_t idx);
+
+    // --- state read by the edit windows and the main window ---
+    const std::string& FileName() const { return m_fileName; }
+    EditOptions* Options() { return &m_options; }
+    bool CheckMoveChecked() const;        // "カーソルにあわせてビューを動かす。"
+    const std::vector<TWEdit*>& Views() const { return m_views; }
+    TWMain* Main() const { return m_main; }
+    ZKeychg* Keys() const { return m_keys; }
+    bool DocActive = false;
+
+private:
+    TWMain* m_main;
+    ZKeychg* m_keys;
+    ZPlgtl* m_toolHost;
+    ZPlgin* m_fileHost;
+    std::string m_fileName;
+    EditOptions m_options;
+    std::vector<TWEdit*> m_views;  // owned through Qt parenting; in opening order
+};

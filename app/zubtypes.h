@@ -1,0 +1,31 @@
+// Records shared by the program's windows.
+#pragma once
+
+#include <cstdint>
+
+// The nine editing options; the order is the layout a document copies.
+struct EditOptions {
+    std::int32_t BG_N = 0;       // background palette index
+    std::int32_t MG_C = 65535;   // main grid colour, 0x00BBGGRR
+    std::int32_t MG_X = 1;
+    std::int32_t MG_Y = 1;
+    std::int32_t SG_C = 255;     // sub grid colour, 0x00BBGGRR
+    std::int32_t SG_X = 16;
+    std::int32_t SG_Y = 16;
+    std::int32_t UNDO = 1;
+    std::int32_t LAYER = 1;
+};
+static_assert(sizeof(EditOptions) == 36);
+
+// Cells x0..x1-1 by y0..y1-1, corners in either order.
+struct CellRect {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+};
+
+// Display colour (0x00BBGGRR) of a palette entry's blue, green, red bytes and back.
+inline std::uint32_t displayColour(const std::uint8_t* entry) {
+    return entry[2] | (entry[1] << 8) | (static_cast<std::uint32_t>(entry[0]) << 16);
+}
