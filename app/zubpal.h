@@ -68,6 +68,12 @@ public:
     bool DocActive = false;
 
 private:
+    // The three pages, built by the constructor in this order (pal: "パレット", layer: "レイヤー",
+    // options: "オプション"); each lives in its own source file.
+    void BuildPalettePage(QWidget* page);   // zubpal_palette.cpp
+    void BuildLayerPage(QWidget* page);     // zubpal_options.cpp
+    void BuildOptionPage(QWidget* page);    // zubpal_options.cpp
+
     TWMain* m_main;
     ZKeychg* m_keys;
     ZPlgtl* m_toolHost;
