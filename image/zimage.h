@@ -59,6 +59,10 @@ class ZImage {
 public:
     // Sides above this are refused by Create, so no byte count can overflow.
     static constexpr std::int32_t kMaxSide = 16384;
+    // The largest pixel store Create makes: that of a kMaxSide x kMaxSide 8-bit image.
+    static constexpr std::int64_t kMaxBytes = std::int64_t{kMaxSide} * kMaxSide;
+    // Frame tables above this many entries are refused (the count may come from a plug-in).
+    static constexpr std::int32_t kMaxAnimeFrames = 1 << 20;
 
     ZImage();
     ~ZImage();
@@ -67,9 +71,14 @@ public:
 
     // Stores the four values and makes the bitmap; returns Bits, or null when no bitmap could be made
     // (nothing is then allocated). Expects an image without a bitmap.
+    // Sizes come from files and from the user, so they are refused (null, the image left as it was)
+    // rather than asserted: a side <= 0 or > kMaxSide, a depth other than 1, 4, 8, 16, 24 or 32, or a
+    // store above kMaxBytes. A null `wnd` stays a programming error ("Wnd != NULL").
     std::uint8_t* Create(WindowHandle wnd, std::int32_t width, std::int32_t height, std::int32_t depth);
     void FreeDib();
-    // Makes this image an exact duplicate of `source`; returns this image.
+    // Makes this image an exact duplicate of `source`; returns this image, or null when a bitmap or
+    // frame table the source has could not be obtained for the copy (Bits or Anime.table is then null).
+    // A bitmap of the same size and depth is reused, so an undo step allocates nothing.
     ZImage* Copy(const ZImage& source);
 
     DrawContext* OpenDC();
@@ -79,8 +88,11 @@ public:
     void SetPalette(std::int32_t idx, std::int32_t num, const void* entries);
     void GetPalette(std::int32_t idx, std::int32_t num, void* entries) const;
 
+    // False when no table could be obtained (or n > kMaxAnimeFrames); Anime.frames is then 0, so the
+    // frame count never promises entries that are not there.
     bool AllocAnime(std::int32_t n);
     void FreeAnime();
+    // A refused or failed resize leaves no table and Anime.frames 0; callers compare Anime.frames to n.
     void ResizeAnime(std::int32_t n);
     std::int32_t SetAnime(std::int32_t idx, std::int32_t num, const AnimeFrame* source);
     std::int32_t GetAnime(std::int32_t idx, std::int32_t num, AnimeFrame* out) const;

@@ -1,0 +1,175 @@
+#include "image/draw.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace draw {
+
+namespace {
+
+bool isStock(const DibSection* bitmap) { return bitmap == stockBitmap(); }
+
+const DibSection* heldBitmap(const DrawContext* dc) {
+    return dc && dc->selected && !isStock(dc->selected) ? dc->selected : nullptr;
+}
+
+// Copies a clipped w x h block between two 8-bit stores; source and target may be the same store.
+void copyBlock(DibSection& dst, std::int64_t dx, std::int64_t dy, std::int64_t w, std::int64_t h,
+               const DibSection& src, std::int64_t sx, std::int64_t sy) {
+    if (w <= 0 || h <= 0) return;
+    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    w = std::min({w, std::int64_t{src.width} - sx, std::int64_t{dst.width} - dx});
+    h = std::min({h, std::int64_t{src.height} - sy, std::int64_t{dst.height} - dy});
+    if (w <= 0 || h <= 0) return;
+    const std::uint8_t* from = src.pixels.data();
+    std::uint8_t* to = dst.pixels.data();
+    auto row = [&](std::int64_t i) {
+        std::memmove(to + (dy + i) * dst.width + dx, from + (sy + i) * src.width + sx,
+                     static_cast<std::size_t>(w));
+    };
+    // Within one store, rows are moved in the order that never overwrites a row still to be read.
+    if (&src == &dst && dy > sy) {
+        for (std::int64_t i = h - 1; i >= 0; --i) row(i);
+    } else {
+        for (std::int64_t i = 0; i < h; ++i) row(i);
+    }
+}
+
+}  // namespace
+
+DibSection* stockBitmap() {
+    static DibSection stock = [] {
+        DibSection b;
+        b.width = 1;
+        b.height = 1;
+        b.depth = 1;
+        b.pixels.assign(1, 0);
+        return b;
+    }();
+    return &stock;
+}
+
+DrawContext* createContext() { return new DrawContext{stockBitmap()}; }
+
+DibSection* selectBitmap(DrawContext* dc, DibSection* bitmap) {
+    if (!dc || !bitmap) return nullptr;
+    if (!isStock(bitmap) && bitmap->heldBy && bitmap->heldBy != dc) return nullptr;
+    DibSection* previous = dc->selected;
+    if (previous && !isStock(previous)) previous->heldBy = nullptr;
+    dc->selected = bitmap;
+    if (!isStock(bitmap)) bitmap->heldBy = dc;
+    return previous;
+}
+
+void deleteContext(DrawContext* dc) {
+    if (!dc) return;
+    if (dc->selected && !isStock(dc->selected)) dc->selected->heldBy = nullptr;
+    delete dc;
+}
+
+int setColourTable(DrawContext* dc, int first, int count, const void* entries) {
+    if (!dc || !dc->selected || isStock(dc->selected) || !entries) return errno = EINVAL, 0;
+    DibSection& b = *dc->selected;
+    if (first < 0 || first >= b.palsize || count <= 0) return errno = EINVAL, 0;
+    const int n = std::min(count, b.palsize - first);
+    std::memcpy(b.colours.data() + std::size_t(first) * 4, entries, std::size_t(n) * 4);
+    return n;
+}
+
+int getColourTable(DrawContext* dc, int first, int count, void* entries) {
+    const DibSection* held = heldBitmap(dc);
+    if (!held || !entries) return errno = EINVAL, 0;
+    if (first < 0 || first >= held->palsize || count <= 0) return errno = EINVAL, 0;
+    const int n = std::min(count, held->palsize - first);
+    std::memcpy(entries, held->colours.data() + std::size_t(first) * 4, std::size_t(n) * 4);
+    return n;
+}
+
+bool plainCopy(DrawContext* dst, int dx, int dy, int w, int h, DrawContext* src, int sx, int sy) {
+    const DibSection* from = heldBitmap(src);
+    if (!from || !heldBitmap(dst) || from->depth != 8 || dst->selected->depth != 8) return false;
+    copyBlock(*dst->selected, dx, dy, w, h, *from, sx, sy);
+    return true;
+}
+
+bool plainCopy(ZImage& target, int dx, int dy, int w, int h, const ZImage& source, int sx, int sy) {
+    if (!target.Dib || !source.Dib || target.Dib->depth != 8 || source.Dib->depth != 8) return false;
+    copyBlock(*target.Dib, dx, dy, w, h, *source.Dib, sx, sy);
+    return true;
+}
+
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy,
+                int w, int h, int s) {
+    if (source.depth != 8 || s < 1) return false;
+    if (!surface.bits || w <= 0 || h <= 0) return true;
+    // The source block clipped to the bitmap, then its image clipped to the surface.
+    const std::int64_t c0 = std::max(sx, 0), c1 = std::min(std::int64_t{sx} + w, std::int64_t{source.width});
+    const std::int64_t r0 = std::max(sy, 0), r1 = std::min(std::int64_t{sy} + h, std::int64_t{source.height});
+    if (c0 >= c1 || r0 >= r1) return true;
+    const std::int64_t x0 = std::max<std::int64_t>(dx + (c0 - sx) * s, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(dx + (c1 - sx) * s, surface.width);
+    const std::int64_t y0 = std::max<std::int64_t>(dy + (r0 - sy) * s, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(dy + (r1 - sy) * s, surface.height);
+    if (x0 >= x1 || y0 >= y1) return true;
+
+    std::uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+        lut[i] = i < source.palsize && std::size_t(i) * 4 + 4 <= source.colours.size()
+                     ? entryToPixel(source.colours.data() + i * 4)
+                     : 0xFF000000u;
+    }
+
+    const std::size_t runBytes = std::size_t(x1 - x0) * sizeof(std::uint32_t);
+    std::int64_t r = sy + (y0 - dy) / s;
+    for (std::int64_t y = y0; y < y1; ++r) {
+        const std::int64_t blockEnd = std::min<std::int64_t>(dy + (r - sy + 1) * s, y1);
+        const std::uint8_t* in = source.pixels.data() + r * source.width;
+        std::uint32_t* out = surface.bits + y * surface.stride;
+        std::int64_t c = sx + (x0 - dx) / s;
+        if (s == 1) {
+            for (std::int64_t x = x0; x < x1; ++x, ++c) out[x] = lut[in[c]];
+        } else {
+            std::int64_t x = x0;
+            std::int64_t end = std::min<std::int64_t>(dx + (c - sx + 1) * s, x1);
+            while (x < x1) {
+                std::fill(out + x, out + end, lut[in[c]]);
+                x = end;
+                ++c;
+                end = std::min<std::int64_t>(x + s, x1);
+            }
+        }
+        // The other rows of the block repeat the first.
+        for (std::int64_t yy = y + 1; yy < blockEnd; ++yy) {
+            std::memcpy(surface.bits + yy * surface.stride + x0, out + x0, runBytes);
+        }
+        y = blockEnd;
+    }
+    return true;
+}
+
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const ZImage& source, int sx, int sy,
+                int w, int h, int s) {
+    if (!source.Dib) return false;
+    return scaledCopy(surface, dx, dy, *source.Dib, sx, sy, w, h, s);
+}
+
+std::uint32_t entryToColour(const std::uint8_t* entry) {
+    return std::uint32_t{entry[2]} | std::uint32_t{entry[1]} << 8 | std::uint32_t{entry[0]} << 16;
+}
+
+void colourToEntry(std::uint32_t colour, std::uint8_t* entry) {
+    entry[0] = static_cast<std::uint8_t>(colour >> 16);
+    entry[1] = static_cast<std::uint8_t>(colour >> 8);
+    entry[2] = static_cast<std::uint8_t>(colour);
+    entry[3] = 0;
+}
+
+std::uint32_t entryToPixel(const std::uint8_t* entry) {
+    return 0xFF000000u | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
+}
+
+}  // namespace draw
