@@ -1,6 +1,7 @@
 // TWPal: one document — its window, undo history, palette view, options, saving and tool calls.
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,12 @@
 #include "app/zubtypes.h"
 #include "platform/dialogs.h"
 
+class QComboBox;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+struct ToolContext;
+struct ToolImage;
 class ZImage;
 class ZPlgin;
 class ZPlgtl;
@@ -67,6 +74,23 @@ public:
     ZKeychg* Keys() const { return m_keys; }
     bool DocActive = false;
 
+    // --- document core (zubpal.cpp) ---
+    // Tool calls: the five host functions lent to the tools call these.
+    void PrepareToolImage(ToolImage* image);  // also lent as Refill
+    void ApplyToolPalette();
+    void ApplyToolAnime();
+    TWPal* GetActive() const;
+    ToolContext* ToolCallContext();            // the record every tool call receives
+    // The save dialog's type-change event: the default extension for the 1-based filter index.
+    std::string SaveDlgTypeChange(int filterIndex);
+    // Every document window alive, in creation order (tool dialogs may name any of them).
+    static const std::vector<TWPal*>& LiveDocuments();
+
+    // --- provided by the option page (zubpal_options.cpp), used by saving ---
+    std::string SplitWidthText() const;   // text of EditSPX
+    std::string SplitHeightText() const;  // text of EditSPY
+    void ShowFileName();                  // EditFile := FileName, after a save under a new name
+
 private:
     // The three pages, built by the constructor in this order (pal: "パレット", layer: "レイヤー",
     // options: "オプション"); each lives in its own source file.
@@ -81,4 +105,37 @@ private:
     std::string m_fileName;
     EditOptions m_options;
     std::vector<TWEdit*> m_views;  // owned through Qt parenting; in opening order
+
+    // --- document core (zubpal.cpp) ---
+    // The current colour; written by the palette page, read by the tools and the edit windows.
+    std::int32_t ColourIndex = 0;
+    std::uint32_t Colour = 0;
+    QTabWidget* PagePal = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QComboBox* ComboTool = nullptr;
+    QToolButton* ButtonTool = nullptr;
+    QToolButton* ButtonEdit = nullptr;
+    std::vector<QIcon> IconList;
+    // The undo ring: a null slot or one without a bitmap has never been written.
+    std::vector<std::unique_ptr<ZImage>> History;
+    std::int32_t Current = 0;
+    std::int32_t Newest = 0;
+    ZImage* Image = nullptr;  // History[Current]
+    struct ToolRecords;
+    std::unique_ptr<ToolRecords> m_tool;
+    // SaveDlg's state, kept from one use to the next.
+    std::string m_saveFilter;
+    int m_saveFilterIndex = 1;
+    std::string m_saveDefaultExt;
+    bool m_shownOnce = false;
+
+    void BuildToolBar();
+    void SetupToolRecords();
+    bool SaveTo(const std::string& path, ZImage& image, bool confirm, bool* declined);
+    void ShowNewName();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
