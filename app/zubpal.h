@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,15 @@
 #include "app/zubtypes.h"
 #include "platform/dialogs.h"
 
+class QAction;
+class QCheckBox;
 class QComboBox;
+class QImage;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QScrollBar;
+class BitmapView;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -90,6 +99,99 @@ public:
     std::string SplitWidthText() const;   // text of EditSPX
     std::string SplitHeightText() const;  // text of EditSPY
     void ShowFileName();                  // EditFile := FileName, after a save under a new name
+
+    // --- palette and option pages --- (zubpal_palette.cpp, zubpal_options.cpp)
+    // Palette view: 16 x 16 cells of 16 x 13 pixels in a 257 x 209 bitmap, entry = row * 16 + column.
+    void DrawPalGrid(std::int32_t columns, std::int32_t rows, std::uint32_t colour);
+    void DrawCell(std::int32_t column, std::int32_t row, bool mark);
+    void ToggleCellFrame(std::int32_t column, std::int32_t row);
+    void ApplyChannels();
+    bool CellFramed(std::int32_t column, std::int32_t row) const;  // what the bitmap shows
+    const QImage& PaletteBitmap() const;                             // what ImagePal shows
+    std::int32_t CurrentColourIndex() const { return ColourIndex; }
+    // Handlers; points are in ImagePal's pixels.
+    void ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y);
+    void ImagePalMouseMove(std::int32_t x, std::int32_t y);
+    void ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t y);
+    void ShapeMainMouseDown();
+    void ScrRChange();
+    void ScrGChange();
+    void ScrBChange();
+    void EditRExit();
+    void EditGExit();
+    void EditBExit();
+    // Palette menu.
+    void PopPalPopup();
+    void CopyPalClick();
+    void PastePalClick();
+    void GradePalClick();
+    // Option page. ShowOptionValues shows Options (and the image size) in the fields; BuildOptionPage
+    // calls it, and it may be called again once Options and the image are in place.
+    void ShowOptionValues();
+    void EditBGExit();
+    void EditMXExit();
+    void EditMYExit();
+    void EditSXExit();
+    void EditSYExit();
+    void EditSPXExit();
+    void EditSPYExit();
+    void ColMGMouseDown();
+    void ColSGMouseDown();
+
+    std::int32_t CellX = 0;
+    std::int32_t CellY = 0;
+    std::int32_t SelX0 = 0;
+    std::int32_t SelY0 = 0;
+    std::int32_t SelX1 = 0;
+    std::int32_t SelY1 = 0;
+    bool Dragging = false;
+    std::array<std::uint32_t, 256> ClipColours{};
+    std::int32_t ClipX0 = 0;
+    std::int32_t ClipY0 = 0;
+    std::int32_t ClipX1 = 0;
+    std::int32_t ClipY1 = 0;
+    bool ClipValid = false;
+
+    BitmapView* ImagePal = nullptr;
+    BitmapView* ShapeMain = nullptr;
+    BitmapView* ImageBack = nullptr;
+    QLineEdit* EditR = nullptr;
+    QLineEdit* EditG = nullptr;
+    QLineEdit* EditB = nullptr;
+    QScrollBar* ScrR = nullptr;
+    QScrollBar* ScrG = nullptr;
+    QScrollBar* ScrB = nullptr;
+    QMenu* PopPal = nullptr;
+    QAction* CopyPal = nullptr;
+    QAction* PastePal = nullptr;
+    QAction* GradePal = nullptr;
+    QLineEdit* EditFile = nullptr;
+    QLineEdit* EditSize = nullptr;
+    QLineEdit* EditBG = nullptr;
+    BitmapView* ColMG = nullptr;
+    BitmapView* ColSG = nullptr;
+    QLineEdit* EditMX = nullptr;
+    QLineEdit* EditMY = nullptr;
+    QLineEdit* EditSX = nullptr;
+    QLineEdit* EditSY = nullptr;
+    QLineEdit* EditSPX = nullptr;
+    QLineEdit* EditSPY = nullptr;
+    QCheckBox* CheckMove = nullptr;
+    QScrollArea* ScrollLayer = nullptr;
+    BitmapView* ImageLayer = nullptr;
+
+private:
+    std::array<bool, 256> m_framed{};   // cells whose frame the palette bitmap shows
+    std::uint32_t m_colorDlgColour = 0; // ColorDlg: the colour it last held, shared by the pages
+    bool m_inFieldExit = false;         // a refusal box takes the focus; its focus-out is not an exit
+    void FrameCell(std::int32_t column, std::int32_t row);  // frames the cell unless it shows one
+    void ShowPalette();
+    void LoadChannels(std::uint32_t colour);
+    void SetChannel(QScrollBar* bar, QLineEdit* field);
+    std::int32_t CheckField(QLineEdit* field, std::int32_t min, const char* defaultText);
+    void OnFieldExit(QLineEdit* field, void (TWPal::*handler)());
+public:
+    // --- end of palette and option pages ---
 
 private:
     // The three pages, built by the constructor in this order (pal: "パレット", layer: "レイヤー",
