@@ -1,0 +1,240 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/sjis.h"
+#include "platform/syserror.h"
+
+namespace platform {
+
+namespace {
+
+void setWhy(std::string* why, const std::string& text) {
+    if (why) *why = text;
+}
+
+// The process's file mode creation mask, read without changing it (umask() can only swap it).
+mode_t currentUmask() {
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return mask;
+}
+
+// Where the bytes must go: a symlinked target is replaced at the end of its link, not the link itself.
+std::string resolveTarget(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string out = real;
+        std::free(real);
+        return out;
+    }
+    // A dangling link: create the file it names (one level), so the link works afterwards.
+    char buf[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return path;
+    std::string link(buf, static_cast<std::size_t>(n));
+    if (link[0] == '/') return link;
+    std::string folder = folderPart(path, PathStyle::Posix);
+    return folder.empty() ? link : joinPath(folder, link, PathStyle::Posix);
+}
+
+bool writeAll(int fd, const unsigned char* p, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path) : m_target(std::move(path)) {}
+
+AtomicFile::~AtomicFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+}
+
+bool AtomicFile::open(std::string* why) {
+    if (m_fd >= 0 || !m_temp.empty()) {
+        setWhy(why, "already open");
+        return false;
+    }
+    if (m_target.empty()) {
+        setWhy(why, errorText(ENOENT));
+        return false;
+    }
+    m_target = resolveTarget(m_target);
+    struct stat old;
+    bool exists = ::stat(m_target.c_str(), &old) == 0;
+    // Renaming over a folder, a device or a FIFO would replace it, not write into it.
+    if (exists && !S_ISREG(old.st_mode)) {
+        setWhy(why, S_ISDIR(old.st_mode) ? errorText(EISDIR) : "not a regular file");
+        return false;
+    }
+    std::string folder = folderPart(m_target, PathStyle::Posix);
+    std::string name = fileNamePart(m_target, PathStyle::Posix);
+    if (name.empty()) {
+        setWhy(why, errorText(EISDIR));
+        return false;
+    }
+    // Hidden, in the same folder (so the rename stays on one file system), short enough for any name.
+    std::string temp = joinPath(folder.empty() ? "." : folder, "." + name.substr(0, 64) + ".XXXXXX", PathStyle::Posix);
+    std::unique_ptr<char[]> tmpl(new char[temp.size() + 1]);
+    temp.copy(tmpl.get(), temp.size());
+    tmpl[temp.size()] = '\0';
+    int fd = mkostemp(tmpl.get(), O_CLOEXEC);
+    if (fd < 0) {
+        setWhy(why, errorText(errno));
+        return false;
+    }
+    m_fd = fd;
+    m_temp = tmpl.get();
+    m_failed = false;
+    m_errno = 0;
+    if (exists) {
+        // Keep the old file's permissions and, where allowed, its owner.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep ours */ }
+        if (fchmod(fd, old.st_mode & 07777) != 0) {
+            m_failed = true;
+            m_errno = errno;
+        }
+    } else if (fchmod(fd, 0666 & ~currentUmask()) != 0) {
+        m_failed = true;
+        m_errno = errno;
+    }
+    return true;
+}
+
+bool AtomicFile::write(const void* data, std::size_t size) {
+    if (m_fd < 0 || m_failed) return false;
+    if (size == 0) return true;
+    if (!writeAll(m_fd, static_cast<const unsigned char*>(data), size)) {
+        m_failed = true;
+        m_errno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::commit(std::string* why) {
+    if (m_fd < 0) {
+        setWhy(why, "not open");
+        return false;
+    }
+    int err = m_failed ? m_errno : 0;
+    if (!err && ::fsync(m_fd) != 0) err = errno;
+    if (::close(m_fd) != 0 && !err) err = errno;
+    m_fd = -1;
+    if (!err && ::rename(m_temp.c_str(), m_target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+        setWhy(why, errorText(err));
+        return false;
+    }
+    m_temp.clear();
+    // Make the rename itself durable; a failure here no longer affects the file's contents.
+    std::string folder = folderPart(m_target, PathStyle::Posix);
+    int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why) {
+    AtomicFile file(path);
+    if (!file.open(why)) return false;
+    if (!file.write(data, size)) {
+        file.commit(why);  // reports the write error and removes the temporary
+        return false;
+    }
+    return file.commit(why);
+}
+
+bool readFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>& out, std::string* why) {
+    out.clear();
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        setWhy(why, errorText(errno));
+        return false;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        setWhy(why, errorText(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setWhy(why, S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a regular file");
+        return false;
+    }
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit) {
+        setWhy(why, errorText(EFBIG));
+        return false;
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    // Read to the end rather than trusting the size: the file may grow, and some files report 0.
+    unsigned char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            setWhy(why, errorText(errno));
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > limit) {
+            setWhy(why, errorText(EFBIG));
+            out.clear();
+            return false;
+        }
+        out.insert(out.end(), buf, buf + n);
+    }
+    return true;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    // A dangling link is still an entry that a write would replace.
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool folderExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace platform
