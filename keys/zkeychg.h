@@ -1,0 +1,111 @@
+// ZKeychg: the table that maps a key with modifiers to an editor action, and the key file.
+// The key file is a flat run of 8-byte little-endian records (modifiers, key, action), nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The editor actions, numbered in the order of the key settings page's action list.
+enum EditAction : std::int32_t {
+    ActCursorUp = 0,
+    ActCursorDown,
+    ActCursorLeft,
+    ActCursorRight,
+    ActPickColour,
+    ActZoomIn,
+    ActZoomOut,
+    ActMainGrid,
+    ActSubGrid,
+    ActUndo,
+    ActRedo,
+    ActViewUp,
+    ActViewDown,
+    ActViewLeft,
+    ActViewRight,
+    ActSaveAs,
+    ActSplitSaveAs,
+    ActSave,
+    ActSplitSave,
+    ActToolUse,
+    ActToolDialog,
+    ActToolA,  // ActToolA + n makes tool plug-in n (from 0) the current tool
+    ActToolB, ActToolC, ActToolD, ActToolE, ActToolF, ActToolG, ActToolH, ActToolI, ActToolJ,
+    ActToolK, ActToolL, ActToolM, ActToolN, ActToolO, ActToolP, ActToolQ, ActToolR, ActToolS,
+    ActToolT, ActToolU, ActToolV, ActToolW, ActToolX, ActToolY,
+    ActToolZ,
+    ActNone,  // never stored: shown for a key without binding
+};
+static_assert(ActToolA == 21 && ActToolZ == 46 && ActNone == 47);
+
+// Number of actions, ActNone included; 0 .. kBindableActions - 1 can be bound.
+inline constexpr int kActionCount = 48;
+inline constexpr int kBindableActions = 47;
+
+// The captions of the action list (UTF-8), indexed by EditAction.
+extern const char* const kActionCaptions[kActionCount];
+
+// The modifier set: Shift 1, Ctrl 2, Alt 4; the other bits are 0.
+using KeyModifiers = std::uint16_t;
+inline constexpr KeyModifiers kModShift = 1;
+inline constexpr KeyModifiers kModCtrl = 2;
+inline constexpr KeyModifiers kModAlt = 4;
+
+// One binding, the layout of a key file record.
+struct KeyBinding {
+    std::uint16_t modifiers;  // KeyModifiers
+    std::uint16_t key;        // Windows virtual-key code
+    std::int32_t action;      // EditAction number, as stored
+};
+static_assert(sizeof(KeyBinding) == 8);
+
+// The bindable keys, in the order of the key settings page's key list.
+inline constexpr int KEYMAX = 75;
+struct KeyName {
+    const char* name;    // at most 9 characters
+    std::uint16_t code;  // Windows virtual-key code
+};
+extern const KeyName KeyNameTable[KEYMAX];
+
+// A key file holds at most this many bytes; a larger one is refused as damaged (the table through
+// Bind never exceeds 8 modifier sets x 75 keys = 600 records).
+inline constexpr std::size_t kMaxKeyFileBytes = 64 * 1024;
+
+// Records of a key file's bytes, in file order, values as stored; a trailing piece under 8 bytes is
+// ignored. Pure, so it can be driven with any bytes.
+std::vector<KeyBinding> parseKeyFile(const unsigned char* data, std::size_t size);
+// The key file bytes of `records`, in order.
+std::vector<unsigned char> serializeKeys(const std::vector<KeyBinding>& records);
+
+class ZKeychg {
+public:
+    ZKeychg() = default;
+    ~ZKeychg() { ClearKeys(); }
+    ZKeychg(const ZKeychg&) = delete;
+    ZKeychg& operator=(const ZKeychg&) = delete;
+
+    // False when no file exists at `path` (the table is left as it was). A file that exists but
+    // cannot be read, or is larger than kMaxKeyFileBytes, empties the table, is reported in a box
+    // that names it, and also gives false.
+    bool LoadKeys(const std::string& path);
+    // Writes every record, replacing the file only when the whole of it was written. False (with a
+    // box that names the file, the old file and the table unchanged) when it could not be written.
+    bool SaveKeys(const std::string& path) const;
+    void ClearKeys();
+    // Sets the binding of the key or appends one; actions outside 0 .. 46 change nothing.
+    void Bind(std::int32_t action, KeyModifiers modifiers, std::uint16_t key);
+    // The action of the first record for the key, or -1.
+    std::int32_t Lookup(KeyModifiers modifiers, std::uint16_t key) const;
+    // The virtual-key code of a row of KeyNameTable (0 .. KEYMAX - 1).
+    static std::uint16_t KeyCode(int keyidx);
+    // Appends prefix + name for every row of KeyNameTable, in order.
+    static void AddKeyNames(std::vector<std::string>& list, const std::string& prefix);
+    // Every key bound to `action`, each as "Shift+Ctrl+Alt+" as held, the key's name and ".".
+    std::string BindingText(std::int32_t action) const;
+
+    const std::vector<KeyBinding>& Bindings() const { return m_records; }
+
+private:
+    std::vector<KeyBinding> m_records;
+};
