@@ -1,0 +1,195 @@
+#include "bmpformat.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dibport {
+
+namespace {
+
+std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t u32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+    put16(p, v);
+    put16(p + 2, v >> 16);
+}
+
+// Information headers whose first 40 bytes have the common layout: the classic one, the two
+// mask-carrying extensions, the long OS/2 one, and versions 4 and 5.
+bool knownInfoSize(std::uint32_t size) {
+    return size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
+}
+
+}  // namespace
+
+HeaderFault parseHeaders(const std::uint8_t* head, std::size_t n, std::uint64_t fileSize, BmpLayout& out) {
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, fileSize));
+    if (n < 2) return HeaderFault::TooShort;
+    if (u16(head) != 0x4D42) return HeaderFault::Signature;
+    if (n < kFileHeaderBytes + 4) return HeaderFault::TooShort;
+    const std::uint32_t infoSize = u32(head + 14);
+    if (!knownInfoSize(infoSize)) return HeaderFault::InfoSize;
+    if (n < kFileHeaderBytes + infoSize) return HeaderFault::TooShort;
+
+    const std::uint8_t* info = head + kFileHeaderBytes;
+    const auto width = static_cast<std::int32_t>(u32(info + 4));
+    const auto height = static_cast<std::int32_t>(u32(info + 8));
+    const std::uint16_t bitCount = u16(info + 14);
+    const std::uint32_t compression = u32(info + 16);
+    const std::uint32_t coloursUsed = u32(info + 32);
+
+    if (bitCount != 8) return HeaderFault::Depth;
+    if (compression != 0 && compression != 1) return HeaderFault::Compression;
+    // Sides before any arithmetic: the negated height of a top-down file must itself be a side.
+    if (width <= 0 || width > kMaxSide) return HeaderFault::Size;
+    if (height == 0 || height < -kMaxSide || height > kMaxSide) return HeaderFault::Size;
+    const bool topDown = height < 0;
+    const bool rle8 = compression == 1;
+    if (topDown && rle8) return HeaderFault::Compression;  // RLE8 data runs bottom row first only
+    if (coloursUsed > 256) return HeaderFault::ColourCount;
+
+    const std::uint32_t paletteOffset = static_cast<std::uint32_t>(kFileHeaderBytes) + infoSize;
+    const std::uint32_t colours = coloursUsed == 0 ? 256 : coloursUsed;
+    const std::uint32_t tableEnd = paletteOffset + 4 * colours;
+    const std::uint32_t pixelOffset = u32(head + 10);
+    // The pixels start after the headers and inside the file, or, in a file cut short inside its
+    // colour table, right where the table ends.
+    if (pixelOffset < paletteOffset) return HeaderFault::PixelOffset;
+    if (pixelOffset > fileSize && pixelOffset != tableEnd) return HeaderFault::PixelOffset;
+
+    out.width = width;
+    out.height = topDown ? -height : height;
+    out.topDown = topDown;
+    out.rle8 = rle8;
+    out.paletteOffset = paletteOffset;
+    out.colours = std::min(colours, (pixelOffset - paletteOffset) / 4);  // a table never overlaps the pixels
+    out.pixelOffset = pixelOffset;
+    out.rowBytes = rowBytesFor(width);
+    return HeaderFault::None;
+}
+
+bool MemorySource::seek(std::uint64_t pos) {
+    if (pos > m_size) {
+        m_pos = m_size;
+        return false;
+    }
+    m_pos = static_cast<std::size_t>(pos);
+    return true;
+}
+
+std::size_t MemorySource::read(std::uint8_t* out, std::size_t n) {
+    const std::size_t count = std::min(n, m_size - m_pos);
+    if (count > 0) std::memcpy(out, m_data + m_pos, count);
+    m_pos += count;
+    return count;
+}
+
+void readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* palette) {
+    std::memset(palette, 0, kPaletteBytes);
+    if (!src.seek(layout.paletteOffset)) return;
+    src.read(palette, std::size_t{layout.colours} * 4);
+}
+
+void decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::uint8_t* bits) {
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto h = static_cast<std::uint32_t>(height);
+    std::uint32_t x = 0;  // never past w: pixels beyond the row are dropped
+    std::uint32_t y = 0;  // counted from the bottom row; always < h when a pixel is written
+    std::uint8_t* row = bits + std::size_t{h - 1} * w;
+    auto put = [&](std::uint8_t index) {
+        if (x < w) row[x++] = index;
+    };
+    auto nextRow = [&](std::uint32_t rows) {
+        y += rows;
+        if (y < h) row = bits + std::size_t{h - 1 - y} * w;
+        return y < h;
+    };
+    std::uint8_t code[2];
+    std::uint8_t literal[256];
+    // Every turn consumes at least two bytes, so the loop ends with the data.
+    while (src.read(code, 2) == 2) {
+        if (code[0] > 0) {  // a run of one index
+            for (unsigned i = 0; i < code[0] && x < w; ++i) put(code[1]);
+            continue;
+        }
+        switch (code[1]) {
+        case 0:  // end of row
+            x = 0;
+            if (!nextRow(1)) return;
+            break;
+        case 1:  // end of image
+            return;
+        case 2: {  // move right and up, leaving the pixels passed over alone
+            std::uint8_t delta[2];
+            if (src.read(delta, 2) != 2) return;
+            x = std::min(x + delta[0], w);
+            if (delta[1] > 0 && !nextRow(delta[1])) return;
+            break;
+        }
+        default: {  // literal indices, padded to an even count
+            const std::size_t count = code[1];
+            const std::size_t stored = count + (count & 1);
+            const std::size_t got = src.read(literal, stored);
+            for (std::size_t i = 0; i < std::min(got, count); ++i) put(literal[i]);
+            if (got < stored) return;
+            break;
+        }
+        }
+    }
+}
+
+void readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits) {
+    if (!src.seek(layout.pixelOffset)) return;
+    if (layout.rle8) {
+        decodeRle8(src, layout.width, layout.height, bits);
+        return;
+    }
+    const auto w = static_cast<std::size_t>(layout.width);
+    const std::size_t fill = layout.rowBytes - w;
+    std::uint8_t skip[3];
+    for (std::int32_t i = 0; i < layout.height; ++i) {
+        const std::int32_t y = layout.topDown ? i : layout.height - 1 - i;
+        if (src.read(bits + static_cast<std::size_t>(y) * w, w) < w) return;
+        if (fill > 0 && src.read(skip, fill) < fill) return;
+    }
+}
+
+HeaderFault decodeBmp(const std::uint8_t* file, std::size_t size, BmpLayout& layout, std::uint8_t* palette,
+                      std::uint8_t* bits, std::size_t bitsSize) {
+    const HeaderFault fault = parseHeaders(file, std::min(size, kHeadBytes), size, layout);
+    if (fault != HeaderFault::None) return fault;
+    if (bitsSize < std::size_t(layout.width) * std::size_t(layout.height)) return HeaderFault::Size;
+    MemorySource src(file, size);
+    readColourTable(src, layout, palette);
+    readPixels(src, layout, bits);
+    return HeaderFault::None;
+}
+
+std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes> makeHeaders(std::int32_t width, std::int32_t height,
+                                                                          std::int32_t depth) {
+    const std::uint32_t pixelBytes = rowBytesFor(width) * static_cast<std::uint32_t>(height);
+    std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes> h{};
+    h[0] = 'B';
+    h[1] = 'M';
+    put32(&h[2], kWrittenPixelOffset + pixelBytes);
+    put32(&h[10], kWrittenPixelOffset);
+    put32(&h[14], kInfoHeaderBytes);
+    put32(&h[18], static_cast<std::uint32_t>(width));
+    put32(&h[22], static_cast<std::uint32_t>(height));
+    put16(&h[26], 1);
+    put16(&h[28], static_cast<std::uint32_t>(depth));
+    put32(&h[34], pixelBytes);
+    return h;  // compression, resolutions and colour counts stay 0
+}
+
+}  // namespace dibport

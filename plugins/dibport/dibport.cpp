@@ -1,0 +1,193 @@
+// dibport.zbi: reads and writes 256-colour BMP files for the image-file plug-in contract.
+#include <zbi.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+#include "bmpformat.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+
+namespace {
+
+// ".BMP;.DIB" and "ビットマップデータ(*.bmp)" in code page 932 (25 bytes), as the contract wants them.
+const unsigned char kExtensions[] = {0x2E, 0x42, 0x4D, 0x50, 0x3B, 0x2E, 0x44, 0x49, 0x42, 0x00};
+const unsigned char kDescription[] = {0x83, 0x72, 0x83, 0x62, 0x83, 0x67, 0x83, 0x7D, 0x83, 0x62, 0x83, 0x76, 0x83,
+                                      0x66, 0x81, 0x5B, 0x83, 0x5E, 0x28, 0x2A, 0x2E, 0x62, 0x6D, 0x70, 0x29, 0x00};
+static_assert(sizeof kExtensions <= sizeof(FormatInfo::Extensions));
+static_assert(sizeof kDescription == 26 && sizeof kDescription <= sizeof(FormatInfo::Description));
+
+void showRefusal() {
+    platform::messageBox(nullptr, "このファイルは256色BMPファイルではありません。", "BMPロードエラー",
+                         platform::Icon::Warning, platform::Buttons::Ok);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+class FileSource : public dibport::ByteSource {
+public:
+    explicit FileSource(std::FILE* f) : m_file(f) {}
+    bool seek(std::uint64_t pos) override {
+        if (pos > static_cast<std::uint64_t>(LONG_MAX)) return false;
+        return std::fseek(m_file, static_cast<long>(pos), SEEK_SET) == 0;
+    }
+    std::size_t read(std::uint8_t* out, std::size_t n) override { return std::fread(out, 1, n, m_file); }
+
+private:
+    std::FILE* m_file;
+};
+
+// A regular file opened for reading, with its length. Anything else (missing, a folder, a FIFO,
+// a device) is not opened at all, so nothing can block or read without end.
+struct OpenedFile {
+    std::unique_ptr<std::FILE, FileCloser> file;
+    std::uint64_t size = 0;
+};
+
+bool openRegular(const char* path, OpenedFile& out) {
+    if (!path || !*path) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return false;
+    out.file.reset(std::fopen(path, "rb"));
+    out.size = size;
+    return out.file != nullptr;
+}
+
+enum class Examined { CannotOpen, Refused, Readable };
+
+Examined examine(const char* path, OpenedFile& opened, dibport::BmpLayout& layout) {
+    if (!openRegular(path, opened)) return Examined::CannotOpen;
+    std::uint8_t head[dibport::kHeadBytes];
+    const std::size_t n = std::fread(head, 1, sizeof head, opened.file.get());
+    return dibport::parseHeaders(head, n, opened.size, layout) == dibport::HeaderFault::None ? Examined::Readable
+                                                                                            : Examined::Refused;
+}
+
+// The size GetData last reported and for which file. The plug-in stays loaded from GetData to
+// Load, and Load must not fill more than the host made room for, even if the file changed.
+struct Reported {
+    std::string path;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool valid = false;
+};
+Reported g_reported;
+
+std::int32_t getData(const char* path, ImageInfo* info) {
+    g_reported.valid = false;
+    if (!info) return 0;
+    OpenedFile opened;
+    dibport::BmpLayout layout;
+    switch (examine(path, opened, layout)) {
+    case Examined::CannotOpen:
+        return 0;
+    case Examined::Refused:
+        opened.file.reset();
+        showRefusal();
+        return 0;
+    case Examined::Readable:
+        break;
+    }
+    g_reported.path = path;
+    g_reported.width = layout.width;
+    g_reported.height = layout.height;
+    g_reported.valid = true;
+    *info = ImageInfo{layout.width, layout.height, 8, 0, 0};
+    return 1;
+}
+
+std::int32_t load(const char* path, ImageData* data) {
+    const Reported reported = g_reported;
+    g_reported.valid = false;  // one Load per GetData
+    if (!data || !data->Palette || !data->Bits || !path) return 0;
+    OpenedFile opened;
+    dibport::BmpLayout layout;
+    if (examine(path, opened, layout) != Examined::Readable) return 0;
+    if (!reported.valid || reported.path != path || reported.width != layout.width ||
+        reported.height != layout.height) {
+        return 0;
+    }
+    FileSource src(opened.file.get());
+    dibport::readColourTable(src, layout, data->Palette);
+    dibport::readPixels(src, layout, data->Bits);
+    return 1;  // a file cut short gives what it holds
+}
+
+std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data) {
+    if (!path || !*path || !info || !data || !data->Palette || !data->Bits) return 0;
+    const std::int32_t w = info->Width;
+    const std::int32_t h = info->Height;
+    if (w <= 0 || h <= 0 || w > dibport::kMaxSide || h > dibport::kMaxSide || info->Depth != 8) return 0;
+
+    const auto headers = dibport::makeHeaders(w, h, info->Depth);
+    const std::size_t rowBytes = dibport::rowBytesFor(w);
+    // Rows go out in blocks, bottom row first; the fill bytes of each row stay zero.
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 16) / rowBytes);
+    std::vector<std::uint8_t> block(rowsPerBlock * rowBytes, 0);
+
+    platform::AtomicFile file(path);
+    if (!file.open()) return 0;
+    if (!file.write(headers.data(), headers.size())) return 0;
+    if (!file.write(data->Palette, dibport::kPaletteBytes)) return 0;
+    std::int32_t y = h - 1;
+    while (y >= 0) {
+        std::size_t rows = 0;
+        for (; rows < rowsPerBlock && y >= 0; ++rows, --y) {
+            std::memcpy(block.data() + rows * rowBytes, data->Bits + static_cast<std::size_t>(y) * std::size_t(w),
+                        std::size_t(w));
+        }
+        if (!file.write(block.data(), rows * rowBytes)) return 0;
+    }
+    return file.commit() ? 1 : 0;  // an uncommitted file is removed; the old one stays
+}
+
+}  // namespace
+
+CONTRACT_EXPORT void CONTRACT_CALL GetInfo(FormatInfo* format) {
+    if (!format) return;
+    std::memset(format, 0, sizeof *format);
+    std::memcpy(format->Extensions, kExtensions, sizeof kExtensions);
+    std::memcpy(format->Description, kDescription, sizeof kDescription);
+}
+
+// No exception may leave an export: each one answers "failed" instead.
+CONTRACT_EXPORT std::int32_t CONTRACT_CALL GetData(const char* path, ImageInfo* info) {
+    try {
+        return getData(path, info);
+    } catch (...) {
+        return 0;
+    }
+}
+
+CONTRACT_EXPORT std::int32_t CONTRACT_CALL Load(const char* path, ImageData* data) {
+    try {
+        return load(path, data);
+    } catch (...) {
+        return 0;
+    }
+}
+
+CONTRACT_EXPORT std::int32_t CONTRACT_CALL Save(const char* path, const ImageInfo* info, const ImageData* data) {
+    try {
+        return save(path, info, data);
+    } catch (...) {
+        return 0;
+    }
+}
+
+static_assert(std::is_same_v<decltype(&GetInfo), GetInfoFn>);
+static_assert(std::is_same_v<decltype(&GetData), GetDataFn>);
+static_assert(std::is_same_v<decltype(&Load), LoadFn>);
+static_assert(std::is_same_v<decltype(&Save), SaveFn>);
