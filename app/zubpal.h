@@ -95,12 +95,10 @@ public:
     // Every document window alive, in creation order (tool dialogs may name any of them).
     static const std::vector<TWPal*>& LiveDocuments();
 
-    // --- provided by the option page (zubpal_options.cpp), used by saving ---
-    std::string SplitWidthText() const;   // text of EditSPX
-    std::string SplitHeightText() const;  // text of EditSPY
-    void ShowFileName();                  // EditFile := FileName, after a save under a new name
-
     // --- palette and option pages --- (zubpal_palette.cpp, zubpal_options.cpp)
+    std::string SplitWidthText() const;   // text of EditSPX, read by the split save
+    std::string SplitHeightText() const;  // text of EditSPY
+    void ShowFileName(const std::string& name);  // EditFile shows `name` whole
     // Palette view: 16 x 16 cells of 16 x 13 pixels in a 257 x 209 bitmap, entry = row * 16 + column.
     void DrawPalGrid(std::int32_t columns, std::int32_t rows, std::uint32_t colour);
     void DrawCell(std::int32_t column, std::int32_t row, bool mark);
@@ -181,15 +179,16 @@ public:
     BitmapView* ImageLayer = nullptr;
 
 private:
-    std::array<bool, 256> m_framed{};   // cells whose frame the palette bitmap shows
-    std::uint32_t m_colorDlgColour = 0; // ColorDlg: the colour it last held, shared by the pages
-    bool m_inFieldExit = false;         // a refusal box takes the focus; its focus-out is not an exit
+    std::array<bool, 256> m_framed{};    // cells whose frame the palette bitmap shows
+    std::uint32_t m_colorDlgColour = 0;  // ColorDlg: the colour it last held, shared by the pages
+    std::unique_ptr<QObject> m_exitFilter;  // runs the fields' exit checks; gone before the fields
     void FrameCell(std::int32_t column, std::int32_t row);  // frames the cell unless it shows one
-    void ShowPalette();
+    void FrameCurrentCell();
     void LoadChannels(std::uint32_t colour);
-    void SetChannel(QScrollBar* bar, QLineEdit* field);
-    std::int32_t CheckField(QLineEdit* field, std::int32_t min, const char* defaultText);
-    void OnFieldExit(QLineEdit* field, void (TWPal::*handler)());
+    void ChannelExit(QLineEdit* field, QScrollBar* bar);
+    std::int32_t CheckField(QLineEdit* field, std::int32_t min, std::int32_t max, const char* defaultText);
+    void WatchFieldExit(QLineEdit* field, void (TWPal::*handler)());
+    void PaintShape(BitmapView* shape, std::uint32_t colour);
 public:
     // --- end of palette and option pages ---
 
