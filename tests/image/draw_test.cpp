@@ -1,0 +1,130 @@
+#include "image/draw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int g_window;
+
+constexpr std::uint32_t kUntouched = 0x12345678;
+
+// A w x h image whose pixel (x, y) holds index base + y * w + x.
+void makeImage(ZImage& img, int w, int h, int base) {
+    ASSERT_NE(img.Create(&g_window, w, h, 8), nullptr);
+    for (int i = 0; i < w * h; ++i) img.Bits[i] = static_cast<std::uint8_t>(base + i);
+}
+
+std::uint32_t rampPixel(std::uint8_t i) {
+    // The initial colour table: blue 127 - i, green i, red 255 - i.
+    return 0xFF000000u | std::uint32_t(255 - i) << 16 | std::uint32_t(i) << 8 | std::uint8_t(127 - i);
+}
+
+struct Rect { int sx, sy, w, h, dx, dy; };
+std::string name(const Rect& r, int s) {
+    return "src " + std::to_string(r.sx) + "," + std::to_string(r.sy) + " " + std::to_string(r.w) + "x" +
+           std::to_string(r.h) + " to " + std::to_string(r.dx) + "," + std::to_string(r.dy) + " s" + std::to_string(s);
+}
+
+}  // namespace
+
+TEST(ScaledCopy, BlocksOfEachPixelClippedToImageAndSurface) {
+    ZImage img;
+    makeImage(img, 3, 2, 10);
+    struct Case { Rect r; int s; };
+    const Case cases[] = {
+        {{0, 0, 3, 2, 0, 0}, 1},
+        {{0, 0, 3, 2, 5, 4}, 1},    // right and bottom cut by the surface
+        {{0, 0, 3, 2, 0, 0}, 3},
+        {{0, 0, 3, 2, -1, 1}, 3},   // left and bottom cut
+        {{-1, -1, 3, 3, 0, 0}, 3},  // source block partly outside the image
+        {{1, 0, 5, 2, 3, -1}, 2},
+        {{0, 0, 3, 2, 100, 0}, 2},  // wholly outside the surface
+    };
+    const int width = 7, height = 5, stride = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(name(c.r, c.s));
+        std::vector<std::uint32_t> surface(stride * height, kUntouched);
+        ASSERT_TRUE(draw::scaledCopy({surface.data(), stride, width, height}, c.r.dx, c.r.dy, img, c.r.sx,
+                                     c.r.sy, c.r.w, c.r.h, c.s));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < stride; ++x) {
+                std::uint32_t expected = kUntouched;
+                const int rx = x - c.r.dx, ry = y - c.r.dy;
+                if (x < width && rx >= 0 && ry >= 0) {
+                    const int col = c.r.sx + rx / c.s, row = c.r.sy + ry / c.s;
+                    if (col < c.r.sx + c.r.w && row < c.r.sy + c.r.h && col >= 0 && row >= 0 && col < 3 && row < 2)
+                        expected = rampPixel(static_cast<std::uint8_t>(10 + row * 3 + col));
+                }
+                EXPECT_EQ(surface[y * stride + x], expected) << "at " << x << "," << y;
+            }
+        }
+    }
+    std::vector<std::uint32_t> surface(4, kUntouched);
+    EXPECT_FALSE(draw::scaledCopy({surface.data(), 2, 2, 2}, 0, 0, img, 0, 0, 1, 1, 0));
+}
+
+TEST(PlainCopy, IndicesArriveClipped) {
+    ZImage source;
+    makeImage(source, 5, 3, 0);
+    const Rect cases[] = {
+        {0, 0, 5, 3, 0, 0},
+        {2, 0, 4, 4, 1, -1},  // clipped by both bitmaps
+        {-2, 1, 3, 3, 0, 0},  // source block starts left of the image
+    };
+    for (const Rect& r : cases) {
+        SCOPED_TRACE(name(r, 1));
+        ZImage target;
+        makeImage(target, 4, 4, 100);
+        ASSERT_TRUE(draw::plainCopy(target, r.dx, r.dy, r.w, r.h, source, r.sx, r.sy));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                int expected = 100 + y * 4 + x;
+                const int rx = x - r.dx, ry = y - r.dy, col = r.sx + rx, row = r.sy + ry;
+                if (rx >= 0 && ry >= 0 && rx < r.w && ry < r.h && col >= 0 && row >= 0 && col < 5 && row < 3)
+                    expected = row * 5 + col;
+                EXPECT_EQ(target.Bits[y * 4 + x], expected) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(PlainCopy, ThroughContextsAndWithinOneImage) {
+    ZImage source, target;
+    makeImage(source, 5, 3, 0);
+    makeImage(target, 5, 3, 100);
+    DrawContext* to = target.OpenDC();
+    DrawContext* from = draw::createContext();
+    DibSection* previous = draw::selectBitmap(from, source.Dib);
+    ASSERT_EQ(previous, draw::stockBitmap());
+    // A bitmap is held by one context at a time.
+    DrawContext* other = draw::createContext();
+    EXPECT_EQ(draw::selectBitmap(other, source.Dib), nullptr);
+    EXPECT_FALSE(draw::plainCopy(to, 0, 0, 5, 3, other, 0, 0));
+    draw::deleteContext(other);
+    EXPECT_TRUE(draw::plainCopy(to, 0, 0, 5, 3, from, 0, 0));
+    draw::selectBitmap(from, previous);
+    draw::deleteContext(from);
+    target.CloseDC(to);
+    EXPECT_EQ(std::vector<std::uint8_t>(target.Bits, target.Bits + 15),
+              std::vector<std::uint8_t>(source.Bits, source.Bits + 15));
+
+    // Overlapping copy within one image, downwards and to the right.
+    draw::plainCopy(source, 1, 1, 4, 2, source, 0, 0);
+    const std::vector<std::uint8_t> expected = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 10, 5, 6, 7, 8};
+    EXPECT_EQ(std::vector<std::uint8_t>(source.Bits, source.Bits + 15), expected);
+}
+
+TEST(DisplayColour, EntryAndColourConvert) {
+    const std::uint8_t entry[4] = {0x11, 0x22, 0x33, 0x99};  // blue, green, red, reserved
+    EXPECT_EQ(draw::entryToColour(entry), 0x00112233u);
+    EXPECT_EQ(draw::entryToPixel(entry), 0xFF332211u);
+    std::uint8_t back[4] = {1, 1, 1, 1};
+    draw::colourToEntry(0x00112233u, back);
+    EXPECT_EQ(back[0], 0x11);
+    EXPECT_EQ(back[1], 0x22);
+    EXPECT_EQ(back[2], 0x33);
+    EXPECT_EQ(back[3], 0);
+}
