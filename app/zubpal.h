@@ -232,8 +232,8 @@ private:
 
     void BuildToolBar();
     void SetupToolRecords();
-    bool SaveTo(const std::string& path, ZImage& image, bool confirm, bool* declined);
-    void ShowNewName();
+    bool SaveTo(const std::string& path, const ZImage& image, bool confirm);
+    void ShowNewName();  // caption, EditFile and the edit windows' captions follow FileName
 
 protected:
     void changeEvent(QEvent* event) override;
