@@ -1,0 +1,72 @@
+#include "platform/tooldialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+std::vector<QPointer<QWidget>>& registry() {
+    static std::vector<QPointer<QWidget>> list;
+    return list;
+}
+
+void prune() {
+    auto& list = registry();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
+               list.end());
+}
+
+bool ownedBy(const QObject* object, const QWidget* window) {
+    for (const QObject* o = object ? object->parent() : nullptr; o; o = o->parent())
+        if (o == window) return true;
+    return false;
+}
+
+// Deletes the dialogs `which` picks. A dialog's destructor may destroy others, so the registry is
+// taken out first and every entry checked for life before its turn.
+template <class Pick>
+void closeWhere(Pick which) {
+    prune();
+    std::vector<QPointer<QWidget>> doomed;
+    auto& list = registry();
+    for (auto it = list.begin(); it != list.end();) {
+        if (which(it->data())) {
+            doomed.push_back(*it);
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& p : doomed)
+        if (!p.isNull()) delete p.data();
+}
+
+}  // namespace
+
+void registerToolDialog(QWidget* dialog) {
+    if (!dialog) return;
+    prune();
+    registry().emplace_back(dialog);
+}
+
+void closeToolDialogs() {
+    closeWhere([](QWidget*) { return true; });
+}
+
+void closeToolDialogsOf(QWidget* window) {
+    if (!window) return;
+    closeWhere([window](QWidget* d) { return ownedBy(d, window); });
+}
+
+std::vector<QWidget*> toolDialogs() {
+    prune();
+    std::vector<QWidget*> out;
+    for (auto& p : registry()) out.push_back(p.data());
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The open dialogs of tool plug-ins. A tool dialog holds a document's tool context and runs code
+// of its tool's library, so it must go before either does: the tool host closes them all before it
+// unloads the tools, and a document closes those it owns when it closes.
+#pragma once
+
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+// Registers a tool dialog; it leaves the registry by itself when it is destroyed. Its owner is its
+// parent widget (the document window it was opened for).
+void registerToolDialog(QWidget* dialog);
+
+// Deletes every registered dialog at once (not later: its code may be about to be unloaded).
+void closeToolDialogs();
+
+// Deletes the registered dialogs whose parent chain reaches `window`.
+void closeToolDialogsOf(QWidget* window);
+
+// The registered dialogs still alive, in registration order.
+std::vector<QWidget*> toolDialogs();
+
+}  // namespace platform

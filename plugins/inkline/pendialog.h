@@ -1,0 +1,19 @@
+// The pen's size dialog.
+#pragma once
+
+#include "zbt.h"
+
+#include "plugins/inkline/penline.h"
+
+class QAbstractSlider;
+
+namespace inkline {
+
+// Opens the modeless size dialog owned by the context's Window and returns. The dialog keeps
+// `context` and `state` (the block in the context's Private slot now) until it is closed.
+void openPenDialog(ToolContext* context, PenState* state);
+
+// The notification code (see sizeAfterNotification) for an action of a Qt slider; -1 for none.
+int notificationOfSliderAction(int action);
+
+}  // namespace inkline
