@@ -39,6 +39,8 @@ TEST(ScaledCopy, BlocksOfEachPixelClippedToImageAndSurface) {
         {{0, 0, 3, 2, 5, 4}, 1},    // right and bottom cut by the surface
         {{0, 0, 3, 2, 0, 0}, 3},
         {{0, 0, 3, 2, -1, 1}, 3},   // left and bottom cut
+        {{0, 0, 3, 2, -4, -4}, 3},  // whole blocks cut away on the left and top
+        {{1, 1, 2, 1, -3, 2}, 2},
         {{-1, -1, 3, 3, 0, 0}, 3},  // source block partly outside the image
         {{1, 0, 5, 2, 3, -1}, 2},
         {{0, 0, 3, 2, 100, 0}, 2},  // wholly outside the surface
@@ -46,19 +48,20 @@ TEST(ScaledCopy, BlocksOfEachPixelClippedToImageAndSurface) {
     const int width = 7, height = 5, stride = 9;
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.r, c.s));
-        std::vector<std::uint32_t> surface(stride * height, kUntouched);
-        ASSERT_TRUE(draw::scaledCopy({surface.data(), stride, width, height}, c.r.dx, c.r.dy, img, c.r.sx,
-                                     c.r.sy, c.r.w, c.r.h, c.s));
-        for (int y = 0; y < height; ++y) {
+        // A guard row above and below the surface must stay untouched too.
+        std::vector<std::uint32_t> memory(stride * (height + 2), kUntouched);
+        ASSERT_TRUE(draw::scaledCopy({memory.data() + stride, stride, width, height}, c.r.dx, c.r.dy, img,
+                                     c.r.sx, c.r.sy, c.r.w, c.r.h, c.s));
+        for (int y = -1; y <= height; ++y) {
             for (int x = 0; x < stride; ++x) {
                 std::uint32_t expected = kUntouched;
                 const int rx = x - c.r.dx, ry = y - c.r.dy;
-                if (x < width && rx >= 0 && ry >= 0) {
+                if (x < width && y >= 0 && y < height && rx >= 0 && ry >= 0) {
                     const int col = c.r.sx + rx / c.s, row = c.r.sy + ry / c.s;
                     if (col < c.r.sx + c.r.w && row < c.r.sy + c.r.h && col >= 0 && row >= 0 && col < 3 && row < 2)
                         expected = rampPixel(static_cast<std::uint8_t>(10 + row * 3 + col));
                 }
-                EXPECT_EQ(surface[y * stride + x], expected) << "at " << x << "," << y;
+                EXPECT_EQ(memory[(y + 1) * stride + x], expected) << "at " << x << "," << y;
             }
         }
     }
