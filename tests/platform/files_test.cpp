@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "tests/platform/tempdir.h"
+
+namespace {
+
+using platform_test::readBytes;
+using platform_test::TempDir;
+using platform_test::writeBytes;
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+bool write(const std::string& path, const std::string& bytes, std::string* why = nullptr) {
+    return platform::writeFileAtomic(path, bytes.data(), bytes.size(), why);
+}
+
+TEST(AtomicWrite, CreatesThenReplacesKeepingPermissions) {
+    TempDir dir;
+    mode_t oldMask = umask(027);
+    ASSERT_TRUE(write(dir / "a.ini", "first"));
+    umask(oldMask);
+    EXPECT_EQ(readBytes(dir / "a.ini"), "first");
+    EXPECT_EQ(modeOf(dir / "a.ini"), 0640u);  // a new file follows the creation mask
+
+    ASSERT_EQ(chmod((dir / "a.ini").c_str(), 0604), 0);
+    ASSERT_TRUE(write(dir / "a.ini", "second, longer"));
+    EXPECT_EQ(readBytes(dir / "a.ini"), "second, longer");
+    EXPECT_EQ(modeOf(dir / "a.ini"), 0604u);
+    EXPECT_EQ(platform_test::folderNames(dir.path()), "a.ini");
+}
+
+TEST(AtomicWrite, FollowsSymlinks) {
+    TempDir dir;
+    writeBytes(dir / "real.ini", "old");
+    ASSERT_EQ(symlink("real.ini", (dir / "link.ini").c_str()), 0);
+    ASSERT_TRUE(write(dir / "link.ini", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(readBytes(dir / "real.ini"), "new");
+
+    // A dangling link gets the file it names.
+    ASSERT_EQ(symlink("made.ini", (dir / "dangling.ini").c_str()), 0);
+    ASSERT_TRUE(write(dir / "dangling.ini", "made"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.ini"));
+    EXPECT_EQ(readBytes(dir / "made.ini"), "made");
+}
+
+TEST(AtomicWrite, FailureKeepsTheOldFile) {
+    TempDir dir;
+    writeBytes(dir / "keep.ini", "old bytes\r\n");
+    std::string why;
+    {
+        platform_test::FileSizeLimit limit(4);
+        EXPECT_FALSE(write(dir / "keep.ini", std::string(100, 'n'), &why));
+    }
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(readBytes(dir / "keep.ini"), "old bytes\r\n");
+    EXPECT_EQ(platform_test::folderNames(dir.path()), "keep.ini");  // no temporary left behind
+
+    std::filesystem::create_directory(dir / "folder");
+    const std::string refused[] = {dir / "missing/x.ini", dir / "keep.ini/x.ini", dir / "folder"};
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        why.clear();
+        EXPECT_FALSE(write(path, "x", &why));
+        EXPECT_FALSE(why.empty());
+    }
+    EXPECT_TRUE(platform::folderExists(dir / "folder"));
+    EXPECT_EQ(readBytes(dir / "keep.ini"), "old bytes\r\n");
+}
+
+TEST(AtomicWrite, InPiecesAndUncommitted) {
+    TempDir dir;
+    writeBytes(dir / "k.zkd", "old");
+    {
+        platform::AtomicFile f(dir / "k.zkd");
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(f.write("ab", 2));
+        ASSERT_TRUE(f.write("cd", 2));
+        // Dropped without commit: the old file stays, the temporary goes.
+    }
+    EXPECT_EQ(readBytes(dir / "k.zkd"), "old");
+    EXPECT_EQ(platform_test::folderNames(dir.path()), "k.zkd");
+
+    platform::AtomicFile f(dir / "k.zkd");
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.write("ab", 2));
+    ASSERT_TRUE(f.write("cd", 2));
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(readBytes(dir / "k.zkd"), "abcd");
+}
+
+TEST(ReadLimited, RegularFilesOnlyWithinTheLimit) {
+    TempDir dir;
+    writeBytes(dir / "ten", "0123456789");
+    ASSERT_EQ(symlink("ten", (dir / "link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+
+    std::vector<unsigned char> out;
+    ASSERT_TRUE(platform::readFileLimited(dir / "ten", 10, out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "0123456789");
+    ASSERT_TRUE(platform::readFileLimited(dir / "link", 10, out));
+    EXPECT_EQ(out.size(), 10u);
+
+    // The FIFO has no writer: opening it for reading would wait forever without O_NONBLOCK.
+    const std::string refused[] = {dir / "fifo", dir / "folder", dir / "missing", "/dev/zero"};
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        std::string why;
+        EXPECT_FALSE(platform::readFileLimited(path, 1 << 20, out, &why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_TRUE(out.empty());
+    }
+    EXPECT_FALSE(platform::readFileLimited(dir / "ten", 9, out));
+}
+
+TEST(Exists, FilesAndFolders) {
+    TempDir dir;
+    writeBytes(dir / "f", "x");
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+    EXPECT_TRUE(platform::fileExists(dir / "f"));
+    EXPECT_TRUE(platform::fileExists(dir / "dangling"));
+    EXPECT_FALSE(platform::fileExists(dir.path()));
+    EXPECT_FALSE(platform::fileExists(dir / "missing"));
+    EXPECT_TRUE(platform::folderExists(dir.path()));
+    EXPECT_FALSE(platform::folderExists(dir / "f"));
+    EXPECT_FALSE(platform::folderExists(dir / "missing"));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "platform/qtdialogs.h"
+
+namespace {
+
+TEST(QtFilter, TranslatesHostFilters) {
+    const std::string filter =
+        "プラグイン形式|*.BMP;*.DIB|ビットマップデータ(*.bmp)|*.BMP;*.DIB|すべてのファイル (*.*)|*.*";
+    const std::vector<std::string> expected = {
+        "プラグイン形式 (*.BMP *.DIB)", "ビットマップデータ(*.bmp) (*.BMP *.DIB)", "すべてのファイル (*.*) (*.*)"};
+    const auto names = platform::qtNameFilters(filter);
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(platform::qtNameFilters("").empty());
+    EXPECT_EQ(platform::qtNameFilters("A|*.a;;*.b|Lonely"), std::vector<std::string>{"A (*.a *.b)"});
+
+    // Back to the host's 1-based index, from the whole filter or from the description Qt shows.
+    EXPECT_EQ(platform::filterIndexOf(names, expected[1]), 2);
+    EXPECT_EQ(platform::filterIndexOf(names, "すべてのファイル (*.*)"), 3);
+    EXPECT_EQ(platform::filterIndexOf(names, "ビットマップデータ(*.bmp)"), 2);
+    EXPECT_EQ(platform::filterIndexOf(names, "unknown"), 1);
+}
+
+TEST(QtDialogs, WithoutAnApplicationBoxesAnswerAsClosed) {
+    auto& d = platform::qtDialogs();
+    EXPECT_EQ(d.message({nullptr, "c", "t", platform::Icon::Warning, platform::Buttons::YesNo}), platform::Answer::No);
+    EXPECT_EQ(d.message({nullptr, "c", "t", platform::Icon::None, platform::Buttons::Ok}), platform::Answer::Ok);
+    platform::FileRequest r;
+    EXPECT_FALSE(d.openFile(r));
+    std::uint32_t colour = 0x123456;
+    EXPECT_FALSE(d.chooseColour(nullptr, colour));
+    EXPECT_EQ(colour, 0x123456u);
+}
+
+}  // namespace
