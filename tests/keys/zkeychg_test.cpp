@@ -1,0 +1,236 @@
+#include "keys/zkeychg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/scripted_dialogs.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+std::string assertion(const std::string& text) {
+    std::string re;
+    for (char c : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c)) re += '\\';
+        re += c;
+    }
+    return "Assertion failed: " + re + ", unit zkeychg, line [0-9]+";
+}
+
+// A fresh folder per test, removed afterwards.
+class KeyFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "zkeys-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_folder = tmpl;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+    static void write(const std::string& file, const Bytes& bytes) {
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    static Bytes read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    // One box, captioned with the application title, with an error icon and the path in its text.
+    static void expectFileError(const testing_support::ScriptedDialogs& dialogs, const std::string& file) {
+        ASSERT_EQ(dialogs.prompts.size(), 1u);
+        EXPECT_EQ(dialogs.prompts[0].caption, platform::applicationTitle());
+        EXPECT_EQ(dialogs.prompts[0].icon, platform::Icon::Error);
+        EXPECT_NE(dialogs.prompts[0].text.find(file), std::string::npos) << dialogs.prompts[0].text;
+    }
+
+    fs::path m_folder;
+};
+
+}  // namespace
+
+TEST(KeyTables, NamesCodesAndCaptions) {
+    struct Row { int row; const char* name; int code; };
+    const Row rows[] = {
+        {0, "Left", 37}, {3, "Up", 38}, {5, "BackSpace", 8}, {7, "TAB", 9}, {14, "PageUp", 33},
+        {15, "A", 65}, {40, "Z", 90}, {41, "1", 49}, {49, "9", 57}, {50, "0", 48}, {51, "F1", 112}, {74, "F24", 135},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_STREQ(KeyNameTable[r.row].name, r.name);
+        EXPECT_EQ(ZKeychg::KeyCode(r.row), r.code);
+    }
+    for (const KeyName& k : KeyNameTable) EXPECT_LE(std::strlen(k.name), 9u);
+
+    struct Caption { int action; const char* text; };
+    const Caption captions[] = {
+        {ActCursorUp, "カーソル上移動"}, {ActMainGrid, "メイングリッドON,OFF"},
+        {ActSplitSaveAs, "ファイル分割セーブ (別名)"}, {ActToolDialog, "ツールダイアログ表示"},
+        {ActToolA, "ツールA (1)"}, {ActToolJ, "ツールJ (10)"}, {ActToolZ, "ツールZ (26)"}, {ActNone, "(設定なし)"},
+    };
+    for (const Caption& c : captions) EXPECT_STREQ(kActionCaptions[c.action], c.text);
+
+    std::vector<std::string> list = {"kept"};
+    ZKeychg::AddKeyNames(list, "Ctrl+");
+    ASSERT_EQ(list.size(), 1u + KEYMAX);
+    EXPECT_EQ(list[0], "kept");
+    EXPECT_EQ(list[1], "Ctrl+Left");
+    EXPECT_EQ(list[KEYMAX], "Ctrl+F24");
+}
+
+TEST(KeyTablesDeathTest, KeyCodeRowOutOfRange) {
+    EXPECT_DEATH(ZKeychg::KeyCode(-1), assertion("keyidx >= 0"));
+    EXPECT_DEATH(ZKeychg::KeyCode(KEYMAX), assertion("keyidx < KEYMAX"));
+}
+
+TEST(ZKeychg, BindLookupAndText) {
+    ZKeychg keys;
+    keys.Bind(ActUndo, kModCtrl, 'Z');
+    keys.Bind(ActRedo, kModCtrl, 'Z');  // moves the key
+    ASSERT_EQ(keys.Bindings().size(), 1u);
+    EXPECT_EQ(keys.Lookup(kModCtrl, 'Z'), ActRedo);
+    EXPECT_EQ(keys.BindingText(ActUndo), "");
+
+    keys.Bind(ActUndo, 0, 37);
+    keys.Bind(ActUndo, kModCtrl, 'Y');
+    EXPECT_EQ(keys.BindingText(ActUndo), "Left.Ctrl+Y.");
+    keys.Bind(ActSave, kModShift | kModCtrl | kModAlt, 123);
+    EXPECT_EQ(keys.Bindings().back().modifiers, 7);
+    EXPECT_EQ(keys.Bindings().back().key, 123);
+    EXPECT_EQ(keys.BindingText(ActSave), "Shift+Ctrl+Alt+F12.");
+
+    // Modifiers are part of the key; actions outside 0..46 are never stored.
+    EXPECT_EQ(keys.Lookup(0, 'Z'), -1);
+    EXPECT_EQ(keys.Lookup(kModShift | kModCtrl, 'Z'), -1);
+    for (int action : {-1, 47, 1000}) keys.Bind(action, 0, 'Q');
+    keys.Bind(ActNone, kModCtrl, 'Z');
+    EXPECT_EQ(keys.Lookup(0, 'Q'), -1);
+    EXPECT_EQ(keys.Lookup(kModCtrl, 'Z'), ActRedo);
+    EXPECT_EQ(keys.Bindings().size(), 4u);
+    keys.Bind(ActToolZ, 0, 'Q');
+    EXPECT_EQ(keys.Lookup(0, 'Q'), ActToolZ);
+}
+
+TEST(ZKeychg, ParseIsLittleEndianAndDropsATrailingPiece) {
+    const Bytes bytes = {
+        0x02, 0x00, 0x5A, 0x00, 0x0A, 0x00, 0x00, 0x00,  // Ctrl+Z -> 10
+        0x07, 0x01, 0x7B, 0x02, 0xFE, 0xFF, 0xFF, 0xFF,  // modifiers 0x107, key 0x27B, action -2
+        0x01, 0x02, 0x03, 0x04,                          // trailing piece
+    };
+    const auto records = parseKeyFile(bytes.data(), bytes.size());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].modifiers, 2);
+    EXPECT_EQ(records[0].key, 0x5A);
+    EXPECT_EQ(records[0].action, 10);
+    EXPECT_EQ(records[1].modifiers, 0x107);
+    EXPECT_EQ(records[1].key, 0x27B);
+    EXPECT_EQ(records[1].action, -2);
+    const Bytes whole(bytes.begin(), bytes.begin() + 16);
+    EXPECT_EQ(serializeKeys(records), whole);
+    EXPECT_TRUE(parseKeyFile(bytes.data(), 7).empty());
+}
+
+TEST_F(KeyFile, LoadSaveReproducesTheFileAndKeepsOddRecords) {
+    testing_support::ScriptedDialogs dialogs;
+    // Duplicates of one key, an unknown key code and an action outside the list load as they are.
+    const Bytes records = {
+        0x02, 0x00, 0x5A, 0x00, 0x09, 0x00, 0x00, 0x00,  // Ctrl+Z -> undo
+        0x02, 0x00, 0x5A, 0x00, 0x0A, 0x00, 0x00, 0x00,  // Ctrl+Z -> redo (shadowed)
+        0x00, 0x00, 0xFF, 0x00, 0x09, 0x00, 0x00, 0x00,  // key 255 -> undo
+        0x01, 0x00, 0x41, 0x00, 0xE8, 0x03, 0x00, 0x00,  // Shift+A -> 1000
+    };
+    Bytes file = records;
+    file.insert(file.end(), {0xAA, 0xBB, 0xCC});
+    write(path("in.zkd"), file);
+
+    ZKeychg keys;
+    ASSERT_TRUE(keys.LoadKeys(path("in.zkd")));
+    EXPECT_EQ(keys.Bindings().size(), 4u);
+    EXPECT_EQ(keys.Lookup(kModCtrl, 'Z'), ActUndo);
+    EXPECT_EQ(keys.Lookup(kModShift, 'A'), 1000);
+    EXPECT_EQ(keys.BindingText(ActUndo), "Ctrl+Z..");
+    ASSERT_TRUE(keys.SaveKeys(path("out.zkd")));
+    EXPECT_EQ(read(path("out.zkd")), records);
+
+    // A binding is appended behind the loaded records.
+    keys.Bind(ActZoomIn, 0, 112);
+    ASSERT_TRUE(keys.SaveKeys(path("out.zkd")));
+    Bytes grown = records;
+    grown.insert(grown.end(), {0x00, 0x00, 0x70, 0x00, 0x05, 0x00, 0x00, 0x00});
+    EXPECT_EQ(read(path("out.zkd")), grown);
+    EXPECT_EQ(dialogs.prompts.size(), 0u);
+}
+
+TEST_F(KeyFile, EmptyAndMissingFiles) {
+    testing_support::ScriptedDialogs dialogs;
+    ZKeychg keys;
+    ASSERT_TRUE(keys.SaveKeys(path("empty.zkd")));
+    EXPECT_EQ(fs::file_size(path("empty.zkd")), 0u);
+    keys.Bind(ActUndo, kModCtrl, 'Z');
+    ASSERT_TRUE(keys.LoadKeys(path("empty.zkd")));
+    EXPECT_TRUE(keys.Bindings().empty());
+
+    // A missing file leaves the table as it was and says nothing.
+    keys.Bind(ActUndo, kModCtrl, 'Z');
+    EXPECT_FALSE(keys.LoadKeys(path("missing.zkd")));
+    EXPECT_EQ(keys.Lookup(kModCtrl, 'Z'), ActUndo);
+    EXPECT_EQ(dialogs.prompts.size(), 0u);
+}
+
+TEST_F(KeyFile, SizeBound) {
+    testing_support::ScriptedDialogs dialogs;
+    Bytes full(kMaxKeyFileBytes, 0);
+    full[4] = 3;
+    write(path("full.zkd"), full);
+    ZKeychg keys;
+    ASSERT_TRUE(keys.LoadKeys(path("full.zkd")));
+    EXPECT_EQ(keys.Bindings().size(), kMaxKeyFileBytes / 8);
+    EXPECT_EQ(keys.Bindings()[0].action, 3);
+
+    // One byte more is refused: the table is emptied and the file named.
+    dialogs.answer(platform::Answer::Ok);
+    write(path("huge.zkd"), Bytes(kMaxKeyFileBytes + 1, 0));
+    EXPECT_FALSE(keys.LoadKeys(path("huge.zkd")));
+    EXPECT_TRUE(keys.Bindings().empty());
+    expectFileError(dialogs, path("huge.zkd"));
+}
+
+TEST_F(KeyFile, UnreadableFileIsReported) {
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.answer(platform::Answer::Ok);
+    ASSERT_EQ(mkfifo(path("fifo.zkd").c_str(), 0600), 0);
+    ZKeychg keys;
+    keys.Bind(ActUndo, kModCtrl, 'Z');
+    EXPECT_FALSE(keys.LoadKeys(path("fifo.zkd")));  // returns at once: no writer is waited for
+    EXPECT_TRUE(keys.Bindings().empty());
+    expectFileError(dialogs, path("fifo.zkd"));
+}
+
+TEST_F(KeyFile, UnwritableFileIsReported) {
+    write(path("plain"), {1, 2, 3});
+    fs::create_directory(path("folder.zkd"));
+    const std::string targets[] = {path("plain") + "/keys.zkd", path("folder.zkd")};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answer(platform::Answer::Ok);
+        ZKeychg keys;
+        keys.Bind(ActUndo, kModCtrl, 'Z');
+        EXPECT_FALSE(keys.SaveKeys(target));
+        EXPECT_EQ(keys.Lookup(kModCtrl, 'Z'), ActUndo);
+        expectFileError(dialogs, target);
+    }
+    EXPECT_EQ(read(path("plain")), Bytes({1, 2, 3}));
+    EXPECT_TRUE(fs::is_directory(path("folder.zkd")));
+    EXPECT_TRUE(fs::is_empty(path("folder.zkd")));
+}
