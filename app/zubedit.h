@@ -1,21 +1,94 @@
 // TWEdit: a magnified view of a document's current image, with grids, cursor and selection, and its input.
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <string>
 
 #include "app/zubtypes.h"
 
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QStatusBar;
+class QToolButton;
 class ZImage;
 class ZKeychg;
 class TWPal;
+
+// The view's geometry as plain arithmetic, so it can be checked without a window. Positions are in
+// view pixels of the surface; `s` is the magnification, `px`, `py` the scroll positions.
+namespace editview {
+
+// The cell under view coordinate `v`; the division truncates toward zero, as the input rules expect.
+inline std::int32_t cellAt(std::int32_t v, std::int32_t scroll, std::int32_t s) { return (v + scroll) / s; }
+
+struct AreaGeometry {
+    int innerWidth = 0;   // the view area inside its border
+    int innerHeight = 0;
+    int outerWidth = 0;   // the view area with its border
+    int outerHeight = 0;
+    int barWidth = 0;     // width of the vertical scroll bar
+    int barHeight = 0;    // height of the horizontal scroll bar
+};
+
+struct Layout {
+    std::int32_t scrollMaxX = 0;
+    std::int32_t scrollMaxY = 0;
+    std::int32_t pageX = 0;  // large change of the scroll bars
+    std::int32_t pageY = 0;
+    std::int32_t surfaceWidth = 0;
+    std::int32_t surfaceHeight = 0;
+};
+Layout layoutView(std::int32_t imageWidth, std::int32_t imageHeight, std::int32_t s, const AreaGeometry& area);
+
+// `r` with its corners ordered and limited to a w x h image; false when nothing is left.
+bool clampToImage(const CellRect& r, std::int32_t w, std::int32_t h, CellRect& out);
+
+// The block the whole-view redraw copies: cells (sx, sy) .. + (w, h), drawn from (dx, dy). It covers
+// the cells under the surface plus the partly visible ones at both ends.
+struct Blit {
+    std::int32_t sx, sy, w, h, dx, dy;
+};
+Blit wholeViewBlit(std::int32_t px, std::int32_t py, std::int32_t s, std::int32_t surfaceWidth,
+                   std::int32_t surfaceHeight);
+
+// Grid lines along one axis: at first, first + step, ... while below `end`. A line sits on the last
+// magnified pixel before each multiple of the pitch. `step` is 0 (no lines) for a pitch below 1.
+struct GridRun {
+    std::int64_t first = 0;
+    std::int64_t step = 0;
+    std::int64_t end = 0;
+};
+// Lines across the whole surface of length `extent`.
+GridRun gridWhole(std::int32_t scroll, std::int32_t s, std::int32_t pitch, std::int32_t extent);
+// Lines for the cells lo .. hi - 1 (lo <= hi): from the one at or just before the block to its far edge.
+GridRun gridCells(std::int32_t lo, std::int32_t hi, std::int32_t scroll, std::int32_t s, std::int32_t pitch);
+
+// Where the cell whose top-left view pixel is (left, top) lies: 1 within one cell of the left edge,
+// 2 of the top, 4 of the right, 8 of the bottom.
+int cursorFlags(std::int64_t left, std::int64_t top, std::int32_t s, std::int32_t surfaceWidth,
+                std::int32_t surfaceHeight);
+
+// Inverts a dotted outline of the half-open rectangle [l, r) x [t, b) on a 32-bit surface, each
+// outline pixel once, so a second call restores the pixels. Clipped to the surface; empty draws
+// nothing. Returns the touched part of the surface (empty when none).
+QRect invertFocusRect(QImage& surface, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b);
+
+}  // namespace editview
 
 class TWEdit : public QWidget {
     Q_OBJECT
 public:
     TWEdit(TWPal* doc, ZKeychg* keys, EditOptions* options, ZImage* image, const std::string& caption);
     ~TWEdit() override;
+
+    enum EditMode : std::int32_t { Idle = 0, Stroke = 1, Select = 2, Pick = 3, Pan = 4, KeyStroke = 5 };
 
     // Redraws `rect` (null: the whole view), with grids and cursor, and the selection outline when asked.
     void Redraw(const CellRect* rect, bool outline);
@@ -24,14 +97,109 @@ public:
     // Takes the image that Backup, Undo or Redo returned.
     void SetImage(ZImage* image) { m_image = image; }
 
+    // Drawing steps of Redraw. DrawCursor moves the cursor outline to the cell and returns its edge
+    // flags (editview::cursorFlags); HideCursor takes the outline away.
+    void DrawImage(const CellRect* rect);
+    void DrawGrid(const CellRect* rect, std::int32_t pitchX, std::uint32_t colour, std::int32_t pitchY);
+    int DrawCursor(std::int32_t cx, std::int32_t cy);
+    void HideCursor();
+    void DrawSelection();
+
+    // --- handlers; the widget events only translate and call these ---
+    void FormActivate();
+    void AreaEditResize();
+    void ScrXScroll();
+    void ButtonMGClick();
+    void ComboScaleChange();
+    // Mouse points are in view pixels of ImageEdit; `modifiers` is the KeyModifiers code.
+    void ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers, std::int32_t x, std::int32_t y);
+    void ImageEditMouseMove(std::int32_t x, std::int32_t y);
+    void ImageEditMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t y);
+    // `key` is a Windows virtual-key code, `modifiers` the KeyModifiers code, as in the key file.
+    void FormKeyDown(std::uint16_t key, std::uint16_t modifiers);
+    void FormKeyUp(std::uint16_t key, std::uint16_t modifiers);
+    void PUndoClick();
+    void PRedoClick();
+    void PSaveClick();
+    void PSSaveClick();
+    void PHideClick();
+
+    // --- state read by the document and by tests ---
     std::int32_t CursorX = 0;
     std::int32_t CursorY = 0;
     CellRect Selection;
     bool Active = false;
+    std::int32_t ScrollMaxX = 0;
+    std::int32_t ScrollMaxY = 0;
+
+    std::int32_t Scale() const { return m_scale; }
+    EditMode Mode() const { return m_mode; }
+    std::int32_t ScrollPosX() const;
+    std::int32_t ScrollPosY() const;
+    ZImage* Image() const { return m_image; }
+    TWPal* Document() const { return m_doc; }
+    const QImage& Surface() const { return m_surface; }
+    const QImage& ColourImage() const { return m_colourImage; }
+    QString StatusText(int panel) const;
+    QRect CursorOutline() const { return m_cursorDrawn; }       // on the surface; empty when none
+    QRect SelectionOutline() const { return m_selectionDrawn; }
+
+    // Controls of the form.
+    QWidget* Panel1 = nullptr;
+    QToolButton* ButtonMG = nullptr;
+    QToolButton* ButtonSG = nullptr;
+    QWidget* ImageCol = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* ComboScale = nullptr;
+    QFrame* AreaEdit = nullptr;
+    QWidget* ImageEdit = nullptr;
+    QScrollBar* ScrX = nullptr;
+    QScrollBar* ScrY = nullptr;
+    QStatusBar* StatEdit = nullptr;
+    QMenu* PopEdit = nullptr;
+    QAction* PUndo = nullptr;
+    QAction* PRedo = nullptr;
+    QAction* PSave = nullptr;
+    QAction* PSSave = nullptr;
+    QAction* PHide = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    void zoomTo(int index);
+    void setScroll(QScrollBar* bar, std::int64_t value);  // limited to the bar's range, no scroll event
+    std::int32_t cellX(std::int32_t x) const;
+    std::int32_t cellY(std::int32_t y) const;
+    void eraseOutlines();
+    void hideSelection();
+    void invalidate(const QRect& r);
+    void flush();  // one repaint of what changed on the surface
+
     TWPal* m_doc;
     ZKeychg* m_keys;
     EditOptions* m_options;
     ZImage* m_image;
+    std::int32_t m_scale = 1;
+    EditMode m_mode = Idle;
+    std::int32_t m_anchorX = 0;
+    std::int32_t m_anchorY = 0;
+    std::int32_t m_panStartX = 0;
+    std::int32_t m_panStartY = 0;
+
+    QImage m_surface;        // the view surface, Format_RGB32
+    QImage m_colourImage;    // what ImageCol shows
+    // Where the inverted outlines stand on the surface (empty: not drawn), so each is taken away
+    // exactly once, whatever part of the surface a redraw covers.
+    QRect m_cursorDrawn;
+    bool m_cursorShown = false;
+    std::int64_t m_cursorRect[4] = {0, 0, 0, 0};
+    bool m_selectionShown = false;
+    std::int64_t m_selectionRect[4] = {0, 0, 0, 0};
+    QRect m_selectionDrawn;
+    QRect m_dirty;           // surface pixels changed since the last repaint
+    QLabel* m_status[2] = {nullptr, nullptr};
 };

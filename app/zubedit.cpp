@@ -1,0 +1,708 @@
+#include "app/zubedit.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/keymap.h"
+#include "app/zubmain.h"
+#include "app/zubpal.h"
+#include "image/draw.h"
+#include "image/zimage.h"
+#include "keys/zkeychg.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr int kScaleItems = 6;  // x1 .. x32
+
+// Shows an image held by the edit window; for the view surface it also hands the mouse to the window.
+class SurfaceView : public QWidget {
+public:
+    SurfaceView(QWidget* parent, const QImage* image, TWEdit* input) : QWidget(parent), m_image(image), m_input(input) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+        if (m_input) {
+            setMouseTracking(true);
+            setCursor(Qt::CrossCursor);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        if (m_image->isNull()) {
+            painter.fillRect(event->rect(), palette().window());
+            return;
+        }
+        painter.drawImage(event->rect().topLeft(), *m_image, event->rect());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!m_input) return QWidget::mousePressEvent(event);
+        const QPoint p = point(event);
+        m_input->ImageEditMouseDown(event->button(), keymap::modifierCode(event->modifiers()), p.x(), p.y());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_input) return QWidget::mouseMoveEvent(event);
+        const QPoint p = point(event);
+        m_input->ImageEditMouseMove(p.x(), p.y());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!m_input) return QWidget::mouseReleaseEvent(event);
+        const QPoint p = point(event);
+        m_input->ImageEditMouseUp(event->button(), p.x(), p.y());
+    }
+
+private:
+    // Whole view pixels; a captured mouse may report points left of or above the view.
+    static QPoint point(const QMouseEvent* event) {
+        const QPointF p = event->position();
+        return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+    }
+
+    const QImage* m_image;
+    TWEdit* m_input;
+};
+
+// The view area: its resize lays the view out.
+class AreaFrame : public QFrame {
+public:
+    AreaFrame(QWidget* parent, TWEdit* owner) : QFrame(parent), m_owner(owner) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        m_owner->AreaEditResize();
+    }
+
+private:
+    TWEdit* m_owner;
+};
+
+// A display colour 0x00BBGGRR as a surface pixel 0xFFRRGGBB.
+std::uint32_t colourToPixel(std::uint32_t colour) {
+    return 0xFF000000u | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
+}
+
+QColor toQColor(std::uint32_t colour) {
+    return QColor(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
+}
+
+// The first position of `run` at or after `from`.
+std::int64_t firstFrom(const editview::GridRun& run, std::int64_t from) {
+    if (run.first >= from) return run.first;
+    const std::int64_t steps = (from - run.first + run.step - 1) / run.step;
+    return run.first + steps * run.step;
+}
+
+}  // namespace
+
+TWEdit::TWEdit(TWPal* doc, ZKeychg* keys, EditOptions* options, ZImage* image, const std::string& caption)
+    : QWidget(doc, Qt::Window), m_doc(doc), m_keys(keys), m_options(options), m_image(image) {
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    setWindowTitle(QStringLiteral("ZUBO -Edit-"));
+    setFocusPolicy(Qt::StrongFocus);
+    resize(277, 320);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    Panel1 = new QWidget(this);
+    Panel1->setFixedHeight(26);
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(4);
+    ButtonMG = new QToolButton(Panel1);
+    ButtonMG->setText(QStringLiteral("MG"));
+    ButtonSG = new QToolButton(Panel1);
+    ButtonSG->setText(QStringLiteral("SG"));
+    for (QToolButton* b : {ButtonMG, ButtonSG}) {
+        b->setCheckable(true);
+        b->setChecked(false);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        bar->addWidget(b);
+    }
+    m_colourImage = QImage(43, 17, QImage::Format_RGB32);
+    m_colourImage.fill(Qt::white);
+    ImageCol = new SurfaceView(Panel1, &m_colourImage, nullptr);
+    ImageCol->setFixedSize(43, 17);
+    bar->addWidget(ImageCol);
+    Label2 = new QLabel(QStringLiteral("スケール"), Panel1);
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+    bar->addWidget(Label2);
+    ComboScale = new QComboBox(Panel1);
+    ComboScale->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(ComboScale);
+    bar->addStretch(1);
+    outer->addWidget(Panel1);
+
+    AreaEdit = new AreaFrame(this, this);
+    AreaEdit->setFrameStyle(QFrame::Box | QFrame::Plain);
+    AreaEdit->setLineWidth(1);
+    ImageEdit = new SurfaceView(AreaEdit, &m_surface, this);
+    ScrX = new QScrollBar(Qt::Horizontal, AreaEdit);
+    ScrY = new QScrollBar(Qt::Vertical, AreaEdit);
+    for (QScrollBar* s : {ScrX, ScrY}) {
+        s->setFocusPolicy(Qt::NoFocus);
+        s->setRange(0, 1);
+        s->setSingleStep(1);
+        connect(s, &QScrollBar::valueChanged, this, [this] { ScrXScroll(); });
+    }
+    outer->addWidget(AreaEdit, 1);
+
+    StatEdit = new QStatusBar(this);
+    StatEdit->setSizeGripEnabled(false);
+    m_status[0] = new QLabel(QStringLiteral("ステータス"), StatEdit);
+    m_status[0]->setFixedWidth(200);
+    m_status[1] = new QLabel(QStringLiteral("座標"), StatEdit);
+    m_status[1]->setFixedWidth(100);
+    StatEdit->addWidget(m_status[0]);
+    StatEdit->addWidget(m_status[1]);
+    outer->addWidget(StatEdit);
+
+    PopEdit = new QMenu(this);
+    PUndo = PopEdit->addAction(QStringLiteral("アンドゥ"), this, [this] { PUndoClick(); });
+    PRedo = PopEdit->addAction(QStringLiteral("リドゥ"), this, [this] { PRedoClick(); });
+    PopEdit->addSeparator();
+    PSave = PopEdit->addAction(QStringLiteral("上書きセーブ"), this, [this] { PSaveClick(); });
+    PSSave = PopEdit->addAction(QStringLiteral("分割上書きセーブ"), this, [this] { PSSaveClick(); });
+    PopEdit->addSeparator();
+    PHide = PopEdit->addAction(QStringLiteral("閉じる"), this, [this] { PHideClick(); });
+
+    connect(ButtonMG, &QToolButton::clicked, this, [this] { ButtonMGClick(); });
+    connect(ButtonSG, &QToolButton::clicked, this, [this] { ButtonMGClick(); });
+    connect(ComboScale, &QComboBox::activated, this, [this] { ComboScaleChange(); });
+
+    // Creation steps.
+    setWindowTitle(QString::fromStdString(caption));
+    m_status[0]->setText(QString::fromStdString(platform::fileNamePart(caption)));
+    CursorX = CursorY = 0;
+    m_scale = 1;
+    m_mode = Idle;
+    {
+        const QSignalBlocker block(ComboScale);
+        ComboScale->clear();
+        for (int i = 0; i < kScaleItems; ++i) ComboScale->addItem(QStringLiteral("x%1").arg(1 << i));
+        ComboScale->setCurrentIndex(0);
+        ComboScale->setMaxVisibleItems(kScaleItems);
+    }
+    ShowColours();
+    Redraw(nullptr, false);
+}
+
+TWEdit::~TWEdit() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Layout and drawing
+
+std::int32_t TWEdit::ScrollPosX() const { return ScrX->value(); }
+std::int32_t TWEdit::ScrollPosY() const { return ScrY->value(); }
+
+QString TWEdit::StatusText(int panel) const {
+    return panel == 0 || panel == 1 ? m_status[panel]->text() : QString();
+}
+
+std::int32_t TWEdit::cellX(std::int32_t x) const { return editview::cellAt(x, ScrollPosX(), m_scale); }
+std::int32_t TWEdit::cellY(std::int32_t y) const { return editview::cellAt(y, ScrollPosY(), m_scale); }
+
+void TWEdit::setScroll(QScrollBar* bar, std::int64_t value) {
+    const QSignalBlocker block(bar);
+    bar->setValue(static_cast<int>(std::clamp<std::int64_t>(value, bar->minimum(), bar->maximum())));
+}
+
+void TWEdit::AreaEditResize() {
+    const QRect inner = AreaEdit->contentsRect();
+    const int barW = ScrY->sizeHint().width();
+    const int barH = ScrX->sizeHint().height();
+    ScrX->setGeometry(inner.left(), inner.top() + inner.height() - barH, inner.width(), barH);
+    ScrY->setGeometry(inner.left() + inner.width() - barW, inner.top(), barW, std::max(inner.height() - barH, 0));
+
+    const std::int32_t w = m_image ? m_image->Width : 0;
+    const std::int32_t h = m_image ? m_image->Height : 0;
+    editview::AreaGeometry area;
+    area.innerWidth = inner.width();
+    area.innerHeight = inner.height();
+    area.outerWidth = AreaEdit->width();
+    area.outerHeight = AreaEdit->height();
+    area.barWidth = barW;
+    area.barHeight = barH;
+    const editview::Layout layout = editview::layoutView(w, h, m_scale, area);
+    ScrollMaxX = layout.scrollMaxX;
+    ScrollMaxY = layout.scrollMaxY;
+    {
+        // A position beyond the new maximum comes back to it; the redraw below shows it.
+        const QSignalBlocker bx(ScrX), by(ScrY);
+        ScrX->setMaximum(ScrollMaxX);
+        ScrY->setMaximum(ScrollMaxY);
+        ScrX->setPageStep(std::max(layout.pageX, 1));
+        ScrY->setPageStep(std::max(layout.pageY, 1));
+    }
+
+    if (m_surface.width() != layout.surfaceWidth || m_surface.height() != layout.surfaceHeight) {
+        m_surface = layout.surfaceWidth > 0 && layout.surfaceHeight > 0
+                        ? QImage(layout.surfaceWidth, layout.surfaceHeight, QImage::Format_RGB32)
+                        : QImage();
+        if (!m_surface.isNull()) m_surface.fill(Qt::black);
+        // A new surface shows no outline.
+        m_cursorShown = m_selectionShown = false;
+        m_cursorDrawn = m_selectionDrawn = QRect();
+    }
+    ImageEdit->setGeometry(inner.left(), inner.top(), layout.surfaceWidth, layout.surfaceHeight);
+    ImageEdit->lower();  // under the scroll bars where they overlap
+    Redraw(nullptr, true);
+}
+
+void TWEdit::invalidate(const QRect& r) { m_dirty |= r & m_surface.rect(); }
+
+void TWEdit::flush() {
+    if (!m_dirty.isEmpty()) ImageEdit->update(m_dirty);
+    m_dirty = QRect();
+}
+
+void TWEdit::Redraw(const CellRect* rect, bool outline) {
+    if (m_doc) m_image = m_doc->CurrentImage();
+    // The outlines are inverted pixels: take them away before the copy may cover part of them.
+    eraseOutlines();
+    DrawImage(rect);
+    if (m_options && ButtonMG->isChecked()) {
+        DrawGrid(rect, m_options->MG_X, static_cast<std::uint32_t>(m_options->MG_C), m_options->MG_Y);
+    }
+    // The sub grid over the main grid.
+    if (m_options && ButtonSG->isChecked()) {
+        DrawGrid(rect, m_options->SG_X, static_cast<std::uint32_t>(m_options->SG_C), m_options->SG_Y);
+    }
+    DrawCursor(CursorX, CursorY);
+    if (outline) DrawSelection();
+    flush();
+}
+
+void TWEdit::DrawImage(const CellRect* rect) {
+    if (m_surface.isNull() || !m_image || !m_image->Dib) return;
+    const draw::ViewSurface view{reinterpret_cast<std::uint32_t*>(m_surface.bits()),
+                                 static_cast<int>(m_surface.bytesPerLine() / 4), m_surface.width(),
+                                 m_surface.height()};
+    const std::int32_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
+    if (rect) {
+        CellRect c;
+        if (!editview::clampToImage(*rect, m_image->Width, m_image->Height, c)) return;
+        const int dx = c.x0 * s - px, dy = c.y0 * s - py;
+        const int w = c.x1 - c.x0, h = c.y1 - c.y0;
+        draw::scaledCopy(view, dx, dy, *m_image, c.x0, c.y0, w, h, s);
+        invalidate(QRect(dx, dy, w * s, h * s));
+    } else {
+        const editview::Blit b = editview::wholeViewBlit(px, py, s, m_surface.width(), m_surface.height());
+        draw::scaledCopy(view, b.dx, b.dy, *m_image, b.sx, b.sy, b.w, b.h, s);
+        invalidate(m_surface.rect());
+    }
+}
+
+void TWEdit::DrawGrid(const CellRect* rect, std::int32_t pitchX, std::uint32_t colour, std::int32_t pitchY) {
+    if (m_surface.isNull() || !m_image) return;
+    const std::int32_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
+    editview::GridRun vertical, horizontal;
+    // The box the lines are drawn in: the whole surface, or the redrawn cells and the line just
+    // before them, so the grids outside keep their order (sub over main) and the outlines stay intact.
+    std::int64_t bx0 = 0, by0 = 0, bx1 = m_surface.width(), by1 = m_surface.height();
+    if (rect) {
+        CellRect c;
+        if (!editview::clampToImage(*rect, m_image->Width, m_image->Height, c)) return;
+        vertical = editview::gridCells(c.x0, c.x1, px, s, pitchX);
+        horizontal = editview::gridCells(c.y0, c.y1, py, s, pitchY);
+        bx0 = std::max<std::int64_t>(bx0, std::int64_t{c.x0} * s - px - 1);
+        by0 = std::max<std::int64_t>(by0, std::int64_t{c.y0} * s - py - 1);
+        bx1 = std::min(bx1, vertical.end);
+        by1 = std::min(by1, horizontal.end);
+    } else {
+        vertical = editview::gridWhole(px, s, pitchX, m_surface.width());
+        horizontal = editview::gridWhole(py, s, pitchY, m_surface.height());
+    }
+    if (bx0 >= bx1 || by0 >= by1) return;
+    const std::uint32_t pixel = colourToPixel(colour);
+    // Vertical lines row by row, so the surface is walked in memory order.
+    if (vertical.step > 0) {
+        const std::int64_t x0 = firstFrom(vertical, bx0);
+        if (x0 < bx1) {
+            for (std::int64_t y = by0; y < by1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(m_surface.scanLine(static_cast<int>(y)));
+                for (std::int64_t x = x0; x < bx1; x += vertical.step) row[x] = pixel;
+            }
+        }
+    }
+    if (horizontal.step > 0) {
+        for (std::int64_t y = firstFrom(horizontal, by0); y < by1; y += horizontal.step) {
+            auto* row = reinterpret_cast<std::uint32_t*>(m_surface.scanLine(static_cast<int>(y)));
+            std::fill(row + bx0, row + bx1, pixel);
+        }
+    }
+    invalidate(QRect(QPoint(static_cast<int>(bx0), static_cast<int>(by0)),
+                     QPoint(static_cast<int>(bx1 - 1), static_cast<int>(by1 - 1))));
+}
+
+void TWEdit::HideCursor() {
+    if (!m_cursorShown) return;
+    invalidate(editview::invertFocusRect(m_surface, m_cursorRect[0], m_cursorRect[1], m_cursorRect[2],
+                                         m_cursorRect[3]));
+    m_cursorShown = false;
+    m_cursorDrawn = QRect();
+}
+
+int TWEdit::DrawCursor(std::int32_t cx, std::int32_t cy) {
+    HideCursor();
+    const std::int64_t left = std::int64_t{cx} * m_scale - ScrollPosX();
+    const std::int64_t top = std::int64_t{cy} * m_scale - ScrollPosY();
+    // One pixel inside the cell's right and bottom edge; nothing at x1.
+    m_cursorRect[0] = left;
+    m_cursorRect[1] = top;
+    m_cursorRect[2] = left + m_scale - 1;
+    m_cursorRect[3] = top + m_scale - 1;
+    m_cursorDrawn = editview::invertFocusRect(m_surface, left, top, left + m_scale - 1, top + m_scale - 1);
+    m_cursorShown = true;
+    invalidate(m_cursorDrawn);
+    return editview::cursorFlags(left, top, m_scale, m_surface.width(), m_surface.height());
+}
+
+void TWEdit::DrawSelection() {
+    hideSelection();
+    const std::int64_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
+    const std::int64_t ax = Selection.x0 * s - px, ay = Selection.y0 * s - py;
+    const std::int64_t bx = Selection.x1 * s - px, by = Selection.y1 * s - py;
+    m_selectionRect[0] = std::min(ax, bx);
+    m_selectionRect[1] = std::min(ay, by);
+    m_selectionRect[2] = std::max(ax, bx);
+    m_selectionRect[3] = std::max(ay, by);
+    m_selectionDrawn = editview::invertFocusRect(m_surface, m_selectionRect[0], m_selectionRect[1],
+                                                 m_selectionRect[2], m_selectionRect[3]);
+    m_selectionShown = true;
+    invalidate(m_selectionDrawn);
+}
+
+void TWEdit::hideSelection() {
+    if (!m_selectionShown) return;
+    invalidate(editview::invertFocusRect(m_surface, m_selectionRect[0], m_selectionRect[1], m_selectionRect[2],
+                                         m_selectionRect[3]));
+    m_selectionShown = false;
+    m_selectionDrawn = QRect();
+}
+
+void TWEdit::eraseOutlines() {
+    HideCursor();
+    hideSelection();
+}
+
+void TWEdit::ShowColours() {
+    const int w = m_colourImage.width(), h = m_colourImage.height();
+    const std::int32_t bg = std::clamp(m_options ? m_options->BG_N : 0, 0, 255);
+    QPainter painter(&m_colourImage);
+    painter.setPen(QPen(Qt::black, 1));
+    // A 1-pixel pen outlines w x h pixels when drawRect is given w - 1 x h - 1.
+    painter.setBrush(toQColor(m_doc ? m_doc->CurrentColour() : 0));
+    painter.drawRect(0, 0, w / 2 - 1, h - 1);
+    painter.setBrush(toQColor(m_doc ? m_doc->GetEntryColour(bg) : 0));
+    painter.drawRect(w / 2, 0, w - w / 2 - 1, h - 1);
+    painter.end();
+    ImageCol->update();
+}
+
+void TWEdit::PickColour(std::int32_t x, std::int32_t y) {
+    if (!m_image || !m_image->Bits) return;
+    if (x < 0 || y < 0 || x >= m_image->Width || y >= m_image->Height) return;
+    m_doc->SelectColour(m_image->Bits[std::int64_t{y} * m_image->Width + x]);
+    ShowColours();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Form events
+
+void TWEdit::FormActivate() {
+    m_doc->MarkActiveView(this);
+    if (TWMain* main = m_doc->Main()) main->SetActiveDocument(m_doc);
+}
+
+void TWEdit::ScrXScroll() { Redraw(nullptr, true); }
+
+void TWEdit::ButtonMGClick() { Redraw(nullptr, true); }
+
+void TWEdit::ComboScaleChange() {
+    const int index = std::clamp(ComboScale->currentIndex(), 0, kScaleItems - 1);
+    m_scale = 1 << index;
+    AreaEditResize();  // ends with a whole-view redraw with the outline
+    // Keys go to the window, not to a control.
+    setFocus();
+}
+
+void TWEdit::zoomTo(int index) {
+    {
+        const QSignalBlocker block(ComboScale);
+        ComboScale->setCurrentIndex(index);
+    }
+    ComboScaleChange();
+}
+
+bool TWEdit::event(QEvent* event) {
+    // Tab would move the focus; here it is a bindable key like any other.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TWEdit::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TWEdit::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    FormKeyDown(keymap::virtualKey(event->key(), event->modifiers()), keymap::modifierCode(event->modifiers()));
+}
+
+void TWEdit::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
+    // The system sends no release between the repeats of a held key; neither do we.
+    if (event->isAutoRepeat()) return;
+    FormKeyUp(keymap::virtualKey(event->key(), event->modifiers()), keymap::modifierCode(event->modifiers()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers, std::int32_t x, std::int32_t y) {
+    const int index = ComboScale->currentIndex();
+    if (button == Qt::LeftButton) {
+        if (modifiers & keymap::kCtrl) {
+            m_mode = Pan;
+            m_anchorX = x;
+            m_anchorY = y;
+            m_panStartX = ScrollPosX();
+            m_panStartY = ScrollPosY();
+        } else if (modifiers & keymap::kAlt) {
+            if (index < kScaleItems - 1) zoomTo(index + 1);
+        } else if (modifiers & keymap::kShift) {
+            // The old outline goes; no image redraw is needed for that.
+            hideSelection();
+            m_mode = Select;
+            m_anchorX = cellX(x);
+            m_anchorY = cellY(y);
+            Selection = CellRect{m_anchorX, m_anchorY, m_anchorX, m_anchorY};
+            flush();
+        } else {
+            if (ZImage* image = m_doc->Backup()) m_image = image;
+            m_mode = Stroke;
+            CursorX = cellX(x);
+            CursorY = cellY(y);
+            DrawCursor(CursorX, CursorY);
+            flush();
+            m_doc->CallTool(TWPal::kDown);
+        }
+    } else if (button == Qt::RightButton) {
+        if (modifiers & keymap::kCtrl) {
+            PopEdit->popup(ImageEdit->mapToGlobal(QPoint(x, y)));
+        } else if (modifiers & keymap::kAlt) {
+            if (index > 0) zoomTo(index - 1);
+        } else {
+            m_mode = Pick;
+            PickColour(cellX(x), cellY(y));
+        }
+    }
+}
+
+void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
+    CursorX = cellX(x);
+    CursorY = cellY(y);
+    // The outline follows the cursor cell; moving it inverts a few pixels, no image redraw.
+    DrawCursor(CursorX, CursorY);
+    flush();
+    switch (m_mode) {
+    case Stroke:
+        m_doc->CallTool(TWPal::kDrag);
+        break;
+    case Select:
+        if (CursorX != Selection.x1 || CursorY != Selection.y1) {
+            Selection.x1 = CursorX;
+            Selection.y1 = CursorY;
+            DrawSelection();
+            flush();
+        }
+        break;
+    case Pan:
+        setScroll(ScrX, std::int64_t{m_anchorX} - x + m_panStartX);
+        setScroll(ScrY, std::int64_t{m_anchorY} - y + m_panStartY);
+        Redraw(nullptr, true);
+        break;
+    case Pick:
+        PickColour(CursorX, CursorY);
+        break;
+    case Idle:
+    case KeyStroke:
+        break;
+    }
+    m_status[1]->setText(QStringLiteral("(%1,%2)").arg(CursorX).arg(CursorY));
+}
+
+void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
+    if (m_mode == Idle) return;
+    if (m_mode == Stroke) {
+        CursorX = cellX(x);
+        CursorY = cellY(y);
+        DrawCursor(CursorX, CursorY);
+        flush();
+        m_mode = Idle;
+        m_doc->CallTool(TWPal::kUp);
+    }
+    m_mode = Idle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
+    const std::int32_t action = m_keys ? m_keys->Lookup(modifiers, key) : -1;
+    if (action >= ActToolA && action <= ActToolZ) {
+        m_doc->SelectTool(action - ActToolA);
+        return;
+    }
+    switch (action) {
+    case ActCursorUp:
+    case ActCursorDown:
+    case ActCursorLeft:
+    case ActCursorRight: {
+        const std::int32_t w = m_image ? m_image->Width : 0, h = m_image ? m_image->Height : 0;
+        int dx = 0, dy = 0, edge = 0;
+        if (action == ActCursorUp) {
+            if (CursorY <= 0) return;
+            dy = -1;
+            edge = 2;
+        } else if (action == ActCursorDown) {
+            if (CursorY >= h - 1) return;
+            dy = 1;
+            edge = 8;
+        } else if (action == ActCursorLeft) {
+            if (CursorX <= 0) return;
+            dx = -1;
+            edge = 1;
+        } else {
+            if (CursorX >= w - 1) return;
+            dx = 1;
+            edge = 4;
+        }
+        HideCursor();
+        CursorX += dx;
+        CursorY += dy;
+        const int flags = DrawCursor(CursorX, CursorY);
+        flush();
+        if (m_doc->CheckMoveChecked() && (flags & edge)) {
+            if (dx != 0) setScroll(ScrX, std::int64_t{ScrollPosX()} + dx * m_scale);
+            if (dy != 0) setScroll(ScrY, std::int64_t{ScrollPosY()} + dy * m_scale);
+            Redraw(nullptr, true);
+        }
+        if (m_mode == KeyStroke) m_doc->CallTool(TWPal::kDrag);
+        break;
+    }
+    case ActPickColour:
+        PickColour(CursorX, CursorY);
+        break;
+    case ActZoomIn:
+        if (ComboScale->currentIndex() < kScaleItems - 1) zoomTo(ComboScale->currentIndex() + 1);
+        break;
+    case ActZoomOut:
+        if (ComboScale->currentIndex() > 0) zoomTo(ComboScale->currentIndex() - 1);
+        break;
+    case ActMainGrid:
+    case ActSubGrid: {
+        QToolButton* button = action == ActMainGrid ? ButtonMG : ButtonSG;
+        button->setChecked(!button->isChecked());
+        Redraw(nullptr, true);
+        break;
+    }
+    case ActUndo:
+        PUndoClick();
+        break;
+    case ActRedo:
+        PRedoClick();
+        break;
+    case ActViewUp:
+    case ActViewDown:
+    case ActViewLeft:
+    case ActViewRight: {
+        const std::int32_t step = m_scale / 2;
+        if (action == ActViewUp) setScroll(ScrY, std::int64_t{ScrollPosY()} - step);
+        if (action == ActViewDown) setScroll(ScrY, std::int64_t{ScrollPosY()} + step);
+        if (action == ActViewLeft) setScroll(ScrX, std::int64_t{ScrollPosX()} - step);
+        if (action == ActViewRight) setScroll(ScrX, std::int64_t{ScrollPosX()} + step);
+        Redraw(nullptr, true);
+        break;
+    }
+    case ActSaveAs:
+        m_doc->SaveFile(false, true);
+        break;
+    case ActSplitSaveAs:
+        m_doc->SaveSplit(false, true, true);
+        break;
+    case ActSave:
+        PSaveClick();
+        break;
+    case ActSplitSave:
+        PSSaveClick();
+        break;
+    case ActToolUse:
+        m_doc->CallTool(TWPal::kDown);
+        m_mode = KeyStroke;
+        break;
+    case ActToolDialog:
+        m_doc->CallTool(TWPal::kDialog);
+        break;
+    default:
+        break;  // unbound, ActNone, or a number from a key file that means nothing
+    }
+}
+
+void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
+    if (!m_keys || m_keys->Lookup(modifiers, key) != ActToolUse) return;
+    m_mode = Idle;
+    m_doc->CallTool(TWPal::kUp);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pop-up menu
+
+void TWEdit::PUndoClick() {
+    std::string status;
+    if (ZImage* image = m_doc->Undo(status)) m_image = image;
+    m_doc->RefreshViews(nullptr);
+    m_status[0]->setText(QString::fromStdString(status));
+}
+
+void TWEdit::PRedoClick() {
+    std::string status;
+    if (ZImage* image = m_doc->Redo(status)) m_image = image;
+    m_doc->RefreshViews(nullptr);
+    m_status[0]->setText(QString::fromStdString(status));
+}
+
+void TWEdit::PSaveClick() { m_doc->SaveFile(true, false); }
+
+void TWEdit::PSSaveClick() { m_doc->SaveSplit(true, false, true); }
+
+void TWEdit::PHideClick() { hide(); }
