@@ -1,0 +1,21 @@
+// The tool contract compiled as strict C++20 (-pedantic -Werror), as the program and the tools
+// include it. Reports the layout the C++ compiler sees.
+#define ZBT_DECLARE_EXPORTS
+#include <zbt.h>
+
+void toolLayoutCpp(size_t out[12]);
+
+void toolLayoutCpp(size_t out[12]) {
+    out[0] = sizeof(ToolImage);
+    out[1] = offsetof(ToolImage, Selection);
+    out[2] = offsetof(ToolImage, Height);
+    out[3] = offsetof(ToolImage, Bits);
+    out[4] = offsetof(ToolImage, Dib);
+    out[5] = sizeof(ToolCallbacks);
+    out[6] = offsetof(ToolCallbacks, Refresh);
+    out[7] = offsetof(ToolCallbacks, ApplyAnime);
+    out[8] = sizeof(ToolContext);
+    out[9] = offsetof(ToolContext, Private);
+    out[10] = sizeof(ToolAnime);
+    out[11] = sizeof(ToolRect);
+}

@@ -1,0 +1,251 @@
+// The pen: pixel rules of the line, and the plug-in driven through the tool host.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "plugins/inkline/penline.h"
+#include "tests/toolplugins/testhost.h"
+
+using toolplugins::TestDoc;
+
+namespace {
+
+// Everything the pen covers inside a w x h image, by testing every pixel.
+std::vector<std::uint8_t> bruteForce(int w, int h, int x0, int y0, int x1, int y1, int size) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (inkline::penCovers(x0, y0, x1, y1, size, x, y)) px[static_cast<std::size_t>(y * w + x)] = 1;
+    return px;
+}
+
+class PenTool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_host = new ZPlgtl;
+        s_host->Search(ZUBO_OUT);
+    }
+    static void TearDownTestSuite() {
+        delete s_host;
+        s_host = nullptr;
+    }
+    void SetUp() override {
+        m_pen = toolplugins::toolIndex(*s_host, "鉛筆ツール");
+        ASSERT_GE(m_pen, 0) << "inkline.zbt not loaded from " << ZUBO_OUT;
+    }
+    // The pen's private block, reachable once the document has called the pen.
+    static inkline::PenState& state(TestDoc& doc) { return *static_cast<inkline::PenState*>(*doc.context.Private); }
+    void setSize(TestDoc& doc, int size) {
+        doc.call(*s_host, m_pen, 2);  // Up: does nothing, but points Private at the pen's slot
+        state(doc).Size = size;
+    }
+
+    static ZPlgtl* s_host;
+    int m_pen = -1;
+};
+ZPlgtl* PenTool::s_host = nullptr;
+
+}  // namespace
+
+TEST(PenLine, RowSpansMatchTheCoverageRule) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-12, 40), sizes(1, 100), small(1, 9);
+    for (int i = 0; i < 400; ++i) {
+        const int w = 29, h = 23;
+        const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+        const int size = i % 3 ? small(rng) : sizes(rng);
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
+        inkline::drawPenLine(px.data(), w, h, x0, y0, x1, y1, size, 1);
+        ASSERT_EQ(px, bruteForce(w, h, x0, y0, x1, y1, size))
+            << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") size " << size;
+    }
+}
+
+TEST(PenLine, EveryWidthCoversThatManyRowsAcrossAHorizontalLine) {
+    for (int size = 1; size <= 100; ++size) {
+        SCOPED_TRACE(size);
+        const int w = 240, h = 240;
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
+        inkline::drawPenLine(px.data(), w, h, 60, 120, 180, 120, size, 1);
+        int rows = 0;
+        for (int y = 0; y < h; ++y) rows += px[static_cast<std::size_t>(y * w + 120)];
+        EXPECT_EQ(rows, size);
+        // Round ends reach half the width beyond the end points; an even pen, centred on the
+        // pixels' corner, reaches one pixel less to the right than to the left.
+        int right = 0, left = 0;
+        for (int x = 181; x < w; ++x) right += px[static_cast<std::size_t>(120 * w + x)];
+        for (int x = 0; x < 60; ++x) left += px[static_cast<std::size_t>(120 * w + x)];
+        EXPECT_EQ(right, (size - 1) / 2);
+        EXPECT_EQ(left, size / 2);
+    }
+}
+
+TEST(PenLine, FarEndPointsAreClipped) {
+    const int lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+    struct Case { int x0, y0, x1, y1, size; int row, expectRows; };
+    // A horizontal band through rows row - size/2 ... whose end points lie far outside.
+    const Case cases[] = {{lo, 5, hi, 5, 3, 5, 3}, {-1000000000, 9, 1000000000, 9, 1, 9, 1}, {hi, 3, lo, 3, 4, 3, 4}};
+    for (const auto& c : cases) {
+        const int w = 17, h = 13;
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
+        inkline::drawPenLine(px.data(), w, h, c.x0, c.y0, c.x1, c.y1, c.size, 1);
+        int painted = 0;
+        for (auto v : px) painted += v;
+        EXPECT_EQ(painted, w * c.expectRows);
+        for (int x = 0; x < w; ++x) EXPECT_EQ(px[static_cast<std::size_t>(c.row * w + x)], 1);
+    }
+    std::vector<std::uint8_t> px(17 * 13, 0);
+    inkline::drawPenLine(px.data(), 17, 13, lo, lo, lo + 5, hi, 100, 1);  // passes far to the left
+    for (auto v : px) EXPECT_EQ(v, 0);
+}
+
+TEST(PenLine, SliderNotifications) {
+    struct Case { int size, code, position, expect; };
+    const Case cases[] = {
+        {5, 0, 0, 4},    {1, 0, 0, 1},     {5, 1, 0, 6},    {100, 1, 0, 100}, {10, 2, 0, 1},  {30, 2, 0, 10},
+        {90, 3, 0, 100}, {50, 3, 0, 70},   {80, 3, 0, 100}, {7, 4, 42, 42},   {7, 5, 0, 1},   {7, 5, 1, 1},
+        {7, 4, 100, 100}, {7, 6, 3, 7},    {7, 8, 3, 7},    {7, -1, 3, 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inkline::sizeAfterNotification(c.size, c.code, c.position), c.expect)
+            << "size " << c.size << " code " << c.code << " position " << c.position;
+}
+
+TEST_F(PenTool, InfoGivesTheDefaults) {
+    TestDoc doc(3, 3);
+    doc.call(*s_host, m_pen, 2);
+    const auto& s = state(doc);
+    EXPECT_EQ(s.Size, 1);
+    EXPECT_EQ(s.SliderMin, 1);
+    EXPECT_EQ(s.SliderMax, 100);
+    EXPECT_EQ(s.SliderPage, 20);
+    EXPECT_EQ(s.SliderPos, 1);
+}
+
+TEST_F(PenTool, ClickSetsOnePixelWhateverTheSize) {
+    for (int size : {1, 10, 100}) {
+        SCOPED_TRACE(size);
+        TestDoc doc(7, 5);
+        doc.colour = 9;
+        setSize(doc, size);
+        doc.down(*s_host, m_pen, 4, 3);
+        doc.call(*s_host, m_pen, 2);
+        EXPECT_EQ(doc.art(), ".......|.......|.......|....9..|.......");
+        ASSERT_EQ(doc.refreshes.size(), 1u);
+        EXPECT_EQ(doc.refreshes[0], (ToolRect{4, 3, 5, 4}));
+        EXPECT_TRUE(doc.guardsIntact());
+    }
+}
+
+TEST_F(PenTool, ZeroLengthDragPaintsADiscAndRefreshesAroundIt) {
+    TestDoc doc(11, 10);
+    doc.colour = 3;
+    setSize(doc, 3);
+    doc.down(*s_host, m_pen, 5, 5);
+    doc.refreshes.clear();
+    doc.drag(*s_host, m_pen, 5, 5);
+    EXPECT_EQ(doc.art(),
+              "...........|...........|...........|...........|....333....|"
+              "....333....|....333....|...........|...........|...........");
+    ASSERT_EQ(doc.refreshes.size(), 1u);
+    EXPECT_EQ(doc.refreshes[0], (ToolRect{2, 2, 8, 8}));
+    setSize(doc, 1);
+}
+
+TEST_F(PenTool, StrokeDrawsConnectedSegmentsAndRefreshesEachBox) {
+    TestDoc doc(9, 6);
+    doc.colour = 2;
+    setSize(doc, 1);
+    doc.down(*s_host, m_pen, 1, 1);
+    doc.drag(*s_host, m_pen, 6, 1);
+    doc.drag(*s_host, m_pen, 6, 4);
+    doc.call(*s_host, m_pen, 2);
+    EXPECT_EQ(doc.art(), ".........|.222222..|......2..|......2..|......2..|.........");
+    ASSERT_EQ(doc.refreshes.size(), 3u);
+    EXPECT_EQ(doc.refreshes[1], (ToolRect{0, 0, 7, 2}));
+    EXPECT_EQ(doc.refreshes[2], (ToolRect{5, 0, 7, 5}));
+}
+
+TEST_F(PenTool, OutsideTheImageNothingIsSetButTheStrokeStartsThere) {
+    TestDoc doc(5, 4);
+    doc.colour = 7;
+    setSize(doc, 1);
+    doc.down(*s_host, m_pen, -3, 2);
+    EXPECT_EQ(doc.art(), ".....|.....|.....|.....");
+    EXPECT_EQ(doc.refreshes.back(), (ToolRect{-3, 2, -2, 3}));
+    doc.drag(*s_host, m_pen, 1, 2);  // the segment coming back in starts at the point outside
+    EXPECT_EQ(doc.art(), ".....|.....|77...|.....");
+    EXPECT_EQ(doc.refreshes.back(), (ToolRect{-4, 1, 2, 3}));
+    EXPECT_TRUE(doc.guardsIntact());
+}
+
+TEST_F(PenTool, ThinLinesHaveNoGaps) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-5, 35);
+    for (int i = 0; i < 200; ++i) {
+        TestDoc doc(31, 27);
+        setSize(doc, 1);
+        const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+        doc.down(*s_host, m_pen, x0, y0);
+        std::fill(doc.pixels(), doc.pixels() + 31 * 27, 0);  // the drag alone
+        doc.drag(*s_host, m_pen, x1, y1);
+        // Walking along the segment, the line is never more than a pixel away.
+        const int steps = 4 * (std::abs(x1 - x0) + std::abs(y1 - y0)) + 1;
+        for (int k = 0; k <= steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            const int x = static_cast<int>(std::lround(x0 + t * (x1 - x0)));
+            const int y = static_cast<int>(std::lround(y0 + t * (y1 - y0)));
+            if (x < 0 || y < 0 || x >= 31 || y >= 27) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < 31 && y + dy < 27 && doc.at(x + dx, y + dy) == 1) near = true;
+            ASSERT_TRUE(near) << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") at " << x << "," << y;
+        }
+        // Connectivity: every painted pixel reaches the others through its eight neighbours.
+        std::set<std::pair<int, int>> painted, seen;
+        for (int y = 0; y < 27; ++y)
+            for (int x = 0; x < 31; ++x)
+                if (doc.at(x, y)) painted.insert({x, y});
+        if (painted.empty()) continue;
+        std::vector<std::pair<int, int>> todo{*painted.begin()};
+        seen.insert(*painted.begin());
+        while (!todo.empty()) {
+            auto [x, y] = todo.back();
+            todo.pop_back();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (painted.count({x + dx, y + dy}) && seen.insert({x + dx, y + dy}).second) todo.push_back({x + dx, y + dy});
+        }
+        ASSERT_EQ(seen.size(), painted.size()) << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ")";
+        if (x0 >= 0 && y0 >= 0 && x0 < 31 && y0 < 27) {
+            EXPECT_EQ(doc.at(x0, y0), 1);
+        }
+        if (x1 >= 0 && y1 >= 0 && x1 < 31 && y1 < 27) {
+            EXPECT_EQ(doc.at(x1, y1), 1);
+        }
+    }
+}
+
+TEST_F(PenTool, WideLinesStayInsideTheImage) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> coord(-150, 150), sizes(1, 100);
+    for (int i = 0; i < 60; ++i) {
+        TestDoc doc(13, 9);
+        const int size = sizes(rng), x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+        setSize(doc, size);
+        doc.down(*s_host, m_pen, x0, y0);
+        std::fill(doc.pixels(), doc.pixels() + 13 * 9, 0);
+        doc.drag(*s_host, m_pen, x1, y1);
+        ASSERT_TRUE(doc.guardsIntact());
+        const auto expect = bruteForce(13, 9, x0, y0, x1, y1, size);
+        ASSERT_TRUE(std::equal(expect.begin(), expect.end(), doc.pixels()));
+        EXPECT_EQ(doc.refreshes.back(), (ToolRect{std::min(x0, x1) - size, std::min(y0, y1) - size,
+                                                  std::max(x0, x1) + size, std::max(y0, y1) + size}));
+    }
+    TestDoc doc(13, 9);
+    setSize(doc, 1);
+}
