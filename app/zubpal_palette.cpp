@@ -1,0 +1,445 @@
+// TWPal's palette page: the 16 x 16 palette view, the current colour and its channel controls, and
+// the palette menu (copy, paste, gradient).
+//
+// Frames: every marked cell carries its own frame (DrawCell with the mark set frames the cell it
+// paints, as the rubber band does during a drag), and the current cell is framed after every
+// repaint as well. m_framed mirrors what the bitmap shows, so "frame this cell" never inverts a
+// frame away.
+#include <QAction>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/bitmapview.h"
+#include "app/fieldexit.h"
+#include "app/numfield.h"
+#include "app/zubedit.h"
+#include "app/zubpal.h"
+#include "image/zimage.h"
+
+namespace {
+
+constexpr int kCellW = 16;
+constexpr int kCellH = 13;
+constexpr int kCells = 16;
+constexpr std::uint32_t kGridGrey = 0x444444;
+
+std::int32_t clampCell(std::int32_t v) { return std::clamp<std::int32_t>(v, 0, kCells - 1); }
+bool inGrid(std::int32_t c, std::int32_t r) { return c >= 0 && c < kCells && r >= 0 && r < kCells; }
+
+std::uint32_t red(std::uint32_t colour) { return colour & 0xFF; }
+std::uint32_t green(std::uint32_t colour) { return (colour >> 8) & 0xFF; }
+std::uint32_t blue(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
+
+// Inverts the dotted outline of the w x h rectangle at (left, top): every border pixel whose
+// x + y is even, each once, so a second call restores the pixels.
+void invertFocusRect(QImage& img, int left, int top, int w, int h) {
+    auto flip = [&img](int x, int y) {
+        if (x < 0 || y < 0 || x >= img.width() || y >= img.height() || ((x + y) & 1) != 0) return;
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        row[x] ^= 0x00FFFFFF;
+    };
+    const int right = left + w - 1;
+    const int bottom = top + h - 1;
+    for (int x = left; x <= right; ++x) {
+        flip(x, top);
+        if (bottom != top) flip(x, bottom);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+        flip(left, y);
+        if (right != left) flip(right, y);
+    }
+}
+
+}  // namespace
+
+void TWPal::BuildPalettePage(QWidget* page) {
+    ImagePal = new BitmapView(page, 257, 209);
+    ImagePal->setObjectName("ImagePal");
+    ImagePal->move(0, 0);
+    ImagePal->onPress = [this](Qt::MouseButton b, QPoint p) { ImagePalMouseDown(b, p.x(), p.y()); };
+    ImagePal->onMove = [this](Qt::MouseButton, QPoint p) { ImagePalMouseMove(p.x(), p.y()); };
+    ImagePal->onRelease = [this](Qt::MouseButton b, QPoint p) { ImagePalMouseUp(b, p.x(), p.y()); };
+
+    ImageBack = new BitmapView(page, 56, 56);
+    ImageBack->setObjectName("ImageBack");
+    ImageBack->move(15, 231);
+    ShapeMain = new BitmapView(page, 56, 56);
+    ShapeMain->setObjectName("ShapeMain");
+    ShapeMain->move(2, 216);
+    ShapeMain->raise();  // lies over ImageBack
+    ShapeMain->onPress = [this](Qt::MouseButton, QPoint) { ShapeMainMouseDown(); };
+
+    QFont labelFont(QStringLiteral("ＭＳ ゴシック"));
+    labelFont.setPixelSize(15);
+    labelFont.setBold(true);
+    const char* names[3] = {"R", "G", "B"};
+    QLineEdit** fields[3] = {&EditR, &EditG, &EditB};
+    QScrollBar** bars[3] = {&ScrR, &ScrG, &ScrB};
+    for (int i = 0; i < 3; ++i) {
+        const int y = 218 + 24 * i;
+        auto* label = new QLabel(QString::fromLatin1(names[i]), page);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        label->setFont(labelFont);
+        label->move(77, y + 2);
+        auto* field = new QLineEdit(QStringLiteral("0"), page);
+        field->setObjectName(QStringLiteral("Edit%1").arg(QLatin1String(names[i])));
+        field->setGeometry(92, y, 28, 20);
+        *fields[i] = field;
+        auto* bar = new QScrollBar(Qt::Horizontal, page);
+        bar->setObjectName(QStringLiteral("Scr%1").arg(QLatin1String(names[i])));
+        bar->setGeometry(125, y, 128, 20);
+        bar->setRange(0, 255);
+        bar->setPageStep(16);
+        bar->setSingleStep(1);
+        *bars[i] = bar;
+    }
+    connect(ScrR, &QScrollBar::valueChanged, this, [this] { ScrRChange(); });
+    connect(ScrG, &QScrollBar::valueChanged, this, [this] { ScrGChange(); });
+    connect(ScrB, &QScrollBar::valueChanged, this, [this] { ScrBChange(); });
+    WatchFieldExit(EditR, &TWPal::EditRExit);
+    WatchFieldExit(EditG, &TWPal::EditGExit);
+    WatchFieldExit(EditB, &TWPal::EditBExit);
+
+    PopPal = new QMenu(this);
+    PopPal->setObjectName("PopPal");
+    CopyPal = PopPal->addAction(QStringLiteral("コピー"));
+    PastePal = PopPal->addAction(QStringLiteral("貼り付け"));
+    GradePal = PopPal->addAction(QStringLiteral("グラデーション"));
+    connect(PopPal, &QMenu::aboutToShow, this, [this] { PopPalPopup(); });
+    connect(CopyPal, &QAction::triggered, this, [this] { CopyPalClick(); });
+    connect(PastePal, &QAction::triggered, this, [this] { PastePalClick(); });
+    connect(GradePal, &QAction::triggered, this, [this] { GradePalClick(); });
+    PopPalPopup();
+
+    // The document's image is in place: draw the view and choose colour 0.
+    DrawPalGrid(kCells, kCells, kGridGrey);
+    DrawAllCells();
+    SelectColour(0);
+}
+
+void TWPal::WatchFieldExit(QLineEdit* field, void (TWPal::*handler)()) {
+    if (!m_exitFilter) m_exitFilter = std::make_unique<FieldExitFilter>();
+    static_cast<FieldExitFilter*>(m_exitFilter.get())->watch(field, [this, handler] { (this->*handler)(); });
+}
+
+// --- colour services ----------------------------------------------------------------------------
+
+std::uint32_t TWPal::GetEntryColour(std::int32_t index) const {
+    std::uint8_t entry[4] = {};
+    CurrentImage()->GetPalette(index, 1, entry);
+    return displayColour(entry);
+}
+
+void TWPal::SetEntryColour(std::int32_t index, std::uint32_t colour) {
+    const std::uint8_t entry[4] = {static_cast<std::uint8_t>(blue(colour)), static_cast<std::uint8_t>(green(colour)),
+                                   static_cast<std::uint8_t>(red(colour)), 0};
+    CurrentImage()->SetPalette(index, 1, entry);
+}
+
+void TWPal::SelectColour(std::int32_t index) {
+    if (index < 0 || index > 255) return;
+    ColourIndex = index;
+    Colour = GetEntryColour(index);
+    DrawCell(CellX, CellY, false);
+    CellX = index % kCells;
+    CellY = index / kCells;
+    FrameCell(CellX, CellY);
+    // The channels follow the new current entry, so that moving one of them later does not write
+    // the other two of an earlier colour into it.
+    LoadChannels(Colour);
+    UpdateColourViews();
+}
+
+void TWPal::UpdateColourViews() {
+    if (ShapeMain) PaintShape(ShapeMain, Colour);
+    if (ImageBack) {
+        // BG_N is kept within 0 .. 255 by the option page; an out-of-range copy shows entry 0.
+        const std::int32_t bg = m_options.BG_N >= 0 && m_options.BG_N <= 255 ? m_options.BG_N : 0;
+        PaintShape(ImageBack, GetEntryColour(bg));
+    }
+    for (TWEdit* view : m_views)
+        if (view->isVisible()) view->ShowColours();
+}
+
+void TWPal::PaintShape(BitmapView* shape, std::uint32_t colour) {
+    fillWithOutline(shape->bitmap(), colour);
+    shape->refresh();
+}
+
+// --- the palette view ---------------------------------------------------------------------------
+
+const QImage& TWPal::PaletteBitmap() const { return ImagePal->bitmap(); }
+
+bool TWPal::CellFramed(std::int32_t column, std::int32_t row) const {
+    return inGrid(column, row) && m_framed[static_cast<std::size_t>(row * kCells + column)];
+}
+
+void TWPal::DrawPalGrid(std::int32_t columns, std::int32_t rows, std::uint32_t colour) {
+    QImage& img = ImagePal->bitmap();
+    const QRgb pixel = displayToRgb(colour);
+    const int width = std::min(columns * kCellW, img.width());
+    const int height = std::min(rows * kCellH, img.height());
+    // Lines stop short of their end point.
+    for (int i = 0; i <= columns; ++i) {
+        const int x = kCellW * i;
+        if (x >= img.width()) break;
+        for (int y = 0; y < height; ++y) reinterpret_cast<QRgb*>(img.scanLine(y))[x] = pixel;
+    }
+    for (int i = 0; i <= rows; ++i) {
+        const int y = kCellH * i;
+        if (y >= img.height()) break;
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) line[x] = pixel;
+    }
+    ImagePal->refresh();
+}
+
+void TWPal::DrawCell(std::int32_t column, std::int32_t row, bool mark) {
+    if (!inGrid(column, row)) return;
+    QImage& img = ImagePal->bitmap();
+    const QRgb pixel = displayToRgb(GetEntryColour(row * kCells + column));
+    for (int y = kCellH * row + 1; y < kCellH * row + kCellH; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = kCellW * column + 1; x < kCellW * column + kCellW; ++x) line[x] = pixel;
+    }
+    m_framed[static_cast<std::size_t>(row * kCells + column)] = false;
+    if (mark) FrameCell(column, row);
+    ImagePal->refresh();
+}
+
+void TWPal::ToggleCellFrame(std::int32_t column, std::int32_t row) {
+    if (!inGrid(column, row)) return;
+    invertFocusRect(ImagePal->bitmap(), kCellW * column + 1, kCellH * row + 1, kCellW - 1, kCellH - 1);
+    auto& framed = m_framed[static_cast<std::size_t>(row * kCells + column)];
+    framed = !framed;
+    ImagePal->refresh();
+}
+
+void TWPal::FrameCell(std::int32_t column, std::int32_t row) {
+    if (inGrid(column, row) && !CellFramed(column, row)) ToggleCellFrame(column, row);
+}
+
+void TWPal::FrameCurrentCell() { FrameCell(CellX, CellY); }
+
+void TWPal::DrawAllCells() {
+    const auto [x0, x1] = std::minmax(SelX0, SelX1);
+    const auto [y0, y1] = std::minmax(SelY0, SelY1);
+    for (std::int32_t c = 0; c < kCells; ++c)
+        for (std::int32_t r = 0; r < kCells; ++r) DrawCell(c, r, c >= x0 && c <= x1 && r >= y0 && r <= y1);
+    FrameCurrentCell();
+    // The colour table may have changed under the current entry (undo, a tool): the channels show
+    // the entry as it is now.
+    if (ColourIndex >= 0 && ColourIndex <= 255) LoadChannels(GetEntryColour(ColourIndex));
+}
+
+// --- channels -----------------------------------------------------------------------------------
+
+// Sets the three bars and fields to `colour` without running their change handlers.
+void TWPal::LoadChannels(std::uint32_t colour) {
+    const std::uint32_t values[3] = {red(colour), green(colour), blue(colour)};
+    QScrollBar* bars[3] = {ScrR, ScrG, ScrB};
+    QLineEdit* fields[3] = {EditR, EditG, EditB};
+    for (int i = 0; i < 3; ++i) {
+        if (!bars[i]) continue;
+        const QSignalBlocker block(bars[i]);
+        bars[i]->setValue(static_cast<int>(values[i]));
+        fields[i]->setText(QString::number(bars[i]->value()));
+    }
+}
+
+void TWPal::ApplyChannels() {
+    Colour = static_cast<std::uint32_t>(ScrR->value() & 0xFF) | static_cast<std::uint32_t>(ScrG->value() & 0xFF) << 8 |
+             static_cast<std::uint32_t>(ScrB->value() & 0xFF) << 16;
+    ColourIndex = CellY * kCells + CellX;
+    SetEntryColour(ColourIndex, Colour);
+    DrawCell(CellX, CellY, true);
+    UpdateColourViews();
+    RedrawViews(nullptr);
+}
+
+void TWPal::ScrRChange() {
+    EditR->setText(QString::number(ScrR->value()));
+    ApplyChannels();
+}
+
+void TWPal::ScrGChange() {
+    EditG->setText(QString::number(ScrG->value()));
+    ApplyChannels();
+}
+
+void TWPal::ScrBChange() {
+    EditB->setText(QString::number(ScrB->value()));
+    ApplyChannels();
+}
+
+// A value of 0 .. 255 moves the bar (showing its decimal text, as the bar's change would); anything
+// else puts the bar's value back silently. The entry is written once, afterwards.
+void TWPal::ChannelExit(QLineEdit* field, QScrollBar* bar) {
+    const std::int32_t value = numfield::valueOrMinusOne(field->text().toStdString());
+    if (value >= 0 && value <= 255) {
+        if (value != bar->value()) {
+            const QSignalBlocker block(bar);
+            bar->setValue(value);
+            field->setText(QString::number(value));
+        }
+    } else {
+        field->setText(QString::number(bar->value()));
+    }
+    ApplyChannels();
+}
+
+void TWPal::EditRExit() { ChannelExit(EditR, ScrR); }
+void TWPal::EditGExit() { ChannelExit(EditG, ScrG); }
+void TWPal::EditBExit() { ChannelExit(EditB, ScrB); }
+
+void TWPal::ShapeMainMouseDown() {
+    std::uint32_t colour = m_colorDlgColour;
+    if (!platform::dialogs().chooseColour(this, colour)) return;
+    m_colorDlgColour = colour & 0xFFFFFF;
+    LoadChannels(m_colorDlgColour);
+    ApplyChannels();
+}
+
+// --- mouse on the palette -----------------------------------------------------------------------
+
+void TWPal::ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y) {
+    const std::int32_t column = clampCell(x / kCellW);
+    const std::int32_t row = clampCell(y / kCellH);
+    if (button == Qt::LeftButton) {
+        const auto [x0, x1] = std::minmax(SelX0, SelX1);
+        const auto [y0, y1] = std::minmax(SelY0, SelY1);
+        for (std::int32_t r = y0; r <= y1; ++r)
+            for (std::int32_t c = x0; c <= x1; ++c) DrawCell(c, r, false);
+        // The current cell may lie outside the old selection; its frame goes too.
+        DrawCell(CellX, CellY, false);
+        Dragging = true;
+        SelX0 = SelX1 = column;
+        SelY0 = SelY1 = row;
+        FrameCell(SelX0, SelY0);
+    } else if (button == Qt::RightButton) {
+        PopPal->popup(ImagePal->mapToGlobal(QPoint(x, y)));
+    }
+}
+
+void TWPal::ImagePalMouseMove(std::int32_t x, std::int32_t y) {
+    if (!Dragging) return;
+    const std::int32_t column = clampCell(x / kCellW);
+    const std::int32_t row = clampCell(y / kCellH);
+    if (column == SelX1 && row == SelY1) return;
+    {
+        const auto [x0, x1] = std::minmax(SelX0, SelX1);
+        const auto [y0, y1] = std::minmax(SelY0, SelY1);
+        for (std::int32_t r = y0; r <= y1; ++r)
+            for (std::int32_t c = x0; c <= x1; ++c) DrawCell(c, r, false);
+    }
+    SelX1 = column;
+    SelY1 = row;
+    const auto [x0, x1] = std::minmax(SelX0, SelX1);
+    const auto [y0, y1] = std::minmax(SelY0, SelY1);
+    for (std::int32_t r = y0; r <= y1; ++r)
+        for (std::int32_t c = x0; c <= x1; ++c) FrameCell(c, r);
+}
+
+void TWPal::ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t y) {
+    if (button != Qt::LeftButton || !Dragging) return;
+    CellX = clampCell(x / kCellW);
+    CellY = clampCell(y / kCellH);
+    if (SelX0 > SelX1) std::swap(SelX0, SelX1);
+    if (SelY0 > SelY1) std::swap(SelY0, SelY1);
+    ColourIndex = CellY * kCells + CellX;
+    Colour = GetEntryColour(ColourIndex);
+    // Loading the channels writes nothing: choosing a cell leaves the palette as it is.
+    LoadChannels(Colour);
+    FrameCurrentCell();
+    UpdateColourViews();
+    Dragging = false;
+}
+
+// --- the palette menu ---------------------------------------------------------------------------
+
+void TWPal::PopPalPopup() {
+    CopyPal->setEnabled(true);
+    PastePal->setEnabled(ClipValid);
+    GradePal->setEnabled(true);
+}
+
+void TWPal::CopyPalClick() {
+    const auto [x0, x1] = std::minmax(SelX0, SelX1);
+    const auto [y0, y1] = std::minmax(SelY0, SelY1);
+    for (std::int32_t y = y0; y <= y1; ++y)
+        for (std::int32_t x = x0; x <= x1; ++x)
+            ClipColours[static_cast<std::size_t>(y * kCells + x)] = GetEntryColour(y * kCells + x);
+    ClipX0 = x0;
+    ClipY0 = y0;
+    ClipX1 = x1;
+    ClipY1 = y1;
+    ClipValid = true;
+}
+
+void TWPal::PastePalClick() {
+    if (!ClipValid) return;
+    Backup();
+    for (std::int32_t y = ClipY0; y <= ClipY1; ++y) {
+        for (std::int32_t x = ClipX0; x <= ClipX1; ++x) {
+            const std::int32_t ty = y - ClipY0 + CellY;
+            const std::int32_t tx = x - ClipX0 + CellX;
+            if (!inGrid(tx, ty)) continue;  // cut off at the grid's edges, never wrapped
+            SetEntryColour(ty * kCells + tx, ClipColours[static_cast<std::size_t>(y * kCells + x)]);
+            DrawCell(tx, ty, false);
+        }
+    }
+    const auto [x0, x1] = std::minmax(SelX0, SelX1);
+    const auto [y0, y1] = std::minmax(SelY0, SelY1);
+    for (std::int32_t y = y0; y <= y1; ++y)
+        for (std::int32_t x = x0; x <= x1; ++x) DrawCell(x, y, true);
+    FrameCurrentCell();
+    Colour = GetEntryColour(ColourIndex);
+    LoadChannels(Colour);
+    UpdateColourViews();
+    RedrawViews(nullptr);
+}
+
+void TWPal::GradePalClick() {
+    Backup();
+    const auto [x0, x1] = std::minmax(SelX0, SelX1);
+    const auto [y0, y1] = std::minmax(SelY0, SelY1);
+    const std::int32_t n = (x1 - x0 + 1) * (y1 - y0 + 1) - 1;
+    if (n == 0) return;  // one cell: no step, nothing changes
+    const std::uint32_t start = GetEntryColour(y0 * kCells + x0);
+    const std::uint32_t end = GetEntryColour(y1 * kCells + x1);
+    // Per channel (red, green, blue): a 32-bit float accumulator and step, each sum stored as a
+    // 32-bit float again; a cell takes a + 0.5 truncated.
+    float acc[3];
+    float step[3];
+    const int shift[3] = {0, 8, 16};
+    for (int i = 0; i < 3; ++i) {
+        const double first = static_cast<double>((start >> shift[i]) & 0xFF);
+        const double last = static_cast<double>((end >> shift[i]) & 0xFF);
+        acc[i] = static_cast<float>(first);
+        step[i] = static_cast<float>((last - first) / n);
+    }
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        for (std::int32_t x = x0; x <= x1; ++x) {
+            std::uint32_t colour = 0;
+            for (int i = 0; i < 3; ++i) {
+                const auto value = static_cast<std::int64_t>(static_cast<double>(acc[i]) + 0.5);
+                colour |= static_cast<std::uint32_t>(value & 0xFF) << shift[i];
+            }
+            SetEntryColour(y * kCells + x, colour);
+            DrawCell(x, y, true);
+            for (int i = 0; i < 3; ++i)
+                acc[i] = static_cast<float>(static_cast<double>(acc[i]) + static_cast<double>(step[i]));
+        }
+    }
+    FrameCurrentCell();
+    // Colour and the colour displays stay; the channels follow the current entry.
+    LoadChannels(GetEntryColour(ColourIndex));
+    RedrawViews(nullptr);
+}
