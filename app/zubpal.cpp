@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
-#include <QLineEdit>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
@@ -181,9 +180,9 @@ TWPal::TWPal(TWMain* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost, s
     if (options) m_options = *options;
     m_tool = std::make_unique<ToolRecords>();
 
-    // The ring: UNDO + 1 slots, never more; a negative UNDO counts as 0. Options.UNDO then holds
-    // the slot count.
-    const std::int32_t undo = std::clamp<std::int32_t>(m_options.UNDO, 0, INT32_MAX - 1);
+    // The ring: UNDO + 1 slots, never more; a negative UNDO counts as 0, and no more steps are
+    // kept than the main window's settings allow. Options.UNDO then holds the slot count.
+    const std::int32_t undo = std::clamp<std::int32_t>(m_options.UNDO, 0, TWMain::kMaxHistory);
     m_options.UNDO = undo + 1;
     History.resize(static_cast<std::size_t>(m_options.UNDO));
     for (auto& slot : History) slot = std::make_unique<ZImage>();
@@ -554,7 +553,7 @@ bool TWPal::SaveTo(const std::string& path, const ZImage& image, bool confirm) {
 
 void TWPal::ShowNewName() {
     setWindowTitle(QString::fromStdString(platform::fileNamePart(m_fileName)));
-    if (EditFile) EditFile->setText(QString::fromStdString(m_fileName));
+    ShowFileName(m_fileName);
     for (TWEdit* view : m_views) view->setWindowTitle(QString::fromStdString(m_fileName));
 }
 
@@ -596,8 +595,8 @@ void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
     }
 
     // The fields' own check may not have run yet (the field may still have the focus).
-    const std::int32_t tw = parseSplitSize(EditSPX ? EditSPX->text().toStdString() : std::string());
-    const std::int32_t th = parseSplitSize(EditSPY ? EditSPY->text().toStdString() : std::string());
+    const std::int32_t tw = parseSplitSize(SplitWidthText());
+    const std::int32_t th = parseSplitSize(SplitHeightText());
 
     // One tile image and one palette buffer serve every tile.
     ZImage tile;

@@ -1,0 +1,538 @@
+// The document window's core: creation, the undo ring, tool calls and saving, with the real
+// plug-ins loaded from a scratch program folder.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/zubedit.h"
+#include "app/zubmain.h"
+#include "app/zubpal.h"
+#include "image/zimage.h"
+#include "plugin-host/contract/zbt.h"
+#include "plugin-host/zplgin.h"
+#include "plugin-host/zplgtl.h"
+#include "tests/support/scripted_dialogs.h"
+
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+// A w x h image whose pixel (x, y) is (x + 3 * y) % 251 + 1, so no pixel is 0, and a grey ramp.
+std::unique_ptr<ZImage> makeImage(QWidget* wnd, int w, int h) {
+    auto img = std::make_unique<ZImage>();
+    if (!img->Create(static_cast<WindowHandle>(wnd), w, h, 8)) return nullptr;
+    std::uint8_t pal[1024];
+    for (int i = 0; i < 256; ++i) {
+        pal[i * 4] = pal[i * 4 + 1] = pal[i * 4 + 2] = static_cast<std::uint8_t>(i);
+        pal[i * 4 + 3] = 0;
+    }
+    img->SetPalette(0, 256, pal);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->Bits[y * w + x] = static_cast<std::uint8_t>((x + 3 * y) % 251 + 1);
+    return img;
+}
+
+int pixel(const ZImage* img, int x, int y) { return img->Bits[y * img->Width + x]; }
+
+}  // namespace
+
+class TestZubpal : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedDialogs> m_quiet;  // answers any box no test asked for
+    std::unique_ptr<TWMain> m_main;
+
+    std::string path(const QString& name) const { return m_dir.filePath(name).toStdString(); }
+
+    // A document window made as the main window makes one, with its own UNDO.
+    TWPal* makeDoc(int w, int h, int undo, const std::string& name) {
+        EditOptions options = m_main->Options();
+        options.UNDO = undo;
+        return new TWPal(m_main.get(), m_main->Keys(), m_main->ToolHost(), m_main->FileHost(),
+                         makeImage(m_main.get(), w, h), &options, name);
+    }
+
+    // A document listed by the main window (so that SetDocumentPath and the active mark reach it).
+    TWPal* addDoc(int w, int h, const std::string& name) {
+        m_main->AddDocument(name, makeImage(m_main.get(), w, h));
+        return m_main->DocumentList().back().window;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        for (const char* file : {"dibport.zbi", "inkline.zbt", "pourkit.zbt", "turnkit.zbt"}) {
+            const QString from = QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(file));
+            QVERIFY2(QFile::copy(from, m_dir.filePath(QString::fromLatin1(file))), file);
+        }
+        m_quiet = std::make_unique<ScriptedDialogs>();
+        m_main = std::make_unique<TWMain>(path("zubo"));
+        QCOMPARE(m_main->ToolHost()->Count(), 3);
+        QVERIFY(!m_main->FileHost()->List.empty());
+    }
+
+    void cleanupTestCase() {
+        m_main.reset();
+        m_quiet.reset();
+    }
+
+    void creation() {
+        ScriptedDialogs dialogs;
+        auto* doc = makeDoc(64, 32, 0, path("sub/a.bmp"));
+        QCOMPARE(doc->windowTitle(), QStringLiteral("a.bmp"));
+        QCOMPARE(doc->Options()->UNDO, 1);
+        QCOMPARE(doc->size(), QSize(265, 345));
+        QCOMPARE(doc->Views().size(), std::size_t{1});
+        QVERIFY(doc->Views()[0]->isVisible());
+        QCOMPARE(doc->CurrentImage()->Width, 64);
+        QCOMPARE(pixel(doc->CurrentImage(), 5, 1), 9);
+        auto* tabs = doc->findChild<QTabWidget*>("PagePal");
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("パレット"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("レイヤー"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("オプション"));
+        auto* combo = doc->findChild<QComboBox*>("ComboTool");
+        QVERIFY(combo && combo->isEnabled());
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!doc->findChild<QToolButton*>("ButtonEdit")->icon().isNull());
+        QVERIFY(!doc->findChild<QToolButton*>("ButtonTool")->icon().isNull());
+
+        // A negative UNDO keeps one slot.
+        auto* single = makeDoc(4, 4, -5, path("b.bmp"));
+        QCOMPARE(single->Options()->UNDO, 1);
+        delete single;
+        delete doc;
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    void noTools() {
+        ScriptedDialogs dialogs;
+        ZPlgtl none;
+        EditOptions options;
+        auto* doc = new TWPal(m_main.get(), m_main->Keys(), &none, m_main->FileHost(),
+                              makeImage(m_main.get(), 8, 8), &options, path("c.bmp"));
+        auto* combo = doc->findChild<QComboBox*>("ComboTool");
+        QCOMPARE(combo->count(), 1);
+        QCOMPARE(combo->itemText(0), QStringLiteral("NO TOOL PLUGIN!"));
+        QVERIFY(!combo->isEnabled());
+        QVERIFY(!doc->findChild<QToolButton*>("ButtonTool")->isEnabled());
+        const int before = pixel(doc->CurrentImage(), 0, 0);
+        doc->CallTool(TWPal::kDown);  // calls nothing
+        QCOMPARE(pixel(doc->CurrentImage(), 0, 0), before);
+        delete doc;
+    }
+
+    void editButton() {
+        auto* doc = makeDoc(8, 8, 1, path("d.bmp"));
+        doc->ButtonEditClick();
+        doc->ButtonEditClick();
+        QCOMPARE(doc->Views().size(), std::size_t{3});
+        doc->Views()[1]->hide();
+        doc->ButtonEditClick();
+        QCOMPARE(doc->Views().size(), std::size_t{3});
+        QVERIFY(doc->Views()[1]->isVisible());
+        doc->ButtonEditClick();
+        QCOMPARE(doc->Views().size(), std::size_t{4});
+        // The close box only hides the document window.
+        doc->show();
+        doc->close();
+        QVERIFY(!doc->isVisible());
+        QVERIFY(TWPal::LiveDocuments().back() == doc);
+        delete doc;
+    }
+
+    // Scripts: 's' a stroke (backup, then a pixel takes the stroke's number), 'u' undo, 'r' redo.
+    // Each 'u' and 'r' adds the pixel it leaves, or '-' when it answered that there is no history.
+    void history_data() {
+        QTest::addColumn<int>("undo");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("no history at all") << 0 << "suurr" << "----";
+        QTest::newRow("fresh document") << 10 << "ur" << "--";
+        QTest::newRow("three strokes, ten steps") << 10 << "sssuuuurrrr" << "210-123-";
+        QTest::newRow("five strokes, two steps") << 2 << "sssssuuu" << "43-";
+        QTest::newRow("a new stroke drops redo") << 10 << "sssuusr" << "21-";
+        // Three slots: after going round, undo reaches the state "2" that had been undone.
+        QTest::newRow("ring wraps") << 2 << "ssuuusuuu" << "10-02-";
+    }
+
+    void history() {
+        QFETCH(int, undo);
+        QFETCH(QString, script);
+        QFETCH(QString, seen);
+        auto* doc = makeDoc(3, 2, undo, path("h.bmp"));
+        QCOMPARE(doc->Options()->UNDO, undo + 1);
+        QString out;
+        int next = 0;
+        for (QChar c : script) {
+            if (c == 's') {
+                ZImage* img = doc->Backup();
+                QCOMPARE(img, doc->CurrentImage());
+                img->Bits[0] = static_cast<std::uint8_t>(10 + ++next);
+                continue;
+            }
+            std::string status;
+            const int before = doc->CurrentImage()->Bits[0];
+            if (c == 'u') {
+                QCOMPARE(doc->Undo(status), doc->CurrentImage());
+                if (status != "これ以上の履歴はありません。") QCOMPARE(QString::fromStdString(status), QStringLiteral("アンドゥ"));
+            } else {
+                QCOMPARE(doc->Redo(status), doc->CurrentImage());
+                if (status != "これ以上の履歴はありません。") QCOMPARE(QString::fromStdString(status), QStringLiteral("リドゥ"));
+            }
+            if (status == "これ以上の履歴はありません。") {
+                QCOMPARE(int(doc->CurrentImage()->Bits[0]), before);
+                out += '-';
+            } else {
+                // As opened the pixel is 1 ("0"); stroke k leaves 10 + k ("k").
+                const int v = doc->CurrentImage()->Bits[0];
+                out += QString::number(v == 1 ? 0 : v - 10);
+            }
+        }
+        QCOMPARE(out, seen);
+        delete doc;
+    }
+
+    void toolSeesActiveView() {
+        auto* doc = makeDoc(10, 6, 1, path("t.bmp"));
+        doc->ButtonEditClick();
+        TWEdit* first = doc->Views()[0];
+        TWEdit* second = doc->Views()[1];
+        first->CursorX = 1;
+        second->CursorX = 7;
+        second->CursorY = 4;
+        second->Selection = CellRect{6, 5, 2, 1};  // dragged up and to the left
+        doc->MarkActiveView(second);
+        QVERIFY(second->Active && !first->Active);
+        doc->SelectColour(9);
+
+        ToolImage img{};
+        doc->PrepareToolImage(&img);
+        QCOMPARE(img.CursorX, 7);
+        QCOMPARE(img.CursorY, 4);
+        QCOMPARE(img.Selection[0], 6);
+        QCOMPARE(img.Selection[1], 5);
+        QCOMPARE(img.Selection[2], 2);
+        QCOMPARE(img.Selection[3], 1);
+        QCOMPARE(img.ColourIndex, 9);
+        QCOMPARE(img.Width, 10);
+        QCOMPARE(img.Height, 6);
+        QCOMPARE(img.Bits, doc->CurrentImage()->Bits);
+        QCOMPARE(int(img.Palette[9 * 4]), 9);
+
+        // With no view marked the previous fill stays.
+        doc->MarkActiveView(nullptr);
+        second->CursorX = 2;
+        doc->PrepareToolImage(&img);
+        QCOMPARE(img.CursorX, 7);
+
+        // The pen sets the pixel under the active view's cursor.
+        doc->MarkActiveView(second);
+        doc->SelectTool(0);
+        doc->Backup();
+        doc->CallTool(TWPal::kDown);
+        doc->CallTool(TWPal::kUp);
+        QCOMPARE(pixel(doc->CurrentImage(), 2, 4), 9);
+        QCOMPARE(pixel(doc->CurrentImage(), 1, 0), 2);
+        delete doc;
+    }
+
+    void selectTool() {
+        auto* doc = makeDoc(4, 4, 1, path("s.bmp"));
+        auto* combo = doc->findChild<QComboBox*>("ComboTool");
+        doc->SelectTool(2);
+        QCOMPARE(combo->currentIndex(), 2);
+        doc->SelectTool(5);  // beyond three tools: unchanged
+        QCOMPARE(combo->currentIndex(), 2);
+        delete doc;
+    }
+
+    void hostFunctions() {
+        auto* doc = makeDoc(4, 4, 1, path("p.bmp"));
+        ZImage* img = doc->CurrentImage();
+        AnimeFrame frames[3];
+        for (int i = 0; i < 3; ++i) std::memset(frames[i].bytes, 10 + i, sizeof frames[i].bytes);
+        img->ResizeAnime(3);
+        img->SetAnime(0, 3, frames);
+        img->Anime.value = 77;
+
+        ToolContext* ctx = doc->ToolCallContext();
+        ctx->Host->Refill(ctx->Host->Document, ctx->Target);
+        QCOMPARE(ctx->Target->Anime->frames, 3);
+        QCOMPARE(ctx->Target->Anime->value, 77);
+        auto* table = static_cast<std::uint8_t*>(ctx->Target->Anime->table);
+        QCOMPARE(int(table[2 * 20]), 12);
+
+        // A palette change reaches the image only through ApplyPalette.
+        ctx->Target->Palette[7 * 4 + 2] = 200;
+        QCOMPARE(doc->GetEntryColour(7), std::uint32_t{0x070707});
+        ctx->Host->ApplyPalette(ctx->Host->Document);
+        QCOMPARE(doc->GetEntryColour(7), std::uint32_t{0x0707C8});
+
+        table[0] = 99;
+        ctx->Target->Anime->frames = 2;
+        ctx->Host->ApplyAnime(ctx->Host->Document);
+        QCOMPARE(img->Anime.frames, 2);
+        AnimeFrame back[2];
+        img->GetAnime(0, 2, back);
+        QCOMPARE(int(back[0].bytes[0]), 99);
+
+        // An image without frames leaves the table pointer as the previous fill left it.
+        void* previous = ctx->Target->Anime->table;
+        img->ResizeAnime(0);
+        ctx->Host->Refill(ctx->Host->Document, ctx->Target);
+        QCOMPARE(ctx->Target->Anime->frames, 0);
+        QCOMPARE(ctx->Target->Anime->table, previous);
+        delete doc;
+    }
+
+    void documentPutBack() {
+        auto* one = makeDoc(6, 6, 1, path("one.bmp"));
+        auto* two = makeDoc(6, 6, 1, path("two.bmp"));
+        ToolContext* ctx = one->ToolCallContext();
+        QCOMPARE(ctx->Host->Window, static_cast<void*>(static_cast<QWidget*>(one)));
+        QCOMPARE(ctx->Host->Document, static_cast<void*>(one));
+
+        // A dialog switched the records to the other document; the next call points them back.
+        ctx->Host->Document = two;
+        one->Views()[0]->CursorX = 3;
+        one->Views()[0]->CursorY = 3;
+        one->MarkActiveView(one->Views()[0]);
+        one->SelectColour(200);
+        one->CallTool(TWPal::kDown);
+        QCOMPARE(ctx->Host->Document, static_cast<void*>(one));
+        QCOMPARE(pixel(one->CurrentImage(), 3, 3), 200);
+        QCOMPARE(pixel(two->CurrentImage(), 3, 3), 13);
+
+        // A document that closes leaves no Document naming it.
+        ctx->Host->Document = two;
+        ctx->Host->Refill(two, ctx->Target);
+        QCOMPARE(ctx->Target->Bits, two->CurrentImage()->Bits);
+        delete two;
+        QCOMPARE(ctx->Host->Document, static_cast<void*>(one));
+        QCOMPARE(ctx->Target->Bits, one->CurrentImage()->Bits);
+        // A stale pointer handed to a host function is ignored.
+        ctx->Host->Refresh(two, nullptr);
+        QVERIFY(ctx->Host->GetActive(two) == nullptr);
+        delete one;
+    }
+
+    void splitSave_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<QString>("spx");
+        QTest::addColumn<QString>("spy");
+        QTest::addColumn<int>("tw");
+        QTest::addColumn<int>("th");
+        QTest::addColumn<int>("tiles");
+        QTest::newRow("100 x 40 at 32") << 100 << 40 << "32" << "32" << 32 << 32 << 8;
+        QTest::newRow("64 x 64 at 32") << 64 << 64 << "32" << "32" << 32 << 32 << 4;
+        QTest::newRow("64 x 64 at 64") << 64 << 64 << "64" << "64" << 64 << 64 << 1;
+        QTest::newRow("64 x 64 at 100") << 64 << 64 << "100" << "100" << 100 << 100 << 1;
+        QTest::newRow("unchecked 4 and letters") << 40 << 20 << "4" << "ab" << 32 << 32 << 2;
+    }
+
+    void splitSave() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(QString, spx);
+        QFETCH(QString, spy);
+        QFETCH(int, tw);
+        QFETCH(int, th);
+        QFETCH(int, tiles);
+        ScriptedDialogs dialogs;
+        const QString folder = QStringLiteral("split-%1").arg(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(QDir(m_dir.path()).mkpath(folder));
+        auto* doc = makeDoc(w, h, 1, path(folder + "/sprite.bmp"));
+        doc->findChild<QLineEdit*>("EditSPX")->setText(spx);
+        doc->findChild<QLineEdit*>("EditSPY")->setText(spy);
+        const int loadsBefore = m_main->FileHost()->libraryLoads();
+        doc->SaveSplit(true, false, true);
+        QVERIFY(dialogs.prompts.empty());
+        QCOMPARE(m_main->FileHost()->libraryLoads() - loadsBefore, 1);
+
+        QStringList names = QDir(m_dir.filePath(folder)).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), tiles);
+        const int columns = (w + tw - 1) / tw;
+        for (int n = 0; n < tiles; ++n) {
+            const QString name = "sprite_" + QStringLiteral("%1").arg(n, 3, 16, QChar('0')).toUpper() + ".bmp";
+            QCOMPARE(names[n], name);
+            auto tile = m_main->FileHost()->LoadImage(m_main.get(), path(folder + "/" + name));
+            QVERIFY(tile);
+            QCOMPARE(tile->Width, tw);
+            QCOMPARE(tile->Height, th);
+            const int ox = (n % columns) * tw;
+            const int oy = (n / columns) * th;
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x) {
+                    const bool inside = ox + x < w && oy + y < h;
+                    const int want = inside ? pixel(doc->CurrentImage(), ox + x, oy + y) : 0;
+                    if (pixel(tile.get(), x, y) != want)
+                        QFAIL(qPrintable(QStringLiteral("tile %1 pixel %2,%3").arg(n).arg(x).arg(y)));
+                }
+        }
+        delete doc;
+    }
+
+    void splitNames() {
+        ScriptedDialogs dialogs;
+        QVERIFY(QDir(m_dir.path()).mkpath("many"));
+        auto* doc = makeDoc(8 * 17, 8, 1, path("many/s.bmp"));
+        doc->findChild<QLineEdit*>("EditSPX")->setText("8");
+        doc->findChild<QLineEdit*>("EditSPY")->setText("8");
+        doc->SaveSplit(true, false, false);
+        QVERIFY(QFile::exists(m_dir.filePath("many/s_00A.bmp")));
+        QVERIFY(QFile::exists(m_dir.filePath("many/s_010.bmp")));
+        QVERIFY(!QFile::exists(m_dir.filePath("many/s_011.bmp")));
+        delete doc;
+    }
+
+    void splitConfirmFirstOnly() {
+        QVERIFY(QDir(m_dir.path()).mkpath("confirm"));
+        auto* doc = makeDoc(64, 32, 1, path("confirm/c.bmp"));
+        {
+            ScriptedDialogs dialogs;
+            doc->SaveSplit(true, true, true);  // no files yet: no question
+            QVERIFY(dialogs.prompts.empty());
+        }
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answer(platform::Answer::Ok);
+            doc->SaveSplit(true, true, true);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].caption, std::string("上書き確認"));
+        }
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answer(platform::Answer::Ok);
+            dialogs.answer(platform::Answer::Ok);
+            doc->SaveSplit(true, true, false);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{2});
+            QCOMPARE(dialogs.unexpected, 0);
+        }
+        delete doc;
+    }
+
+    void saveAs() {
+        QVERIFY(QDir(m_dir.path()).mkpath("as"));
+        TWPal* doc = addDoc(16, 8, path("as/orig.bmp"));
+        QVERIFY(doc);
+        {
+            // Cancelled: nothing changes.
+            ScriptedDialogs dialogs;
+            dialogs.answerFile("");
+            doc->SaveFile(false, true);
+            QCOMPARE(doc->FileName(), path("as/orig.bmp"));
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].kind, std::string("save"));
+            QCOMPARE(dialogs.prompts[0].text, path("as/orig.bmp"));
+            QCOMPARE(dialogs.prompts[0].filter, m_main->FileHost()->MakeFilter());
+        }
+        {
+            // Written under a new name: reported, and every caption follows.
+            ScriptedDialogs dialogs;
+            dialogs.answerFile(path("as/new.bmp"), 2);
+            doc->SaveFile(false, true);
+            QCOMPARE(dialogs.unexpected, 0);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{2});
+            QCOMPARE(dialogs.prompts[1].text, std::string("セーブしました。"));
+            QCOMPARE(dialogs.prompts[1].caption, std::string("ZUBO -Palette-"));
+            QCOMPARE(dialogs.prompts[1].icon, platform::Icon::Information);
+            QCOMPARE(dialogs.prompts[1].owner, static_cast<QWidget*>(doc));
+            QVERIFY(QFile::exists(m_dir.filePath("as/new.bmp")));
+            QCOMPARE(doc->FileName(), path("as/new.bmp"));
+            QCOMPARE(m_main->DocumentList().back().path, path("as/new.bmp"));
+            QCOMPARE(doc->windowTitle(), QStringLiteral("new.bmp"));
+            QCOMPARE(doc->findChild<QLineEdit*>("EditFile")->text().toStdString(), path("as/new.bmp"));
+            QCOMPARE(doc->Views()[0]->windowTitle().toStdString(), path("as/new.bmp"));
+        }
+        {
+            // Overwrite declined: the failure message, and the name stays.
+            ScriptedDialogs dialogs;
+            QVERIFY(QFile::copy(m_dir.filePath("as/new.bmp"), m_dir.filePath("as/other.bmp")));
+            dialogs.answerFile(path("as/other.bmp"), 2);
+            dialogs.answer(platform::Answer::Cancel);
+            doc->SaveFile(false, true);
+            QCOMPARE(dialogs.unexpected, 0);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{3});
+            QCOMPARE(dialogs.prompts[1].text, std::string("ファイルがすでに存在します。\n上書きしますか？"));
+            QCOMPARE(dialogs.prompts[2].text, std::string("セーブに失敗しました。"));
+            QCOMPARE(dialogs.prompts[2].icon, platform::Icon::Warning);
+            QCOMPARE(doc->FileName(), path("as/new.bmp"));
+            QCOMPARE(m_main->DocumentList().back().path, path("as/new.bmp"));
+        }
+        {
+            // The type chosen in the dialog gives a typed name its extension; the filter index
+            // and the default extension persist to the next use.
+            ScriptedDialogs dialogs;
+            dialogs.answerFile(path("as/pic"), 2);
+            doc->SaveFile(false, false);
+            QCOMPARE(dialogs.prompts.back().text, std::string("セーブしました。"));
+            QCOMPARE(doc->FileName(), path("as/pic.BMP"));
+            QVERIFY(QFile::exists(m_dir.filePath("as/pic.BMP")));
+            dialogs.answerFile("");
+            doc->SaveFile(false, false);
+            QCOMPARE(dialogs.prompts.back().defaultExt, std::string("BMP"));
+        }
+        {
+            // All plug-in formats: no default extension, no plug-in for "pic2", the failure.
+            ScriptedDialogs dialogs;
+            dialogs.answerFile(path("as/pic2"), 1);
+            doc->SaveFile(false, false);
+            QCOMPARE(dialogs.prompts.back().text, std::string("セーブに失敗しました。"));
+            QVERIFY(!QFile::exists(m_dir.filePath("as/pic2")));
+            QCOMPARE(doc->FileName(), path("as/pic.BMP"));
+        }
+    }
+
+    void inPlace() {
+        QVERIFY(QDir(m_dir.path()).mkpath("inplace"));
+        TWPal* doc = addDoc(16, 8, path("inplace/x.bmp"));
+        {
+            // Written in place: silent.
+            ScriptedDialogs dialogs;
+            doc->SaveFile(true, true);
+            QVERIFY(dialogs.prompts.empty());
+            QVERIFY(QFile::exists(m_dir.filePath("inplace/x.bmp")));
+        }
+        // A name no plug-in takes: the failure is reported, not kept silent.
+        TWPal* fresh = addDoc(16, 8, path("inplace/新規作成0"));
+        {
+            ScriptedDialogs dialogs;
+            fresh->SaveFile(true, false);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
+            QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO -Palette-"));
+        }
+        {
+            // Split in place under such a name: every tile fails, reported once.
+            ScriptedDialogs dialogs;
+            fresh->SaveSplit(true, false, true);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
+        }
+    }
+
+    void activation() {
+        TWPal* doc = addDoc(8, 8, path("act.bmp"));
+        doc->FormActivate();
+        QCOMPARE(m_main->ActiveDocument(), doc);
+        QVERIFY(doc->DocActive);
+        QCOMPARE(doc->GetActive(), doc);
+        QCOMPARE(doc->ToolCallContext()->Host->GetActive(doc), static_cast<void*>(doc));
+    }
+};
+
+QTEST_MAIN(TestZubpal)
+#include "test_zubpal.moc"
