@@ -9,8 +9,9 @@ namespace platform {
 
 // Writes `size` bytes to `path` through a temporary file in the same folder, flushed and renamed
 // over the target only when complete. A symlinked target is followed; an existing target's
-// permissions are kept. On failure the old file is untouched, `why` says what failed and the
-// result is false.
+// permissions are kept (and its owner, where the process may give it); a dangling link gets the file
+// it names. A target that exists but is not a regular file (a folder, a FIFO, a device) is refused.
+// On failure the old file is untouched, `why` says what failed and the result is false.
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
 
 // The same in steps, for writers that produce their bytes piece by piece.

@@ -8,11 +8,12 @@ namespace platform {
 
 struct FolderEntry {
     std::string name;      // the entry's name, without the folder
-    bool isFolder = false; // a folder (or a link to one)
+    bool isFolder = false; // a folder (or a link to one); a dangling or looping link is not
 };
 
 // Entries of `folder` whose names match `pattern` ('*' any run, '?' one character), compared
-// without regard to ASCII case, sorted by name so that listings are repeatable.
+// without regard to ASCII case, sorted by name (bytewise) so that listings are repeatable. '?' takes
+// one UTF-8 character; "*.*" takes every name, also those without a dot, as the system listing does.
 // A missing or unreadable folder gives an empty list.
 std::vector<FolderEntry> listFolder(const std::string& folder, const std::string& pattern);
 

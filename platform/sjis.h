@@ -29,9 +29,11 @@ std::string fileNamePart(std::string_view path, PathStyle style = kNativePathSty
 std::string extensionPart(std::string_view path, PathStyle style = kNativePathStyle);
 // The path with its extension replaced by `ext` (dot included), or `ext` appended when it has none.
 std::string replaceExtension(std::string_view path, std::string_view ext, PathStyle style = kNativePathStyle);
-// The folder part: up to the last separator, without it unless it is the root ("C:\", "/").
+// The folder part: up to the last separator (or drive ':'), without it unless it is the root: in the
+// Windows style the '\' stays when it follows ':' or another '\' ("C:\zubo.exe" gives "C:\",
+// "C:\Tools\zubo.exe" gives "C:\Tools"); in the Posix style "/zubo" gives "/". Empty without a separator.
 std::string folderPart(std::string_view path, PathStyle style = kNativePathStyle);
-// folder + separator + name (no doubled separator).
+// folder + separator + name (no doubled separator); just `name` when `folder` is empty.
 std::string joinPath(std::string_view folder, std::string_view name, PathStyle style = kNativePathStyle);
 // ASCII upper case, leaving the bytes of two-byte characters alone in the Windows style.
 std::string upperAscii(std::string_view text, PathStyle style = kNativePathStyle);
