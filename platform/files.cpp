@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "platform/sjis.h"
 #include "platform/syserror.h"
@@ -203,9 +205,15 @@ bool readFileLimited(const std::string& path, std::size_t limit, std::vector<uns
         setWhy(why, errorText(EFBIG));
         return false;
     }
-    out.reserve(static_cast<std::size_t>(st.st_size));
     // Read to the end rather than trusting the size: the file may grow, and some files report 0.
+    // A sparse file may claim far more than memory holds, so the buffer grows as bytes arrive.
     unsigned char buf[16384];
+    try {
+        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), std::size_t{64} << 20));
+    } catch (const std::bad_alloc&) {
+        setWhy(why, errorText(ENOMEM));
+        return false;
+    }
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
@@ -220,7 +228,13 @@ bool readFileLimited(const std::string& path, std::size_t limit, std::vector<uns
             out.clear();
             return false;
         }
-        out.insert(out.end(), buf, buf + n);
+        try {
+            out.insert(out.end(), buf, buf + n);
+        } catch (const std::bad_alloc&) {
+            out = {};
+            setWhy(why, errorText(ENOMEM));
+            return false;
+        }
     }
     return true;
 }

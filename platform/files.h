@@ -34,7 +34,7 @@ private:
 };
 
 // Reads a whole regular file of at most `limit` bytes; false when it is missing, not a regular
-// file, larger than `limit` or unreadable. Never blocks on a FIFO.
+// file, larger than `limit`, unreadable or more than memory holds. Never blocks on a FIFO; never throws.
 bool readFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,
                      std::string* why = nullptr);
 
