@@ -4,23 +4,37 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/zubtypes.h"
 
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
 class ZImage;
 class ZPlgin;
 class ZPlgtl;
 class ZKeychg;
 class TWPal;
+class TWNew;
 
 class TWMain : public QWidget {
     Q_OBJECT
 public:
     // `programPath` names the files beside the program (".ini", ".zkd") and the default plug-in
-    // folders; tests pass a path in a scratch folder.
+    // folders; tests pass a path in a scratch folder. Builds the window, then runs FormCreate.
     explicit TWMain(const std::string& programPath);
     ~TWMain() override;  // runs FormDestroy
 
@@ -50,7 +64,168 @@ public:
     };
     const std::vector<DocumentEntry>& DocumentList() const { return m_documents; }
 
+    // --- start-up and shutdown ---
+    void FormCreate();
+    void FormDestroy();
+    void PExitClick();
+    std::int32_t NewCounter() const { return m_newCounter; }
+    std::string SettingsPath() const;  // program path with ".ini"
+    std::string KeyFilePath() const;   // program path with ".zkd"
+    std::string ProgramFolder() const;
+    // Settings-file values that would harm a document are brought into range: a grid spacing below 1
+    // (or above the largest image side) becomes its default, BG_N outside 0..255 becomes 0, UNDO and
+    // LAYER are clamped to 0..kMaxHistory and 0..kMaxLayers.
+    static constexpr std::int32_t kMaxHistory = 100;
+    static constexpr std::int32_t kMaxLayers = 100;
+    static void BoundOptions(EditOptions& options);
+    // Window edges read from the settings file are clamped to this many pixels either way.
+    static constexpr std::int32_t kMaxWindowEdge = 32000;
+
+    // --- "ファイル" page ---
+    void PopFilePopup();
+    void PNewClick();
+    void PLoadClick();
+    void POSaveClick();
+    void PSaveClick();
+    void POSSaveClick();
+    void PSSaveClick();
+    void PSaveAllClick();
+    void PSSaveAllClick();
+    void PEndClick();
+    void ListFileClick();
+    void GroupPathClick();
+    // The selected index of GroupPath: -1 (none), 0 (full paths) or 1 (file names only).
+    int GroupPathIndex() const;
+    void SetGroupPathIndex(int index);
+    // Runs the new-image dialog modally and returns its result; tests replace it to answer the
+    // dialog without a modal loop.
+    std::function<int(TWNew&)> RunNewDialog;
+
+    // --- "基本設定" page ---
+    void RadioSave1Click();
+    void ColMGMouseDown();
+    void ColSGMouseDown();
+    void EditBGExit();
+    void EditMXExit();
+    void EditMYExit();
+    void EditSXExit();
+    void EditSYExit();
+    void EditUndoExit();
+    void EditLayerExit();
+    // The fill colour of a colour square, 0x00BBGGRR.
+    static std::uint32_t FillColour(const QWidget* square);
+
+    // --- "プラグイン" and "その他" pages ---
+    void ButtonDirFClick();
+    void ButtonDirTClick();
+    void ButtonLoadFClick();
+    void ButtonLoadTClick();
+    void LabelUrlClick();
+    bool BrowseForFolder(QWidget* owner, const std::string& title, std::string& folder);
+    const std::string& OpenFilter() const { return m_openFilter; }  // the filter of OpenDlg
+    static const char* const kMailAddress;
+    static const char* const kWebAddress;
+
+    // --- "キー設定" page ---
+    void FillKeyList();
+    void CheckShiftClick();
+    void ListKeyClick();
+    void ListDoClick();
+    void ButtonKeysetClick();
+
+    // --- controls ---
+    QTabWidget* PageMain;
+    QWidget* TabFile;
+    QWidget* TabOpt;
+    QWidget* TabKey;
+    QWidget* TabPlug;
+    QWidget* TabInfo;
+
+    QListWidget* ListFile;
+    QGroupBox* GroupPath;
+    QRadioButton* RadioPathFull;
+    QRadioButton* RadioPathName;
+    QMenu* PopFile;
+    QAction* PNew;
+    QAction* PLoad;
+    QAction* POSave;
+    QAction* PSave;
+    QAction* POSSave;
+    QAction* PSSave;
+    QAction* PSaveAll;
+    QAction* PSSaveAll;
+    QAction* PEnd;
+    QAction* PExit;
+
+    QGroupBox* GroupSave;
+    QRadioButton* RadioSave1;
+    QRadioButton* RadioSave2;
+    QCheckBox* CheckSave;
+    QGroupBox* GroupUndo;
+    QLineEdit* EditUndo;
+    QGroupBox* GroupLayer;
+    QLineEdit* EditLayer;
+    QGroupBox* GroupGrid;
+    QLineEdit* EditBG;
+    QFrame* ColMG;
+    QLineEdit* EditMX;
+    QLineEdit* EditMY;
+    QFrame* ColSG;
+    QLineEdit* EditSX;
+    QLineEdit* EditSY;
+
+    QListWidget* ListKey;
+    QListWidget* ListDo;
+    QLineEdit* EditKey;
+    QCheckBox* CheckShift;
+    QCheckBox* CheckCtrl;
+    QCheckBox* CheckAlt;
+    QPushButton* ButtonKeyset;
+
+    QGroupBox* GroupPlgF;
+    QLineEdit* EditPlgF;
+    QPushButton* ButtonLoadF;
+    QLabel* LabelPlgF;
+    QPushButton* ButtonDirF;
+    QGroupBox* GroupPlgT;
+    QLineEdit* EditPlgT;
+    QPushButton* ButtonLoadT;
+    QLabel* LabelPlgT;
+    QPushButton* ButtonDirT;
+
+    QGroupBox* GroupVer;
+    QLabel* LabelVersion;
+    QLabel* LabelMail;
+    QLabel* LabelUrl;
+
+signals:
+    // The window was closed: the program ends.
+    void Closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    struct NumericField;
+    void BuildFilePage();
+    void BuildOptionPage();
+    void BuildKeyPage();
+    void BuildPluginPage();
+    void BuildInfoPage();
+    void ReadSettings();
+    void ShowOptions(std::int32_t save);
+    bool WriteSettings();
+    void ExitNumericField(const NumericField& field);
+    void PickGridColour(QFrame* square, std::int32_t EditOptions::*value);
+    void ShowPluginCounts();
+    std::string ListLine(const std::string& path) const;
+    TWPal* SelectedDocument() const;
+    void CloseDocumentWindow(TWPal* window);
+    std::int32_t PageModifiers() const;
+
     std::string m_programPath;
     EditOptions m_options;
     std::int32_t m_newCounter = 0;
@@ -58,4 +233,9 @@ private:
     std::unique_ptr<ZPlgin> m_fileHost;
     std::unique_ptr<ZPlgtl> m_toolHost;
     std::unique_ptr<ZKeychg> m_keys;
+    QButtonGroup* m_pathGroup = nullptr;
+    std::string m_openFilter;
+    std::uint32_t m_lastColour = 0;  // the colour dialog opens with the colour last chosen in it
+    bool m_selectingAction = false;  // ListDo is being moved by the program, not the user
+    bool m_destroyed = false;
 };

@@ -1,0 +1,31 @@
+// Program entry: one instance at a time, then the main window until it is closed.
+#include <QApplication>
+#include <QFont>
+#include <exception>
+
+#include "app/zubmain.h"
+#include "platform/dialogs.h"
+#include "platform/instancelock.h"
+#include "platform/sjis.h"
+
+int main(int argc, char* argv[]) {
+    // A second instance ends at once and silently; the first is left alone.
+    platform::InstanceLock lock = platform::InstanceLock::acquire("ZUBOMUTEX");
+    if (!lock) return 1;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("ZUBO"));
+    platform::setApplicationTitle("ZUBO");
+    // The forms name the font they were designed with; this is the one installed here.
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"));
+
+    try {
+        TWMain mainWindow(platform::programPath());
+        QObject::connect(&mainWindow, &TWMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        mainWindow.show();
+        app.exec();
+    } catch (const std::exception& e) {
+        platform::messageBox(nullptr, e.what(), platform::applicationTitle(), platform::Icon::Error);
+    }
+    return 0;
+}

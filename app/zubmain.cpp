@@ -1,0 +1,788 @@
+#include "app/zubmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QUrl>
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "app/fieldexit.h"
+#include "app/numfield.h"
+#include "app/zubnew.h"
+#include "app/zubpal.h"
+#include "image/zimage.h"
+#include "keys/zkeychg.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/inifile.h"
+#include "platform/sjis.h"
+#include "platform/tooldialogs.h"
+#include "plugin-host/zplgin.h"
+#include "plugin-host/zplgtl.h"
+
+const char* const TWMain::kMailAddress = "zubo@example.org";
+const char* const TWMain::kWebAddress = "https://zubo.example.org/";
+
+namespace {
+
+const char* const kRefused = "異常値なので基本値に修正します。";
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+
+QColor toQColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+std::string countLabel(std::size_t n) { return "プラグイン数 [" + std::to_string(n) + "]"; }
+
+QLineEdit* numberEdit(QWidget* parent, int x, int y, int w) {
+    auto* e = new QLineEdit(parent);
+    e->setGeometry(x, y, w, 20);
+    return e;
+}
+
+QLabel* label(QWidget* parent, const char* text, int x, int y, int w, int h = 16) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setGeometry(x, y, w, h);
+    return l;
+}
+
+QGroupBox* group(QWidget* parent, const char* title, int x, int y, int w, int h) {
+    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+    g->setGeometry(x, y, w, h);
+    return g;
+}
+
+QFrame* colourSquare(QWidget* parent, int x, int y) {
+    auto* f = new QFrame(parent);
+    f->setFrameShape(QFrame::Box);
+    f->setGeometry(x, y, 20, 20);
+    f->setAutoFillBackground(true);
+    f->setCursor(Qt::PointingHandCursor);
+    return f;
+}
+
+void setFill(QFrame* square, std::uint32_t colour) {
+    QPalette p = square->palette();
+    p.setColor(QPalette::Window, toQColor(colour));
+    square->setPalette(p);
+    square->setProperty("zuboColour", QVariant::fromValue<quint32>(colour));
+}
+
+// A small stand-in for the program's icon: a few palette swatches.
+QPixmap programIcon() {
+    QPixmap pm(33, 33);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    const QColor swatches[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, Qt::magenta,
+                               Qt::black, Qt::gray, Qt::darkRed};
+    for (int i = 0; i < 9; ++i) p.fillRect(1 + (i % 3) * 11, 1 + (i / 3) * 11, 10, 10, swatches[i]);
+    return pm;
+}
+
+std::int32_t clampEdge(std::int32_t v) {
+    return std::clamp(v, -TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge);
+}
+
+}  // namespace
+
+// One numeric field of the "基本設定" page and the rule it is checked by on exit.
+struct TWMain::NumericField {
+    QLineEdit* edit;
+    std::int32_t EditOptions::*value;
+    std::int32_t min;
+    std::int32_t max;
+    std::int32_t notNumber;  // what a text that is not a whole number counts as
+    std::int32_t def;        // put back on refusal
+};
+
+// ---------------------------------------------------------------------------------------------
+// Construction and the pages
+
+TWMain::TWMain(const std::string& programPath)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_programPath(programPath) {
+    setWindowTitle(QStringLiteral("ZUBO -Main-"));
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+    f.setPixelSize(12);
+    setFont(f);
+    setFixedSize(306, 201);
+    move(218, 253);
+
+    PageMain = new QTabWidget(this);
+    PageMain->setGeometry(0, 0, 306, 201);
+    TabFile = new QWidget;
+    TabOpt = new QWidget;
+    TabKey = new QWidget;
+    TabPlug = new QWidget;
+    TabInfo = new QWidget;
+    PageMain->addTab(TabFile, QStringLiteral("ファイル"));
+    PageMain->addTab(TabOpt, QStringLiteral("基本設定"));
+    PageMain->addTab(TabKey, QStringLiteral("キー設定"));
+    PageMain->addTab(TabPlug, QStringLiteral("プラグイン"));
+    PageMain->addTab(TabInfo, QStringLiteral("その他"));
+    BuildFilePage();
+    BuildOptionPage();
+    BuildKeyPage();
+    BuildPluginPage();
+    BuildInfoPage();
+    PageMain->setCurrentIndex(0);
+
+    m_newCounter = 0;
+    setAcceptDrops(true);
+    FormCreate();
+}
+
+TWMain::~TWMain() { FormDestroy(); }
+
+void TWMain::BuildFilePage() {
+    ListFile = new QListWidget(TabFile);
+    ListFile->setGeometry(0, 0, 298, 132);
+    ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
+    GroupPath = group(TabFile, "ファイル名", 0, 134, 298, 38);
+    RadioPathFull = new QRadioButton(QStringLiteral("フルパス表示"), GroupPath);
+    RadioPathFull->setGeometry(8, 16, 140, 17);
+    RadioPathName = new QRadioButton(QStringLiteral("ファイル名のみ"), GroupPath);
+    RadioPathName->setGeometry(152, 16, 140, 17);
+    m_pathGroup = new QButtonGroup(this);
+    m_pathGroup->addButton(RadioPathFull, 0);
+    m_pathGroup->addButton(RadioPathName, 1);
+    RadioPathFull->setChecked(true);
+
+    PopFile = new QMenu(this);
+    auto item = [this](const char* text, void (TWMain::*handler)()) {
+        QAction* a = PopFile->addAction(QString::fromUtf8(text));
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    PNew = item("新規作成", &TWMain::PNewClick);
+    PLoad = item("ロード", &TWMain::PLoadClick);
+    PopFile->addSeparator();
+    POSave = item("セーブ", &TWMain::POSaveClick);
+    PSave = item("別名セーブ", &TWMain::PSaveClick);
+    POSSave = item("分割セーブ", &TWMain::POSSaveClick);
+    PSSave = item("別名分割セーブ", &TWMain::PSSaveClick);
+    PopFile->addSeparator();
+    PSaveAll = item("すべて上書きセーブ", &TWMain::PSaveAllClick);
+    PSSaveAll = item("すべて分割上書きセーブ", &TWMain::PSSaveAllClick);
+    PopFile->addSeparator();
+    PEnd = item("エディット終了", &TWMain::PEndClick);
+    PopFile->addSeparator();
+    PExit = item("終了", &TWMain::PExitClick);
+
+    connect(PopFile, &QMenu::aboutToShow, this, [this] { PopFilePopup(); });
+    connect(ListFile, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopFile->popup(ListFile->viewport()->mapToGlobal(pos)); });
+    connect(ListFile, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) ListFileClick();
+    });
+    connect(ListFile, &QListWidget::itemClicked, this, [this] { ListFileClick(); });
+    connect(m_pathGroup, &QButtonGroup::idClicked, this, [this] { GroupPathClick(); });
+}
+
+void TWMain::BuildOptionPage() {
+    GroupSave = group(TabOpt, "セーブ確認", 1, 0, 183, 86);
+    RadioSave1 = new QRadioButton(QStringLiteral("上書き確認しない"), GroupSave);
+    RadioSave1->setGeometry(8, 16, 170, 17);
+    RadioSave2 = new QRadioButton(QStringLiteral("上書き確認する"), GroupSave);
+    RadioSave2->setGeometry(8, 36, 170, 17);
+    CheckSave = new QCheckBox(QStringLiteral("最初のファイルのみ確認"), GroupSave);
+    CheckSave->setGeometry(24, 58, 154, 17);
+    RadioSave1->setChecked(true);
+    CheckSave->setChecked(true);
+    connect(RadioSave1, &QRadioButton::clicked, this, [this] { RadioSave1Click(); });
+    connect(RadioSave2, &QRadioButton::clicked, this, [this] { RadioSave1Click(); });
+
+    GroupUndo = group(TabOpt, "アンドゥ", 190, 0, 107, 43);
+    label(GroupUndo, "履歴段階", 6, 20, 54);
+    EditUndo = numberEdit(GroupUndo, 62, 16, 38);
+    GroupLayer = group(TabOpt, "レイヤー", 190, 43, 107, 43);
+    label(GroupLayer, "MAXレイヤ", 6, 20, 54);
+    EditLayer = numberEdit(GroupLayer, 62, 16, 38);
+
+    GroupGrid = group(TabOpt, "初期色設定", 0, 88, 298, 85);
+    label(GroupGrid, "透過色PAL番号", 8, 18, 88);
+    EditBG = numberEdit(GroupGrid, 100, 14, 40);
+    label(GroupGrid, "X", 176, 18, 20);
+    label(GroupGrid, "Y", 236, 18, 20);
+    label(GroupGrid, "メイングリッド", 8, 40, 88);
+    ColMG = colourSquare(GroupGrid, 100, 36);
+    EditMX = numberEdit(GroupGrid, 160, 36, 40);
+    EditMY = numberEdit(GroupGrid, 220, 36, 40);
+    label(GroupGrid, "サブグリッド", 8, 62, 88);
+    ColSG = colourSquare(GroupGrid, 100, 58);
+    EditSX = numberEdit(GroupGrid, 160, 58, 40);
+    EditSY = numberEdit(GroupGrid, 220, 58, 40);
+
+    auto* exits = new FieldExitFilter;
+    exits->setParent(this);
+    exits->watch(EditUndo, [this] { EditUndoExit(); });
+    exits->watch(EditLayer, [this] { EditLayerExit(); });
+    exits->watch(EditBG, [this] { EditBGExit(); });
+    exits->watch(EditMX, [this] { EditMXExit(); });
+    exits->watch(EditMY, [this] { EditMYExit(); });
+    exits->watch(EditSX, [this] { EditSXExit(); });
+    exits->watch(EditSY, [this] { EditSYExit(); });
+    ColMG->installEventFilter(this);
+    ColSG->installEventFilter(this);
+}
+
+void TWMain::BuildKeyPage() {
+    ListKey = new QListWidget(TabKey);
+    ListKey->setGeometry(0, 0, 133, 150);
+    ListDo = new QListWidget(TabKey);
+    ListDo->setGeometry(135, 0, 162, 129);
+    for (int i = 0; i < kActionCount; ++i) ListDo->addItem(QString::fromUtf8(kActionCaptions[i]));
+    EditKey = new QLineEdit(TabKey);
+    EditKey->setGeometry(135, 130, 162, 20);
+    EditKey->setReadOnly(true);
+    CheckShift = new QCheckBox(QStringLiteral("Shift"), TabKey);
+    CheckShift->setGeometry(0, 152, 48, 17);
+    CheckCtrl = new QCheckBox(QStringLiteral("Ctrl"), TabKey);
+    CheckCtrl->setGeometry(48, 152, 48, 17);
+    CheckAlt = new QCheckBox(QStringLiteral("Alt"), TabKey);
+    CheckAlt->setGeometry(96, 152, 48, 17);
+    ButtonKeyset = new QPushButton(QStringLiteral("セット"), TabKey);
+    ButtonKeyset->setGeometry(224, 152, 67, 17);
+
+    for (QCheckBox* c : {CheckShift, CheckCtrl, CheckAlt})
+        connect(c, &QCheckBox::clicked, this, [this] { CheckShiftClick(); });
+    connect(ListKey, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) ListKeyClick();
+    });
+    connect(ListKey, &QListWidget::itemClicked, this, [this] { ListKeyClick(); });
+    connect(ListDo, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_selectingAction) ListDoClick();
+    });
+    connect(ListDo, &QListWidget::itemClicked, this, [this] { ListDoClick(); });
+    connect(ButtonKeyset, &QPushButton::clicked, this, [this] { ButtonKeysetClick(); });
+}
+
+void TWMain::BuildPluginPage() {
+    auto build = [this](const char* title, int y, QGroupBox*& g, QLineEdit*& edit, QPushButton*& load,
+                        QLabel*& count, QPushButton*& dir) {
+        g = group(TabPlug, title, 0, y, 298, 82);
+        edit = new QLineEdit(g);
+        edit->setGeometry(8, 18, 282, 20);
+        load = new QPushButton(QStringLiteral("再読込み"), g);
+        load->setGeometry(8, 48, 75, 25);
+        count = label(g, "プラグイン数 [0]", 92, 52, 120);
+        dir = new QPushButton(QStringLiteral("参照"), g);
+        dir->setGeometry(215, 48, 75, 25);
+    };
+    build("ファイルプラグイン", 0, GroupPlgF, EditPlgF, ButtonLoadF, LabelPlgF, ButtonDirF);
+    build("ツールプラグイン", 86, GroupPlgT, EditPlgT, ButtonLoadT, LabelPlgT, ButtonDirT);
+    connect(ButtonLoadF, &QPushButton::clicked, this, [this] { ButtonLoadFClick(); });
+    connect(ButtonLoadT, &QPushButton::clicked, this, [this] { ButtonLoadTClick(); });
+    connect(ButtonDirF, &QPushButton::clicked, this, [this] { ButtonDirFClick(); });
+    connect(ButtonDirT, &QPushButton::clicked, this, [this] { ButtonDirTClick(); });
+}
+
+void TWMain::BuildInfoPage() {
+    GroupVer = group(TabInfo, "バージョン情報", 0, 0, 298, 97);
+    auto* icon = new QLabel(GroupVer);
+    icon->setGeometry(8, 18, 33, 33);
+    icon->setPixmap(programIcon());
+
+    LabelVersion = label(GroupVer, "ZUBO  -ver 0.11-", 52, 18, 200, 18);
+    QFont vf = LabelVersion->font();
+    vf.setBold(true);
+    vf.setItalic(true);
+    LabelVersion->setFont(vf);
+    LabelVersion->setStyleSheet(QStringLiteral("color: #800000;"));
+
+    QFont bold = font();
+    bold.setBold(true);
+    label(GroupVer, "E-mail:", 52, 46, 44);
+    LabelMail = label(GroupVer, kMailAddress, 98, 46, 190);
+    LabelMail->setFont(bold);
+    label(GroupVer, "URL:", 52, 68, 44);
+    LabelUrl = label(GroupVer, kWebAddress, 98, 68, 190);
+    LabelUrl->setFont(bold);
+    LabelUrl->setStyleSheet(QStringLiteral("color: #0000FF;"));
+    LabelUrl->setCursor(Qt::PointingHandCursor);
+    LabelUrl->installEventFilter(this);
+}
+
+bool TWMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == ColMG) {
+            ColMGMouseDown();
+            return true;
+        }
+        if (watched == ColSG) {
+            ColSGMouseDown();
+            return true;
+        }
+        if (watched == LabelUrl) {
+            LabelUrlClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shutdown
+
+std::string TWMain::SettingsPath() const { return platform::replaceExtension(m_programPath, ".ini"); }
+std::string TWMain::KeyFilePath() const { return platform::replaceExtension(m_programPath, ".zkd"); }
+std::string TWMain::ProgramFolder() const { return platform::folderPart(m_programPath); }
+
+void TWMain::BoundOptions(EditOptions& o) {
+    const EditOptions def;
+    if (o.BG_N < 0 || o.BG_N > 255) o.BG_N = def.BG_N;
+    // The views divide by the spacings; a spacing beyond the largest image draws no line anyway.
+    for (auto [v, d] : {std::pair{&o.MG_X, def.MG_X}, std::pair{&o.MG_Y, def.MG_Y},
+                        std::pair{&o.SG_X, def.SG_X}, std::pair{&o.SG_Y, def.SG_Y}})
+        if (*v < 1 || *v > ZImage::kMaxSide) *v = d;
+    // Every document allocates its history and layer slots from these.
+    o.UNDO = std::clamp(o.UNDO, 0, kMaxHistory);
+    o.LAYER = std::clamp(o.LAYER, 0, kMaxLayers);
+}
+
+void TWMain::FormCreate() {
+    m_documents.clear();
+    m_fileHost = std::make_unique<ZPlgin>();
+    m_toolHost = std::make_unique<ZPlgtl>();
+    m_keys = std::make_unique<ZKeychg>();
+
+    m_keys->LoadKeys(KeyFilePath());
+    FillKeyList();
+
+    ReadSettings();
+
+    m_fileHost->Reload(ss(EditPlgF->text()));
+    m_toolHost->Search(ss(EditPlgT->text()));
+    m_openFilter = m_fileHost->MakeFilter();
+    ShowPluginCounts();
+}
+
+void TWMain::ReadSettings() {
+    const std::string path = SettingsPath();
+    std::int32_t save = 0;
+    std::int32_t pathIndex = 0;
+    std::string plgf = ProgramFolder();
+    std::string plgt = plgf;
+    m_options = EditOptions{};
+    if (platform::fileExists(path)) {
+        const platform::IniFile ini(path);
+        const std::int32_t x = ini.readInt("SYSTEM", "X", 50);
+        const std::int32_t y = ini.readInt("SYSTEM", "Y", 50);
+        EditOptions& o = m_options;
+        o.BG_N = ini.readInt("EDIT", "BG_N", o.BG_N);
+        o.MG_C = ini.readInt("EDIT", "MG_C", o.MG_C);
+        o.MG_X = ini.readInt("EDIT", "MG_X", o.MG_X);
+        o.MG_Y = ini.readInt("EDIT", "MG_Y", o.MG_Y);
+        o.SG_C = ini.readInt("EDIT", "SG_C", o.SG_C);
+        o.SG_X = ini.readInt("EDIT", "SG_X", o.SG_X);
+        o.SG_Y = ini.readInt("EDIT", "SG_Y", o.SG_Y);
+        o.UNDO = ini.readInt("EDIT", "UNDO", o.UNDO);
+        o.LAYER = ini.readInt("EDIT", "LAYER", o.LAYER);
+        save = ini.readInt("SYSTEM", "SAVE", 0);
+        pathIndex = ini.readInt("SYSTEM", "PATH", 0);
+        plgf = ini.readString("SYSTEM", "PLGF", plgf);
+        plgt = ini.readString("SYSTEM", "PLGT", plgt);
+        BoundOptions(m_options);
+        move(clampEdge(x), clampEdge(y));
+    }
+    SetGroupPathIndex(pathIndex);
+    ShowOptions(save);
+    EditPlgF->setText(qs(plgf));
+    EditPlgT->setText(qs(plgt));
+}
+
+void TWMain::ShowOptions(std::int32_t save) {
+    const EditOptions& o = m_options;
+    EditBG->setText(QString::number(o.BG_N));
+    EditMX->setText(QString::number(o.MG_X));
+    EditMY->setText(QString::number(o.MG_Y));
+    EditSX->setText(QString::number(o.SG_X));
+    EditSY->setText(QString::number(o.SG_Y));
+    EditUndo->setText(QString::number(o.UNDO));
+    EditLayer->setText(QString::number(o.LAYER));
+    setFill(ColMG, static_cast<std::uint32_t>(o.MG_C));
+    setFill(ColSG, static_cast<std::uint32_t>(o.SG_C));
+    CheckSave->setChecked((save & 1) != 0);
+    if (save & 2) {
+        RadioSave2->setChecked(true);
+        CheckSave->setEnabled(true);
+    } else {
+        RadioSave1->setChecked(true);
+        CheckSave->setEnabled(false);
+    }
+}
+
+bool TWMain::WriteSettings() {
+    platform::IniFile ini(SettingsPath());
+    const EditOptions& o = m_options;
+    const std::int32_t save = (CheckSave->isChecked() ? 1 : 0) + (RadioSave2->isChecked() ? 2 : 0);
+    // Every write rewrites the file; after the first failure the rest would fail the same way.
+    return ini.writeInt("SYSTEM", "X", x()) && ini.writeInt("SYSTEM", "Y", y()) &&
+           ini.writeInt("EDIT", "BG_N", o.BG_N) && ini.writeInt("EDIT", "MG_C", o.MG_C) &&
+           ini.writeInt("EDIT", "MG_X", o.MG_X) && ini.writeInt("EDIT", "MG_Y", o.MG_Y) &&
+           ini.writeInt("EDIT", "SG_C", o.SG_C) && ini.writeInt("EDIT", "SG_X", o.SG_X) &&
+           ini.writeInt("EDIT", "SG_Y", o.SG_Y) && ini.writeInt("EDIT", "UNDO", o.UNDO) &&
+           ini.writeInt("EDIT", "LAYER", o.LAYER) && ini.writeInt("SYSTEM", "PATH", GroupPathIndex()) &&
+           ini.writeString("SYSTEM", "PLGF", ss(EditPlgF->text())) &&
+           ini.writeString("SYSTEM", "PLGT", ss(EditPlgT->text())) && ini.writeInt("SYSTEM", "SAVE", save);
+}
+
+void TWMain::FormDestroy() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    if (!WriteSettings())
+        platform::messageBox(nullptr, SettingsPath() + "\nに設定を書き込めませんでした。",
+                             platform::applicationTitle(), platform::Icon::Error);
+    // Unsaved changes are discarded: no document is saved and nothing is asked.
+    for (DocumentEntry& e : m_documents) {
+        TWPal* window = e.window;
+        e.window = nullptr;  // a closing window may still call back into the list
+        CloseDocumentWindow(window);
+    }
+    if (m_keys) m_keys->SaveKeys(KeyFilePath());  // reports a failure itself, naming the file
+    m_keys.reset();
+    m_toolHost.reset();
+    m_fileHost.reset();
+    m_documents.clear();
+}
+
+void TWMain::PExitClick() { close(); }
+
+void TWMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit Closed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document list and file commands
+
+std::string TWMain::ListLine(const std::string& path) const {
+    return GroupPathIndex() == 0 ? path : platform::fileNamePart(path);
+}
+
+int TWMain::GroupPathIndex() const {
+    if (RadioPathFull->isChecked()) return 0;
+    if (RadioPathName->isChecked()) return 1;
+    return -1;
+}
+
+void TWMain::SetGroupPathIndex(int index) {
+    if (index < 0) {
+        // An exclusive group cannot show "none" otherwise.
+        m_pathGroup->setExclusive(false);
+        RadioPathFull->setChecked(false);
+        RadioPathName->setChecked(false);
+        m_pathGroup->setExclusive(true);
+    } else {
+        (index == 0 ? RadioPathFull : RadioPathName)->setChecked(true);
+    }
+}
+
+void TWMain::GroupPathClick() { RefreshFileList(); }
+
+void TWMain::RefreshFileList() {
+    ListFile->clear();
+    for (const DocumentEntry& e : m_documents) ListFile->addItem(qs(ListLine(e.path)));
+    ListFile->setCurrentRow(-1);
+}
+
+TWPal* TWMain::SelectedDocument() const {
+    const int row = ListFile->currentRow();
+    if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return nullptr;
+    return m_documents[static_cast<std::size_t>(row)].window;
+}
+
+void TWMain::PopFilePopup() {
+    const int row = ListFile->currentRow();
+    const bool selected = row >= 0 && row < ListFile->count();
+    for (QAction* a : {POSave, PSave, POSSave, PSSave, PEnd}) a->setEnabled(selected);
+}
+
+bool TWMain::OpenDocument(const std::string& path) {
+    std::unique_ptr<ZImage> image = m_fileHost->LoadImage(static_cast<WindowHandle>(this), path);
+    if (!image) return false;
+    AddDocument(path, std::move(image));
+    return true;
+}
+
+void TWMain::AddDocument(const std::string& path, std::unique_ptr<ZImage> image) {
+    m_documents.push_back({path, nullptr});
+    ListFile->addItem(qs(ListLine(path)));
+    const std::size_t index = m_documents.size() - 1;
+    TWPal* window = nullptr;
+    try {
+        window = new TWPal(this, m_keys.get(), m_toolHost.get(), m_fileHost.get(), std::move(image), &m_options,
+                           path);
+    } catch (const std::exception&) {
+        // The entry stays without a window: the list's commands pass over it.
+        platform::messageBox(this, "ドキュメントウィンドウを作成できませんでした。", platform::applicationTitle(),
+                             platform::Icon::Error);
+        return;
+    }
+    m_documents[index].window = window;
+    window->show();
+}
+
+void TWMain::PNewClick() {
+    auto image = std::make_unique<ZImage>();
+    bool ok = false;
+    {
+        TWNew dialog(this, this, image.get());
+        dialog.move(x() + 50, y() + 50);
+        const int result = RunNewDialog ? RunNewDialog(dialog) : dialog.exec();
+        // An image without a bitmap must never become a document.
+        ok = result == QDialog::Accepted && image->Bits != nullptr;
+    }
+    if (!ok) return;  // the image is discarded; the counter stays
+    const std::string name =
+        platform::joinPath(ProgramFolder(), "新規作成" + std::to_string(m_newCounter));
+    if (m_newCounter < std::numeric_limits<std::int32_t>::max()) ++m_newCounter;
+    AddDocument(name, std::move(image));
+}
+
+void TWMain::PLoadClick() {
+    platform::FileRequest request;
+    request.owner = this;
+    request.filter = m_openFilter;
+    request.mustExist = true;
+    if (!platform::dialogs().openFile(request)) return;
+    if (!OpenDocument(request.path))
+        platform::messageBox(this, "ロードに失敗しました。", platform::applicationTitle());
+}
+
+void TWMain::DropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) OpenDocument(p);  // a file that fails is skipped silently
+}
+
+void TWMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TWMain::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(ss(url.toLocalFile()));
+    event->acceptProposedAction();
+    DropFiles(paths);
+}
+
+void TWMain::POSaveClick() {
+    if (TWPal* doc = SelectedDocument()) doc->SaveFile(true, ConfirmOverwrite());
+}
+
+void TWMain::PSaveClick() {
+    if (TWPal* doc = SelectedDocument()) doc->SaveFile(false, ConfirmOverwrite());
+}
+
+void TWMain::POSSaveClick() {
+    if (TWPal* doc = SelectedDocument()) doc->SaveSplit(true, ConfirmOverwrite(), FirstFileOnly());
+}
+
+void TWMain::PSSaveClick() {
+    if (TWPal* doc = SelectedDocument()) doc->SaveSplit(false, ConfirmOverwrite(), FirstFileOnly());
+}
+
+void TWMain::PSaveAllClick() {
+    // By index: a save under the document's path may relist the entries.
+    for (std::size_t i = 0; i < m_documents.size(); ++i)
+        if (TWPal* doc = m_documents[i].window) doc->SaveFile(true, ConfirmOverwrite());
+}
+
+void TWMain::PSSaveAllClick() {
+    for (std::size_t i = 0; i < m_documents.size(); ++i)
+        if (TWPal* doc = m_documents[i].window) doc->SaveSplit(true, ConfirmOverwrite(), FirstFileOnly());
+}
+
+void TWMain::CloseDocumentWindow(TWPal* window) {
+    if (!window) return;
+    // A tool dialog works on the document's records: it goes first.
+    platform::closeToolDialogsOf(window);
+    delete window;
+}
+
+void TWMain::PEndClick() {
+    const int row = ListFile->currentRow();
+    if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return;
+    TWPal* window = m_documents[static_cast<std::size_t>(row)].window;
+    m_documents.erase(m_documents.begin() + row);
+    CloseDocumentWindow(window);
+    RefreshFileList();
+}
+
+void TWMain::ListFileClick() {
+    if (TWPal* doc = SelectedDocument()) {
+        doc->show();
+        doc->raise();
+        doc->activateWindow();
+    }
+}
+
+void TWMain::SetDocumentPath(TWPal* doc, const std::string& path) {
+    for (DocumentEntry& e : m_documents)
+        if (e.window == doc) e.path = path;
+    RefreshFileList();
+}
+
+void TWMain::SetActiveDocument(TWPal* doc) {
+    for (DocumentEntry& e : m_documents)
+        if (e.window) e.window->DocActive = e.window == doc;
+}
+
+TWPal* TWMain::ActiveDocument() const {
+    for (const DocumentEntry& e : m_documents)
+        if (e.window && e.window->DocActive) return e.window;
+    return nullptr;
+}
+
+bool TWMain::ConfirmOverwrite() const { return RadioSave2->isChecked(); }
+bool TWMain::FirstFileOnly() const { return CheckSave->isChecked(); }
+
+// ---------------------------------------------------------------------------------------------
+// "基本設定" page
+
+void TWMain::RadioSave1Click() { CheckSave->setEnabled(RadioSave2->isChecked()); }
+
+std::uint32_t TWMain::FillColour(const QWidget* square) {
+    return square->property("zuboColour").value<quint32>();
+}
+
+void TWMain::PickGridColour(QFrame* square, std::int32_t EditOptions::*value) {
+    // One dialog for both squares: it opens with the colour last chosen in it, not the square's.
+    std::uint32_t colour = m_lastColour;
+    if (!platform::dialogs().chooseColour(this, colour)) return;
+    colour &= 0x00FFFFFF;
+    m_lastColour = colour;
+    m_options.*value = static_cast<std::int32_t>(colour);
+    setFill(square, colour);
+}
+
+void TWMain::ColMGMouseDown() { PickGridColour(ColMG, &EditOptions::MG_C); }
+void TWMain::ColSGMouseDown() { PickGridColour(ColSG, &EditOptions::SG_C); }
+
+void TWMain::ExitNumericField(const NumericField& f) {
+    const std::int32_t v = numfield::parseDecimal(ss(f.edit->text())).value_or(f.notNumber);
+    if (v >= f.min && v <= f.max) {
+        m_options.*f.value = v;
+        return;
+    }
+    platform::messageBox(this, kRefused, platform::applicationTitle());
+    f.edit->setText(QString::number(f.def));
+    m_options.*f.value = f.def;
+}
+
+void TWMain::EditBGExit() { ExitNumericField({EditBG, &EditOptions::BG_N, 0, 255, -1, 0}); }
+void TWMain::EditMXExit() { ExitNumericField({EditMX, &EditOptions::MG_X, 1, 255, -1, 1}); }
+void TWMain::EditMYExit() { ExitNumericField({EditMY, &EditOptions::MG_Y, 1, 255, -1, 1}); }
+void TWMain::EditSXExit() { ExitNumericField({EditSX, &EditOptions::SG_X, 1, 255, -1, 16}); }
+void TWMain::EditSYExit() { ExitNumericField({EditSY, &EditOptions::SG_Y, 1, 255, -1, 16}); }
+// Each document allocates this many history and layer slots, so the page keeps them bounded too.
+void TWMain::EditUndoExit() { ExitNumericField({EditUndo, &EditOptions::UNDO, 0, kMaxHistory, 1, 1}); }
+void TWMain::EditLayerExit() { ExitNumericField({EditLayer, &EditOptions::LAYER, 0, kMaxLayers, 1, 1}); }
+
+// ---------------------------------------------------------------------------------------------
+// "プラグイン" and "その他" pages
+
+bool TWMain::BrowseForFolder(QWidget* owner, const std::string& title, std::string& folder) {
+    std::string chosen;
+    if (!platform::dialogs().chooseFolder(owner, title, chosen)) return false;
+    folder = chosen;
+    return true;
+}
+
+void TWMain::ButtonDirFClick() {
+    std::string folder;
+    if (BrowseForFolder(this, "ファイルプラグインフォルダ", folder)) EditPlgF->setText(qs(folder));
+}
+
+void TWMain::ButtonDirTClick() {
+    std::string folder;
+    if (BrowseForFolder(this, "ツールプラグインフォルダ", folder)) EditPlgT->setText(qs(folder));
+}
+
+void TWMain::ShowPluginCounts() {
+    LabelPlgF->setText(qs(countLabel(m_fileHost->List.size())));
+    LabelPlgT->setText(qs(countLabel(static_cast<std::size_t>(m_toolHost->Count()))));
+}
+
+void TWMain::ButtonLoadFClick() {
+    m_fileHost->Reload(ss(EditPlgF->text()));
+    m_openFilter = m_fileHost->MakeFilter();
+    ShowPluginCounts();
+}
+
+void TWMain::ButtonLoadTClick() {
+    m_toolHost->Clear();  // closes every tool dialog before the tools go
+    m_toolHost->Search(ss(EditPlgT->text()));
+    ShowPluginCounts();
+}
+
+void TWMain::LabelUrlClick() { platform::dialogs().openUrl(kWebAddress); }
+
+// ---------------------------------------------------------------------------------------------
+// "キー設定" page
+
+std::int32_t TWMain::PageModifiers() const {
+    return (CheckShift->isChecked() ? kModShift : 0) | (CheckCtrl->isChecked() ? kModCtrl : 0) |
+           (CheckAlt->isChecked() ? kModAlt : 0);
+}
+
+void TWMain::FillKeyList() {
+    std::string prefix;
+    if (CheckShift->isChecked()) prefix += "Shift+";
+    if (CheckCtrl->isChecked()) prefix += "Ctrl+";
+    if (CheckAlt->isChecked()) prefix += "Alt+";
+    ListKey->clear();
+    std::vector<std::string> names;
+    ZKeychg::AddKeyNames(names, prefix);
+    for (const std::string& n : names) ListKey->addItem(qs(n));
+    ListKey->setCurrentRow(-1);
+}
+
+void TWMain::CheckShiftClick() { FillKeyList(); }
+
+void TWMain::ListKeyClick() {
+    const int row = ListKey->currentRow();
+    if (row < 0 || row >= KEYMAX) return;
+    const std::int32_t action =
+        m_keys->Lookup(static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
+    // A number the list does not hold (from a key file) shows as "(設定なし)" like an unbound key.
+    const int line = action >= 0 && action < kBindableActions ? action : ActNone;
+    m_selectingAction = true;
+    ListDo->setCurrentRow(line);
+    m_selectingAction = false;
+}
+
+void TWMain::ListDoClick() {
+    const int action = ListDo->currentRow();
+    if (action < 0 || action >= kBindableActions) return;
+    EditKey->setText(qs(m_keys->BindingText(action)));
+}
+
+void TWMain::ButtonKeysetClick() {
+    const int action = ListDo->currentRow();
+    const int row = ListKey->currentRow();
+    if (action < 0 || action >= kBindableActions || row < 0 || row >= KEYMAX) return;
+    m_keys->Bind(action, static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
+    if (!m_keys->SaveKeys(KeyFilePath())) return;  // reported by the key table; the binding stays
+    EditKey->setText(qs(m_keys->BindingText(action)));
+}

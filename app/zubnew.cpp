@@ -1,0 +1,104 @@
+#include "app/zubnew.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdint>
+
+#include "app/fieldexit.h"
+#include "app/numfield.h"
+#include "image/zimage.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+std::optional<std::int32_t> numberOf(const QLineEdit* edit) {
+    return numfield::parseDecimal(edit->text().toStdString());
+}
+
+// The field as a whole number, or 256 for any other text.
+std::int32_t sideOf(const QLineEdit* edit) { return numberOf(edit).value_or(256); }
+
+bool sideAcceptable(const QLineEdit* edit) {
+    const auto v = numberOf(edit);
+    return v && *v >= 1 && *v <= ZImage::kMaxSide;
+}
+
+}  // namespace
+
+TWNew::TWNew(QWidget* owner, QWidget* bitmapWindow, ZImage* image)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      m_bitmapWindow(bitmapWindow),
+      m_image(image) {
+    setWindowTitle(QStringLiteral("ZUBO -New-"));
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+    f.setPixelSize(12);
+    setFont(f);
+    setFixedSize(182, 57);
+
+    Label1 = new QLabel(QStringLiteral("幅"), this);
+    Label1->setGeometry(8, 8, 28, 16);
+    EditX = new QLineEdit(QStringLiteral("256"), this);
+    EditX->setGeometry(40, 5, 64, 20);
+    Label2 = new QLabel(QStringLiteral("高さ"), this);
+    Label2->setGeometry(8, 33, 28, 16);
+    EditY = new QLineEdit(QStringLiteral("256"), this);
+    EditY->setGeometry(40, 30, 64, 20);
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel->setGeometry(112, 4, 64, 22);
+    ButtonCancel->setAutoDefault(false);
+    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
+    ButtonOK->setGeometry(112, 30, 64, 22);
+    ButtonOK->setDefault(true);
+
+    setTabOrder(EditX, EditY);
+    setTabOrder(EditY, ButtonOK);
+    setTabOrder(ButtonOK, ButtonCancel);
+    EditX->setFocus();
+
+    auto* exits = new FieldExitFilter;
+    exits->setParent(this);
+    exits->watch(EditX, [this] { EditXExit(); });
+    exits->watch(EditY, [this] { EditYExit(); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void TWNew::keyPressEvent(QKeyEvent* event) {
+    // Esc is tied to no button: only Cancel and the close box leave without an image.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TWNew::EditXExit() { m_width = sideOf(EditX); }
+
+void TWNew::EditYExit() { m_height = sideOf(EditY); }
+
+void TWNew::ButtonOKClick() {
+    EditXExit();
+    EditYExit();
+    // A size the image cannot have would give a document without a bitmap: refuse it here, where the
+    // user can still correct it.
+    QLineEdit* bad = !sideAcceptable(EditX) ? EditX : !sideAcceptable(EditY) ? EditY : nullptr;
+    if (bad) {
+        platform::messageBox(this,
+                             "幅と高さには 1 から " + std::to_string(ZImage::kMaxSide) +
+                                 " までの整数を入力してください。",
+                             platform::applicationTitle(), platform::Icon::Warning);
+        bad->setFocus();
+        bad->selectAll();
+        return;
+    }
+    if (!m_image->Create(m_bitmapWindow, m_width, m_height, 8)) {
+        platform::messageBox(this, "この大きさの画像は作成できません。", platform::applicationTitle(),
+                             platform::Icon::Warning);
+        return;
+    }
+    accept();
+}
