@@ -1,0 +1,329 @@
+// The tools' dialogs, driven as a user would: the pen's size slider, the flip and shift buttons,
+// the fill's message box, and the closing of open dialogs with their document or the tools.
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include "inkline/penline.h"
+#include "platform/tooldialogs.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/toolplugins/testhost.h"
+
+using toolplugins::TestDoc;
+
+namespace {
+
+// The flip and shift commands exactly as the tool's table gives them, on a whole copy.
+std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int h, const int sel[4], int button,
+                                        ToolRect& refresh) {
+    int L = 0, T = 0, R = w, B = h;
+    if (sel[1] != sel[3]) { L = sel[0]; T = sel[1]; R = sel[2]; B = sel[3]; }
+    L = std::clamp(L, 0, w); R = std::clamp(R, 0, w); T = std::clamp(T, 0, h); B = std::clamp(B, 0, h);
+    refresh = {L, T, R + 1, B + 1};
+    auto p = c;
+    auto C = [&](int y, int x) { return c[static_cast<std::size_t>(y * w + x)]; };
+    auto P = [&](int y, int x) -> std::uint8_t& { return p[static_cast<std::size_t>(y * w + x)]; };
+    const int n = std::min(R - L, B - T);
+    for (int y = T; y < B; ++y)
+        for (int x = L; x < R; ++x) switch (button) {
+            case 1000: P(y, x) = C(y, L + R - 1 - x); break;
+            case 1001: P(y, x) = C(T + B - 1 - y, x); break;
+            case 1002: P(y, x) = x < R - 1 ? C(y, x + 1) : C(y, L); break;
+            case 1003: P(y, x) = x == L ? C(y, R - 1) : C(y, x - 1); break;
+            case 1004: P(y, x) = y == T ? C(B - 1, x) : C(y - 1, x); break;
+            case 1005: P(y, x) = y < B - 1 ? C(y + 1, x) : C(T, x); break;
+            default: break;
+            }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if (button == 1006) P(T + i, L + j) = C(T + j, L + n - 1 - i);
+            if (button == 1007) P(T + i, L + j) = C(T + n - 1 - j, L + i);
+        }
+    return p;
+}
+
+QDialog* lastDialog() {
+    auto all = platform::toolDialogs();
+    return all.empty() ? nullptr : qobject_cast<QDialog*>(all.back());
+}
+
+}  // namespace
+
+class ToolDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_host.Search(ZUBO_OUT);
+        m_pen = toolplugins::toolIndex(m_host, "鉛筆ツール");
+        m_fill = toolplugins::toolIndex(m_host, "フィルツール");
+        m_turn = toolplugins::toolIndex(m_host, "反転ツール");
+        QVERIFY2(m_pen >= 0 && m_fill >= 0 && m_turn >= 0, "the tools are not in " ZUBO_OUT);
+        TestDoc::active = nullptr;
+    }
+    void cleanup() {
+        m_host.Clear();
+        QVERIFY(platform::toolDialogs().empty());
+    }
+
+    void penSlider_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expect");
+        QTest::newRow("step up") << 5 << "right" << 6;
+        QTest::newRow("step down at the minimum") << 1 << "left" << 1;
+        QTest::newRow("step up at the maximum") << 100 << "right" << 100;
+        QTest::newRow("page up from 90") << 90 << "pageup" << 100;
+        QTest::newRow("page down from 10") << 10 << "pagedown" << 1;
+        QTest::newRow("page down from 50") << 50 << "pagedown" << 30;
+        QTest::newRow("home is not a trackbar step") << 50 << "home" << 50;
+        QTest::newRow("thumb dragged to the minimum") << 40 << "drag 1" << 1;
+        QTest::newRow("thumb dragged to 37") << 40 << "drag 37" << 37;
+    }
+    void penSlider() {
+        QFETCH(int, start);
+        QFETCH(QString, action);
+        QFETCH(int, expect);
+        QWidget window;
+        TestDoc doc(20, 20, &window);
+        doc.call(m_host, m_pen, 2);
+        auto* state = static_cast<inkline::PenState*>(*doc.context.Private);
+        state->Size = start;
+        doc.call(m_host, m_pen, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        QCOMPARE(dialog->windowTitle(), QString::fromUtf8("ペンツール"));
+        auto* slider = dialog->findChild<QSlider*>("Slider1003");
+        auto* edit = dialog->findChild<QLineEdit*>("Edit1002");
+        QVERIFY(slider && edit);
+        QVERIFY(edit->isReadOnly());
+        QCOMPARE(slider->minimum(), 1);
+        QCOMPARE(slider->maximum(), 100);
+        QCOMPARE(slider->pageStep(), 20);
+        QCOMPARE(slider->value(), start);
+        QCOMPARE(edit->text(), QString::number(start));
+        const int refills = doc.refills;
+
+        if (action == "right") QTest::keyClick(slider, Qt::Key_Right);
+        else if (action == "left") QTest::keyClick(slider, Qt::Key_Left);
+        else if (action == "pageup") QTest::keyClick(slider, Qt::Key_PageUp);
+        else if (action == "pagedown") QTest::keyClick(slider, Qt::Key_PageDown);
+        else if (action == "home") QTest::keyClick(slider, Qt::Key_Home);
+        else {
+            slider->setSliderDown(true);
+            slider->setSliderPosition(action.mid(5).toInt());
+            slider->setSliderDown(false);
+        }
+        QCOMPARE(state->Size, expect);
+        QCOMPARE(state->SliderPos, expect);
+        QCOMPARE(slider->value(), expect);
+        QCOMPARE(edit->text(), QString::number(expect));
+        QVERIFY(doc.getActives >= 1);
+        QVERIFY(doc.refills > refills);
+
+        // The next drag uses the new size.
+        doc.down(m_host, m_pen, 5, 5);
+        doc.drag(m_host, m_pen, 5, 5);
+        QCOMPARE(doc.refreshes.back(), (ToolRect{5 - expect, 5 - expect, 5 + expect, 5 + expect}));
+        state->Size = 1;
+    }
+
+    void turnButtons_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QList<int>>("selection");
+        const QList<QPair<const char*, QList<int>>> selections = {
+            {"no selection", {0, 0, 0, 0}},
+            {"3x2 inside", {1, 1, 4, 3}},
+            {"4x2: turns only the left square", {0, 1, 4, 3}},
+            {"3x3", {1, 0, 4, 3}},
+            {"dragged up and left", {4, 3, 1, 1}},
+            {"one row", {0, 2, 5, 3}},
+            {"equal rows mean the whole image", {1, 2, 4, 2}},
+            {"one column", {2, 0, 3, 4}},
+            {"reaching outside", {-2, -1, 3, 2}},
+        };
+        for (int button = 1000; button <= 1007; ++button)
+            for (const auto& s : selections)
+                QTest::addRow("%d %s", button, s.first) << button << s.second;
+    }
+    void turnButtons() {
+        QFETCH(int, button);
+        QFETCH(QList<int>, selection);
+        QWidget window;
+        TestDoc doc(5, 4, &window);
+        for (int i = 0; i < 20; ++i) doc.pixels()[i] = static_cast<std::uint8_t>(i + 1);
+        for (int i = 0; i < 4; ++i) doc.selection[i] = selection[i];
+        const std::vector<std::uint8_t> before(doc.pixels(), doc.pixels() + 20);
+        doc.call(m_host, m_turn, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        auto* push = dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(button));
+        QVERIFY(push);
+        QTest::mouseClick(push, Qt::LeftButton);
+
+        ToolRect expectRect{};
+        const auto expect = referenceTurn(before, 5, 4, doc.selection, button, expectRect);
+        QCOMPARE(std::vector<std::uint8_t>(doc.pixels(), doc.pixels() + 20), expect);
+        QCOMPARE(doc.refreshes.size(), std::size_t{1});
+        QCOMPARE(doc.refreshes[0], expectRect);
+        QCOMPARE(doc.getActives, 1);
+        QVERIFY(doc.guardsIntact());
+    }
+
+    void turnRoundTrips() {
+        QWidget window;
+        TestDoc doc(5, 4, &window);
+        for (int i = 0; i < 20; ++i) doc.pixels()[i] = static_cast<std::uint8_t>(i + 1);
+        const std::vector<std::uint8_t> before(doc.pixels(), doc.pixels() + 20);
+        const int sel[4] = {1, 1, 4, 3};
+        std::memcpy(doc.selection, sel, sizeof sel);
+        doc.call(m_host, m_turn, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        auto click = [&](int id, int times) {
+            for (int i = 0; i < times; ++i)
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(id)), Qt::LeftButton);
+        };
+        const auto now = [&] { return std::vector<std::uint8_t>(doc.pixels(), doc.pixels() + 20); };
+        click(1000, 2);
+        QCOMPARE(now(), before);
+        click(1001, 2);
+        QCOMPARE(now(), before);
+        click(1006, 4);
+        QCOMPARE(now(), before);
+        click(1007, 1);
+        click(1006, 1);
+        QCOMPARE(now(), before);
+        click(1002, 3);  // three shifts left of a 3-wide area go all the way round
+        QCOMPARE(now(), before);
+        click(1004, 1);
+        click(1005, 1);
+        QCOMPARE(now(), before);
+    }
+
+    void turnDialogLayoutAndStrokes() {
+        QWidget window;
+        TestDoc doc(3, 2, &window);
+        doc.setArt("123|456");
+        for (int kind = 0; kind < 3; ++kind) doc.call(m_host, m_turn, kind);
+        QCOMPARE(doc.art(), std::string("123|456"));
+        QVERIFY(doc.refreshes.empty());
+        doc.call(m_host, m_turn, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QString::fromUtf8("反転, 移動"));
+        QMap<int, QPushButton*> b;
+        QSet<QByteArray> pictures;
+        for (int id = 1000; id <= 1007; ++id) {
+            b[id] = dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(id));
+            QVERIFY(b[id]);
+            QVERIFY(b[id]->text().isEmpty());
+            QVERIFY(!b[id]->icon().isNull());
+            const QImage img = b[id]->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+            pictures.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
+        }
+        QCOMPARE(pictures.size(), 8);  // eight different pictures
+        auto pos = [&](int id) { return b[id]->geometry().topLeft(); };
+        // Two mirrors on top; turn, up, turn; left and right; down at the bottom: a cross of shifts.
+        QCOMPARE(pos(1000).y(), pos(1001).y());
+        QVERIFY(pos(1000).x() < pos(1001).x());
+        QVERIFY(pos(1006).y() > pos(1000).y());
+        QCOMPARE(pos(1005).y(), pos(1006).y());
+        QCOMPARE(pos(1007).y(), pos(1006).y());
+        QVERIFY(pos(1006).x() < pos(1005).x() && pos(1005).x() < pos(1007).x());
+        QVERIFY(pos(1002).y() > pos(1005).y());
+        QCOMPARE(pos(1003).y(), pos(1002).y());
+        QVERIFY(pos(1002).x() < pos(1005).x() && pos(1005).x() < pos(1003).x());
+        QVERIFY(pos(1004).y() > pos(1002).y());
+        QCOMPARE(pos(1004).x(), pos(1005).x());
+        QCOMPARE(pos(1000).x(), pos(1002).x());
+    }
+
+    void dialogsFollowTheActiveDocument() {
+        QWidget window1, window2;
+        TestDoc doc1(3, 2, &window1), doc2(3, 2, &window2);
+        doc1.setArt("123|456");
+        doc2.setArt("789|abc");
+        doc1.call(m_host, m_turn, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        TestDoc::active = &doc2;
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Button1000"), Qt::LeftButton);
+        TestDoc::active = nullptr;
+        QCOMPARE(doc1.art(), std::string("123|456"));
+        QCOMPARE(doc2.art(), std::string("987|cba"));
+        QVERIFY(doc1.refreshes.empty());
+        QCOMPARE(doc2.refreshes.size(), std::size_t{1});
+        QCOMPARE(doc1.callbacks.Document, static_cast<void*>(&doc2));
+        // GetActive answering null keeps the document the dialog works on.
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Button1000"), Qt::LeftButton);
+        QCOMPARE(doc2.art(), std::string("789|abc"));
+    }
+
+    void fillSettingsAreAMessageBox() {
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answer(platform::Answer::Ok);
+        QWidget window;
+        TestDoc doc(3, 2, &window);
+        doc.setArt("123|456");
+        doc.call(m_host, m_fill, 3);
+        QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+        const auto& p = dialogs.prompts[0];
+        QCOMPARE(p.kind, std::string("message"));
+        QCOMPARE(p.owner, &window);
+        QCOMPARE(p.caption, std::string("フィルツール"));
+        QCOMPARE(p.text, std::string("設定はありません。"));
+        QCOMPARE(p.icon, platform::Icon::Warning);
+        QCOMPARE(p.buttons, platform::Buttons::Ok);
+        QCOMPARE(dialogs.unexpected, 0);
+        QVERIFY(platform::toolDialogs().empty());
+        QCOMPARE(doc.art(), std::string("123|456"));
+        QVERIFY(doc.refreshes.empty() && doc.wholeRefreshes == 0);
+    }
+
+    void dialogsCloseWithTheirDocument() {
+        QWidget window1;
+        auto* window2 = new QWidget;
+        TestDoc doc1(3, 2, &window1), doc2(3, 2, window2);
+        doc1.call(m_host, m_pen, 3);
+        doc1.call(m_host, m_turn, 3);
+        doc2.call(m_host, m_turn, 3);
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{3});
+        platform::closeToolDialogsOf(&window1);
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+        QCOMPARE(platform::toolDialogs()[0]->parentWidget(), window2);
+        delete window2;  // a window that goes takes its dialogs along
+        QVERIFY(platform::toolDialogs().empty());
+        // Closed with its close box, a dialog ends.
+        doc1.call(m_host, m_turn, 3);
+        lastDialog()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(platform::toolDialogs().empty());
+    }
+
+    void reloadingTheToolsClosesTheirDialogs() {
+        QWidget window;
+        TestDoc doc(3, 2, &window);
+        doc.call(m_host, m_pen, 3);
+        doc.call(m_host, m_turn, 3);
+        QPointer<QDialog> pen = qobject_cast<QDialog*>(platform::toolDialogs()[0]);
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{2});
+        m_host.Clear();
+        QVERIFY(platform::toolDialogs().empty());
+        QVERIFY(pen.isNull());
+        QVERIFY(window.findChildren<QDialog*>().isEmpty());
+        m_host.Search(ZUBO_OUT);
+        doc.call(m_host, m_pen, 3);  // the reloaded pen opens a dialog again
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+    }
+
+private:
+    ZPlgtl m_host;
+    int m_pen = -1, m_fill = -1, m_turn = -1;
+};
+
+QTEST_MAIN(ToolDialogsTest)
+#include "dialogs_test.moc"
