@@ -10,8 +10,8 @@ Layout layoutView(std::int32_t imageWidth, std::int32_t imageHeight, std::int32_
     const std::int64_t magW = std::int64_t{imageWidth} * s;
     const std::int64_t magH = std::int64_t{imageHeight} * s;
     // The scroll range ends where the image's far edge meets the far edge of the visible part.
-    const std::int64_t visibleW = std::int64_t{area.innerWidth} - area.barWidth;
-    const std::int64_t visibleH = std::int64_t{area.innerHeight} - area.barHeight;
+    const std::int64_t visibleW = std::max<std::int64_t>(std::int64_t{area.innerWidth} - area.barWidth, 0);
+    const std::int64_t visibleH = std::max<std::int64_t>(std::int64_t{area.innerHeight} - area.barHeight, 0);
     out.scrollMaxX = static_cast<std::int32_t>(std::max<std::int64_t>(magW - visibleW, 0));
     out.scrollMaxY = static_cast<std::int32_t>(std::max<std::int64_t>(magH - visibleH, 0));
     out.pageX = static_cast<std::int32_t>(area.outerWidth * 8 / 10);

@@ -1,0 +1,813 @@
+// The edit window: view geometry, drawing, and mouse, key and menu input on a real document, with a
+// recording tool loaded from a scratch program folder.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/keymap.h"
+#include "app/zubedit.h"
+#include "app/zubmain.h"
+#include "app/zubpal.h"
+#include "image/zimage.h"
+#include "keys/zkeychg.h"
+#include "plugin-host/contract/zbt.h"
+#include "plugin-host/zplgtl.h"
+#include "tests/support/scripted_dialogs.h"
+
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+// What the recording tool keeps in its private block (tests/app/edit_recorder.c).
+struct RecorderCall {
+    std::int32_t kind, x, y;
+};
+struct RecorderLog {
+    std::int32_t count;
+    RecorderCall calls[256];
+};
+
+// Palette entry i: blue i, green 255 - i, red 7i; no entry is pure red or pure blue.
+std::uint32_t entryPixel(int i) {
+    return 0xFF000000u | std::uint32_t((i * 7) & 255) << 16 | std::uint32_t(255 - i) << 8 | std::uint32_t(i);
+}
+
+// Pixel (x, y) is (x + 3y) % 251 + 1, so no pixel holds 0, the current colour of a fresh document.
+std::unique_ptr<ZImage> makeImage(QWidget* wnd, int w, int h) {
+    auto img = std::make_unique<ZImage>();
+    if (!img->Create(static_cast<WindowHandle>(wnd), w, h, 8)) return nullptr;
+    std::uint8_t pal[1024];
+    for (int i = 0; i < 256; ++i) {
+        pal[i * 4] = static_cast<std::uint8_t>(i);
+        pal[i * 4 + 1] = static_cast<std::uint8_t>(255 - i);
+        pal[i * 4 + 2] = static_cast<std::uint8_t>(i * 7);
+        pal[i * 4 + 3] = 0;
+    }
+    img->SetPalette(0, 256, pal);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->Bits[y * w + x] = static_cast<std::uint8_t>((x + 3 * y) % 251 + 1);
+    return img;
+}
+
+int original(int x, int y) { return (x + 3 * y) % 251 + 1; }
+
+std::uint32_t at(const QImage& surface, int x, int y) {
+    return reinterpret_cast<const std::uint32_t*>(surface.constScanLine(y))[x];
+}
+
+// The view pixel's colour matches the image cell under it.
+bool showsCell(TWEdit* v, int vx, int vy) {
+    const ZImage* img = v->Image();
+    const int cx = editview::cellAt(vx, v->ScrollPosX(), v->Scale());
+    const int cy = editview::cellAt(vy, v->ScrollPosY(), v->Scale());
+    return at(v->Surface(), vx, vy) == entryPixel(img->Bits[cy * img->Width + cx]);
+}
+
+QString calls(const RecorderLog* log) {
+    QStringList out;
+    for (int i = 0; log && i < log->count; ++i) {
+        const RecorderCall& c = log->calls[i];
+        out << QStringLiteral("%1(%2,%3)").arg(QString("DnDgUpDl").mid(c.kind * 2, 2)).arg(c.x).arg(c.y);
+    }
+    return out.join(' ');
+}
+
+constexpr std::uint16_t kSpace = 32, kRight = 39;
+
+// A mouse movement with no button held (the test library would only move the system cursor).
+void hover(TWEdit* v, QPoint p) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(v->ImageEdit->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(v->ImageEdit, &e);
+}
+
+}  // namespace
+
+class TestZubedit : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedDialogs> m_quiet;  // any box a test did not ask for is counted
+    std::unique_ptr<TWMain> m_main;
+    std::vector<TWPal*> m_docs;
+
+    std::string path(const QString& name) const { return m_dir.filePath(name).toStdString(); }
+
+    // A listed document of w x h cells (ten undo steps) and its first edit window, sized and active.
+    TWEdit* open(int w, int h, QSize size = QSize(300, 300)) {
+        m_main->AddDocument(path(QStringLiteral("sub/e%1.bmp").arg(m_docs.size())), makeImage(m_main.get(), w, h));
+        TWPal* doc = m_main->DocumentList().back().window;
+        m_docs.push_back(doc);
+        TWEdit* v = doc->Views()[0];
+        v->resize(size);
+        QCoreApplication::processEvents();
+        v->layout()->activate();
+        v->FormActivate();
+        return v;
+    }
+
+    TWPal* doc(TWEdit* v) { return v->Document(); }
+
+    RecorderLog* log(TWEdit* v) {
+        ToolContext* c = doc(v)->ToolCallContext();
+        return c && c->Private ? static_cast<RecorderLog*>(*c->Private) : nullptr;
+    }
+    void clearLog(TWEdit* v) {
+        doc(v)->CallTool(TWPal::kDialog);  // makes sure the slot is set
+        log(v)->count = 0;
+    }
+
+    static void setScale(TWEdit* v, int index) {
+        v->ComboScale->setCurrentIndex(index);
+        v->ComboScaleChange();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        const QString tool = QDir(QStringLiteral(ZUBO_EDIT_TOOLS)).filePath(QStringLiteral("recorder.zbt"));
+        QVERIFY(QFile::copy(tool, m_dir.filePath(QStringLiteral("recorder.zbt"))));
+        // Ten undo steps for every document.
+        QFile ini(m_dir.filePath(QStringLiteral("zubo.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[EDIT]\r\nBG_N=7\r\nUNDO=10\r\n");
+        ini.close();
+        m_quiet = std::make_unique<ScriptedDialogs>();
+        m_main = std::make_unique<TWMain>(path(QStringLiteral("zubo")));
+        QCOMPARE(m_main->ToolHost()->Count(), 1);
+        QCOMPARE(m_main->Options().UNDO, 10);
+
+        ZKeychg* k = m_main->Keys();
+        k->Bind(ActCursorUp, 0, 38);
+        k->Bind(ActCursorDown, 0, 40);
+        k->Bind(ActCursorLeft, 0, 37);
+        k->Bind(ActCursorRight, 0, kRight);
+        k->Bind(ActPickColour, 0, 'P');
+        k->Bind(ActZoomIn, 0, 'I');
+        k->Bind(ActZoomOut, 0, 'O');
+        k->Bind(ActMainGrid, 0, 'M');
+        k->Bind(ActSubGrid, 0, 'N');
+        k->Bind(ActUndo, kModCtrl, 'Z');
+        k->Bind(ActRedo, kModCtrl, 'Y');
+        k->Bind(ActViewUp, 0, 'W');
+        k->Bind(ActViewDown, 0, 'S');
+        k->Bind(ActViewLeft, 0, 'A');
+        k->Bind(ActViewRight, 0, 'D');
+        k->Bind(ActToolUse, 0, kSpace);
+        k->Bind(ActToolUse, kModCtrl, 'T');
+        k->Bind(ActToolDialog, 0, 112);
+        k->Bind(ActToolB, 0, '2');
+    }
+
+    void cleanupTestCase() {
+        m_main.reset();
+        QCOMPARE(m_quiet->unexpected, 0);
+        m_quiet.reset();
+    }
+
+    // --- geometry, without a window ---
+
+    void cellMapping_data() {
+        QTest::addColumn<int>("v");
+        QTest::addColumn<int>("scroll");
+        QTest::addColumn<int>("s");
+        QTest::addColumn<int>("cell");
+        QTest::newRow("first pixel of cell 3 at x8") << 24 << 0 << 8 << 3;
+        QTest::newRow("last pixel of cell 3 at x8") << 31 << 0 << 8 << 3;
+        QTest::newRow("scrolled") << 5 << 100 << 2 << 52;
+        QTest::newRow("just left of the image") << -1 << 0 << 8 << 0;
+        QTest::newRow("-s + 1 still column 0") << -7 << 0 << 8 << 0;
+        QTest::newRow("-s is column -1") << -8 << 0 << 8 << -1;
+        QTest::newRow("-2s is column -2") << -16 << 0 << 8 << -2;
+    }
+    void cellMapping() {
+        QFETCH(int, v);
+        QFETCH(int, scroll);
+        QFETCH(int, s);
+        QFETCH(int, cell);
+        QCOMPARE(editview::cellAt(v, scroll, s), cell);
+    }
+
+    void layout() {
+        editview::AreaGeometry area{200, 150, 202, 152, 16, 16};
+        // 16 x 16 at x32: the range ends where the image's right edge meets the visible part's.
+        editview::Layout big = editview::layoutView(16, 16, 32, area);
+        QCOMPARE(big.scrollMaxX, 512 - (200 - 16));
+        QCOMPARE(big.scrollMaxY, 512 - (150 - 16));
+        QCOMPARE(big.surfaceWidth, 202 - 16);
+        QCOMPARE(big.surfaceHeight, 152 - 16);
+        QCOMPARE(big.pageX, 161);
+        QCOMPARE(big.pageY, 121);
+        // Smaller than the view: no range, a surface as large as the magnified image.
+        editview::Layout small = editview::layoutView(16, 8, 4, area);
+        QCOMPARE(small.scrollMaxX, 0);
+        QCOMPARE(small.scrollMaxY, 0);
+        QCOMPARE(small.surfaceWidth, 64);
+        QCOMPARE(small.surfaceHeight, 32);
+        // A view area squeezed below its scroll bars.
+        editview::Layout none = editview::layoutView(16, 8, 4, editview::AreaGeometry{4, 4, 6, 6, 16, 16});
+        QCOMPARE(none.surfaceWidth, 0);
+        QCOMPARE(none.scrollMaxX, 64);
+    }
+
+    void clampRect_data() {
+        QTest::addColumn<QRect>("in");  // x0, y0 in x, y; x1, y1 in width, height
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QRect>("out");
+        QTest::newRow("one cell") << QRect(3, 4, 4, 5) << true << QRect(3, 4, 4, 5);
+        QTest::newRow("corners reversed") << QRect(6, 5, 2, 1) << true << QRect(2, 1, 6, 5);
+        QTest::newRow("partly left and above") << QRect(-3, -2, 2, 3) << true << QRect(0, 0, 2, 3);
+        QTest::newRow("past the far edges") << QRect(8, 5, 40, 40) << true << QRect(8, 5, 10, 7);
+        QTest::newRow("entirely right") << QRect(10, 0, 14, 3) << false << QRect();
+        QTest::newRow("entirely below") << QRect(0, 7, 3, 9) << false << QRect();
+        QTest::newRow("empty") << QRect(4, 4, 4, 6) << false << QRect();
+    }
+    void clampRect() {
+        QFETCH(QRect, in);
+        QFETCH(bool, drawn);
+        QFETCH(QRect, out);
+        CellRect r{in.x(), in.y(), in.width(), in.height()}, c;
+        QCOMPARE(editview::clampToImage(r, 10, 7, c), drawn);
+        if (drawn) QCOMPARE(QRect(c.x0, c.y0, c.x1, c.y1), out);
+    }
+
+    void wholeViewBlit() {
+        const editview::Blit b = editview::wholeViewBlit(100, 37, 8, 190, 61);
+        QCOMPARE(b.sx, 12);
+        QCOMPARE(b.sy, 4);
+        QCOMPARE(b.dx, -4);
+        QCOMPARE(b.dy, -5);
+        QCOMPARE(b.w, 190 / 8 + 2);
+        QCOMPARE(b.h, 61 / 8 + 2);
+    }
+
+    void gridRuns() {
+        auto lines = [](const editview::GridRun& r) {
+            QList<qint64> out;
+            for (qint64 x = r.first; r.step > 0 && x < r.end; x += r.step) out << x;
+            return out;
+        };
+        // Pitch 16 at x2: the view columns 31, 63, 95, ... less the scroll position.
+        QCOMPARE(lines(editview::gridWhole(0, 2, 16, 100)), (QList<qint64>{-1, 31, 63, 95}));
+        QCOMPARE(lines(editview::gridWhole(10, 2, 16, 100)), (QList<qint64>{-11, 21, 53, 85}));
+        // Cells 3 .. 6 at x2 (magnified 6 .. 13), pitch 4: from the line before 0 (magnified -1) to the
+        // one at magnified 7, less the scroll 5.
+        QCOMPARE(lines(editview::gridCells(3, 7, 5, 2, 4)), (QList<qint64>{-6, 2}));
+        // A refused pitch draws nothing rather than dividing by zero.
+        QCOMPARE(editview::gridWhole(0, 2, 0, 100).step, qint64(0));
+        QCOMPARE(editview::gridCells(0, 4, 0, 2, -3).step, qint64(0));
+    }
+
+    void cursorEdgeFlags_data() {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("flags");
+        // x8 on a 64 x 48 surface.
+        QTest::newRow("top-left cell") << 0 << 0 << (1 | 2);
+        QTest::newRow("second cell is inside") << 8 << 8 << 0;
+        QTest::newRow("partly visible on the left") << -3 << 20 << 1;
+        QTest::newRow("last full column") << 56 << 20 << 4;
+        QTest::newRow("one before the last") << 48 << 32 << 0;
+        QTest::newRow("bottom-right") << 57 << 41 << (4 | 8);
+    }
+    void cursorEdgeFlags() {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, flags);
+        QCOMPARE(editview::cursorFlags(left, top, 8, 64, 48), flags);
+    }
+
+    void focusOutline() {
+        QImage surface(12, 9, QImage::Format_RGB32);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x) surface.setPixel(x, y, qRgb(x * 20, y * 25, 77));
+        const QImage before = surface.copy();
+        QCOMPARE(editview::invertFocusRect(surface, 2, 1, 9, 7), QRect(2, 1, 7, 6));
+        int changed = 0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x) {
+                if (surface.pixel(x, y) == before.pixel(x, y)) continue;
+                ++changed;
+                QVERIFY2(x == 2 || x == 8 || y == 1 || y == 6, "outside the outline");
+                QCOMPARE(surface.pixel(x, y), before.pixel(x, y) ^ 0x00FFFFFFu);
+            }
+        QVERIFY(changed > 6);
+        QVERIFY(surface.pixel(2, 1) != before.pixel(2, 1));  // the dots start at the corner
+        editview::invertFocusRect(surface, 2, 1, 9, 7);
+        QCOMPARE(surface, before);
+        // Empty (a cursor at x1) draws nothing; 1 x 1 (a cursor at x2) one pixel; clipped ones restore.
+        QVERIFY(editview::invertFocusRect(surface, 4, 4, 4, 5).isEmpty());
+        QCOMPARE(surface, before);
+        editview::invertFocusRect(surface, 4, 4, 5, 5);
+        QCOMPARE(surface.pixel(4, 4), before.pixel(4, 4) ^ 0x00FFFFFFu);
+        editview::invertFocusRect(surface, 4, 4, 5, 5);
+        editview::invertFocusRect(surface, -5, -3, 20, 4);
+        editview::invertFocusRect(surface, -5, -3, 20, 4);
+        QCOMPARE(surface, before);
+    }
+
+    void keyTranslation_data() {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("vk");
+        QTest::newRow("Left") << int(Qt::Key_Left) << 0 << 37;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 0 << 38;
+        QTest::newRow("Right") << int(Qt::Key_Right) << 0 << 39;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 40;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0 << 32;
+        QTest::newRow("BackSpace") << int(Qt::Key_Backspace) << 0 << 8;
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0 << 13;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 13;
+        QTest::newRow("Shift+TAB") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 9;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 27;
+        QTest::newRow("Insert") << int(Qt::Key_Insert) << 0 << 45;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 46;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << 36;
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << 35;
+        QTest::newRow("PageDown") << int(Qt::Key_PageDown) << 0 << 34;
+        QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 0 << 33;
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier) << 90;
+        QTest::newRow("A") << int(Qt::Key_A) << 0 << 65;
+        QTest::newRow("0") << int(Qt::Key_0) << 0 << 48;
+        QTest::newRow("9") << int(Qt::Key_9) << 0 << 57;
+        QTest::newRow("Shift+1 arrives as !") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << 49;
+        QTest::newRow("Shift+0 arrives as )") << int(Qt::Key_ParenRight) << int(Qt::ShiftModifier) << 48;
+        QTest::newRow("keypad 1 is not digit 1") << int(Qt::Key_1) << int(Qt::KeypadModifier) << 97;
+        QTest::newRow("F1") << int(Qt::Key_F1) << 0 << 112;
+        QTest::newRow("F12") << int(Qt::Key_F12) << 0 << 123;
+        QTest::newRow("F24") << int(Qt::Key_F24) << 0 << 135;
+        QTest::newRow("no code") << int(Qt::Key_Eacute) << 0 << 0;
+    }
+    void keyTranslation() {
+        QFETCH(int, qtKey);
+        QFETCH(int, modifiers);
+        QFETCH(int, vk);
+        QCOMPARE(int(keymap::virtualKey(qtKey, Qt::KeyboardModifiers(modifiers))), vk);
+    }
+
+    void everyBindableKeyTranslates() {
+        // Each of the 75 keys of the key list has a toolkit key that reaches its code.
+        std::set<int> reached;
+        for (int k = Qt::Key_Space; k <= Qt::Key_Z; ++k) reached.insert(keymap::virtualKey(k, {}));
+        for (int k = Qt::Key_Escape; k <= Qt::Key_F35; ++k) reached.insert(keymap::virtualKey(k, {}));
+        for (int row = 0; row < KEYMAX; ++row) QVERIFY2(reached.count(KeyNameTable[row].code), KeyNameTable[row].name);
+    }
+
+    void modifierCodes() {
+        QCOMPARE(int(keymap::modifierCode(Qt::NoModifier)), 0);
+        QCOMPARE(int(keymap::modifierCode(Qt::ShiftModifier)), 1);
+        QCOMPARE(int(keymap::modifierCode(Qt::ControlModifier | Qt::AltModifier)), 6);
+        QCOMPARE(int(keymap::modifierCode(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                                          Qt::KeypadModifier | Qt::MetaModifier)),
+                 7);
+    }
+
+    // --- the window ---
+
+    void creation() {
+        TWEdit* v = open(20, 10);
+        QCOMPARE(v->windowTitle().toStdString(), doc(v)->FileName());
+        QVERIFY(v->isWindow());
+        QCOMPARE(v->StatusText(0), QStringLiteral("e%1.bmp").arg(m_docs.size() - 1));
+        QCOMPARE(v->StatusText(1), QStringLiteral("座標"));
+        QCOMPARE(v->ComboScale->count(), 6);
+        QCOMPARE(v->ComboScale->itemText(0), QStringLiteral("x1"));
+        QCOMPARE(v->ComboScale->itemText(5), QStringLiteral("x32"));
+        QCOMPARE(v->ComboScale->currentText(), QStringLiteral("x1"));
+        QVERIFY(!v->ButtonMG->isChecked());
+        QVERIFY(!v->ButtonSG->isChecked());
+        QCOMPARE(v->Scale(), 1);
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        QCOMPARE(v->CursorX, 0);
+        QCOMPARE(v->Selection.x1, 0);
+        QStringList items;
+        for (QAction* a : v->PopEdit->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items, (QStringList{"アンドゥ", "リドゥ", "-", "上書きセーブ", "分割上書きセーブ", "-", "閉じる"}));
+        // The colour display: current colour left, background entry BG_N (7) right.
+        const QImage& col = v->ColourImage();
+        QCOMPARE(col.size(), QSize(43, 17));
+        QCOMPARE(col.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(col.pixel(10, 8), QRgb(entryPixel(0)));
+        QCOMPARE(col.pixel(32, 8), QRgb(entryPixel(7)));
+        // Smaller than the view: no scrolling, the surface is the image, every pixel shown.
+        QCOMPARE(v->ScrollMaxX, 0);
+        QCOMPARE(v->ScrollMaxY, 0);
+        QCOMPARE(v->Surface().size(), QSize(20, 10));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) QVERIFY(showsCell(v, x, y));
+        // The close box and "閉じる" only hide the window; the document keeps it.
+        v->close();
+        QVERIFY(!v->isVisible());
+        doc(v)->ButtonEditClick();
+        QVERIFY(v->isVisible());
+        v->PHide->trigger();
+        QVERIFY(!v->isVisible());
+        QCOMPARE(doc(v)->Views().size(), std::size_t{1});
+    }
+
+    void activation() {
+        TWEdit* v = open(8, 8);
+        TWPal* d = doc(v);
+        d->ButtonEditClick();
+        TWEdit* second = d->Views()[1];
+        second->FormActivate();
+        QVERIFY(second->Active);
+        QVERIFY(!v->Active);
+        QCOMPARE(m_main->ActiveDocument(), d);
+        v->FormActivate();
+        QVERIFY(v->Active && !second->Active);
+    }
+
+    void scrollRangeAtX32() {
+        TWEdit* v = open(16, 16, QSize(300, 260));
+        setScale(v, 5);
+        QCOMPARE(v->Scale(), 32);
+        const int visibleW = v->AreaEdit->contentsRect().width() - v->ScrY->width();
+        const int visibleH = v->ScrY->height();
+        QCOMPARE(v->ScrollMaxX, 512 - visibleW);
+        QCOMPARE(v->ScrollMaxY, 512 - visibleH);
+        QCOMPARE(v->ScrX->maximum(), v->ScrollMaxX);
+        QCOMPARE(v->ScrY->maximum(), v->ScrollMaxY);
+        v->ScrX->setValue(v->ScrollMaxX);
+        v->ScrY->setValue(v->ScrollMaxY);
+        // The image's last pixel column and row sit on the last visible ones.
+        QCOMPARE(editview::cellAt(visibleW - 1, v->ScrollPosX(), 32), 15);
+        QCOMPARE(editview::cellAt(visibleW, v->ScrollPosX(), 32), 16);
+        QCOMPARE(editview::cellAt(visibleH - 1, v->ScrollPosY(), 32), 15);
+        QVERIFY(showsCell(v, visibleW - 1, visibleH - 20));
+        QVERIFY(showsCell(v, 3, 3));
+        // Back at x8 the whole image fits: the positions come back to 0.
+        setScale(v, 3);
+        QCOMPARE(v->ScrollMaxX, 0);
+        QCOMPARE(v->ScrollPosX(), 0);
+        QCOMPARE(v->Surface().size(), QSize(128, 128));
+    }
+
+    void zoomKeepsScrollPosition() {
+        TWEdit* v = open(400, 300);
+        v->ScrX->setValue(100);
+        setScale(v, 1);
+        QCOMPARE(v->ScrollPosX(), 100);
+        QVERIFY(showsCell(v, 10, 10));
+        QCOMPARE(editview::cellAt(0, v->ScrollPosX(), 2), 50);
+    }
+
+    void plainClickStrokes() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 3);
+        clearLog(v);
+        // Cell (3, 4) at x8 covers view pixels 24..31 by 32..39.
+        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(29, 38));
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(3,4) Up(3,4)"));
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        // The tool painted the cell with colour 0 and refreshed it: the view shows it at once.
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), 0);
+        QCOMPARE(at(v->Surface(), 27, 35), entryPixel(0));
+        // One history step.
+        v->PUndoClick();
+        QCOMPARE(v->StatusText(0), QStringLiteral("アンドゥ"));
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), original(3, 4));
+        QVERIFY(showsCell(v, 27, 35));
+        v->PUndoClick();
+        QCOMPARE(v->StatusText(0), QStringLiteral("これ以上の履歴はありません。"));
+        v->PRedoClick();
+        QCOMPARE(v->StatusText(0), QStringLiteral("リドゥ"));
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), 0);
+    }
+
+    void dragOutsideTheImage() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 3);
+        clearLog(v);
+        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
+        QCOMPARE(v->Mode(), TWEdit::Stroke);
+        for (int x : {-1, -7, -8, -15, -16}) QTest::mouseMove(v->ImageEdit, QPoint(x, 10));
+        QCOMPARE(v->StatusText(1), QStringLiteral("(-2,1)"));
+        // Released below the image: the cursor keeps a row past the last one.
+        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(0,1) Dg(0,1) Dg(0,1) Dg(-1,1) Dg(-1,1) Dg(-2,1) Up(0,25)"));
+        QCOMPARE(v->CursorY, 25);
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        // Moving without a button moves the cursor the tools and the keys use.
+        hover(v, QPoint(50, 60));
+        QCOMPARE(v->CursorX, 6);
+        QCOMPARE(v->CursorY, 7);
+        QCOMPARE(v->StatusText(1), QStringLiteral("(6,7)"));
+        QCOMPARE(log(v)->count, 7);
+    }
+
+    void shiftSelection() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 3);
+        clearLog(v);
+        const QImage before = v->Surface().copy();
+        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QCOMPARE(v->Mode(), TWEdit::Select);
+        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        QCOMPARE(QRect(v->Selection.x0, v->Selection.y0, v->Selection.x1, v->Selection.y1), QRect(5, 6, 5, 6));
+        QVERIFY(v->SelectionOutline().isEmpty());
+        QCOMPARE(log(v)->count, 0);
+        // Dragged up and to the left: kept as dragged, the outline encloses cells 2..4 by 3..5.
+        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QTest::mouseMove(v->ImageEdit, QPoint(30, 40));
+        QTest::mouseMove(v->ImageEdit, QPoint(20, 30));
+        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 30));
+        QCOMPARE(QRect(v->Selection.x0, v->Selection.y0, v->Selection.x1, v->Selection.y1), QRect(5, 6, 2, 3));
+        QCOMPARE(v->SelectionOutline(), QRect(16, 24, 24, 24));
+        QCOMPARE(log(v)->count, 0);
+        // A new Shift press takes the old outline away; the image under it was never redrawn.
+        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
+        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
+        QVERIFY(v->SelectionOutline().isEmpty());
+        const QRect cursor = v->CursorOutline();
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (!cursor.contains(x, y) && !QRect(0, 0, 8, 8).contains(x, y)) QCOMPARE(at(v->Surface(), x, y), at(before, x, y));
+    }
+
+    void ctrlPan() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 5);
+        QVERIFY(v->ScrollMaxX > 30 && v->ScrollMaxY > 0);
+        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 50));
+        QCOMPARE(v->Mode(), TWEdit::Pan);
+        QTest::mouseMove(v->ImageEdit, QPoint(70, 50));
+        QCOMPARE(v->ScrollPosX(), 30);
+        QCOMPARE(v->ScrollPosY(), 0);
+        QVERIFY(showsCell(v, 5, 100));
+        QTest::mouseMove(v->ImageEdit, QPoint(-5000, -5000));
+        QCOMPARE(v->ScrollPosX(), v->ScrollMaxX);
+        QCOMPARE(v->ScrollPosY(), v->ScrollMaxY);
+        QTest::mouseMove(v->ImageEdit, QPoint(300, 80));
+        QCOMPARE(v->ScrollPosX(), 0);
+        QCOMPARE(v->ScrollPosY(), 0);
+        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ControlModifier, QPoint(300, 80));
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+    }
+
+    void altZoom() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 5);
+        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+        QCOMPARE(v->Scale(), 32);
+        QTest::mouseClick(v->ImageEdit, Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
+        QCOMPARE(v->Scale(), 16);
+        QCOMPARE(v->ComboScale->currentText(), QStringLiteral("x16"));
+        setScale(v, 0);
+        QTest::mouseClick(v->ImageEdit, Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
+        QCOMPARE(v->Scale(), 1);
+        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+        QCOMPARE(v->Scale(), 2);
+        QCOMPARE(v->Surface().size(), QSize(32, 32));
+        // The zoom keys do the same.
+        QTest::keyClick(v, Qt::Key_I);
+        QCOMPARE(v->Scale(), 4);
+        QTest::keyClick(v, Qt::Key_O);
+        QTest::keyClick(v, Qt::Key_O);
+        QTest::keyClick(v, Qt::Key_O);
+        QCOMPARE(v->Scale(), 1);
+    }
+
+    void rightButtonPicksAndPopsUp() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 2);
+        clearLog(v);
+        QTest::mousePress(v->ImageEdit, Qt::RightButton, Qt::NoModifier, QPoint(9, 13));
+        QCOMPARE(v->Mode(), TWEdit::Pick);
+        QCOMPARE(doc(v)->CurrentColourIndex(), original(2, 3));
+        QCOMPARE(v->ColourImage().pixel(10, 8), QRgb(entryPixel(original(2, 3))));
+        QTest::mouseMove(v->ImageEdit, QPoint(21, 13));
+        QCOMPARE(doc(v)->CurrentColourIndex(), original(5, 3));
+        // Outside the image nothing is picked.
+        QTest::mouseMove(v->ImageEdit, QPoint(-9, 13));
+        QTest::mouseMove(v->ImageEdit, QPoint(21, 300));
+        QCOMPARE(doc(v)->CurrentColourIndex(), original(5, 3));
+        QTest::mouseRelease(v->ImageEdit, Qt::RightButton, Qt::NoModifier, QPoint(21, 300));
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        QCOMPARE(log(v)->count, 0);
+        // The pick key takes the colour under the cursor.
+        v->CursorX = 1;
+        v->CursorY = 0;
+        QTest::keyClick(v, Qt::Key_P);
+        QCOMPARE(doc(v)->CurrentColourIndex(), original(1, 0));
+        // Ctrl + right pops the menu up.
+        QTest::mouseClick(v->ImageEdit, Qt::RightButton, Qt::ControlModifier, QPoint(9, 13));
+        QVERIFY(v->PopEdit->isVisible());
+        v->PopEdit->close();
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+    }
+
+    void viewMoveKeys_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("step");
+        QTest::newRow("x1 does not move") << 0 << 0;
+        QTest::newRow("x2 moves one pixel") << 1 << 1;
+        QTest::newRow("x32 moves sixteen") << 5 << 16;
+    }
+    void viewMoveKeys() {
+        QFETCH(int, index);
+        QFETCH(int, step);
+        TWEdit* v = open(400, 400);
+        setScale(v, index);
+        v->ScrX->setValue(40);
+        v->ScrY->setValue(40);
+        QTest::keyClick(v, Qt::Key_D);
+        QCOMPARE(v->ScrollPosX(), 40 + step);
+        QTest::keyClick(v, Qt::Key_S);
+        QCOMPARE(v->ScrollPosY(), 40 + step);
+        QTest::keyClick(v, Qt::Key_A);
+        QTest::keyClick(v, Qt::Key_A);
+        QCOMPARE(v->ScrollPosX(), 40 - step);
+        QTest::keyClick(v, Qt::Key_W);
+        QCOMPARE(v->ScrollPosY(), 40);
+        QVERIFY(showsCell(v, 100, 100));
+    }
+
+    void cursorKeys() {
+        TWEdit* v = open(16, 16, QSize(200, 200));
+        setScale(v, 5);
+        QVERIFY(v->ScrollMaxY > 64);
+        // Down follows the cursor with the view once it comes within a cell of the bottom edge.
+        int scrolledAt = -1;
+        for (int i = 0; i < 15; ++i) {
+            const int before = v->ScrollPosY();
+            QTest::keyClick(v, Qt::Key_Down);
+            QCOMPARE(v->CursorY, i + 1);
+            if (scrolledAt < 0 && v->ScrollPosY() != before) {
+                scrolledAt = i;
+                QCOMPARE(v->ScrollPosY(), before + 32);
+            }
+        }
+        QVERIFY(scrolledAt > 0);
+        // The last row stops it.
+        QTest::keyClick(v, Qt::Key_Down);
+        QCOMPARE(v->CursorY, 15);
+        // The outline stands on the cursor cell, inside the view.
+        const QRect outline = v->CursorOutline();
+        QCOMPARE(outline.top(), 15 * 32 - v->ScrollPosY());
+        // Without CheckMove the cursor may leave the visible part.
+        doc(v)->CheckMove->setChecked(false);
+        v->ScrX->setValue(0);
+        for (int i = 0; i < 15; ++i) QTest::keyClick(v, Qt::Key_Right);
+        QCOMPARE(v->CursorX, 15);
+        QCOMPARE(v->ScrollPosX(), 0);
+        QTest::keyClick(v, Qt::Key_Up);
+        QCOMPARE(v->CursorY, 14);
+        // Unbound keys and keys bound to nothing the window knows do nothing.
+        QTest::keyClick(v, Qt::Key_Q);
+        QTest::keyClick(v, Qt::Key_Tab);
+        QCOMPARE(v->CursorX, 15);
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+    }
+
+    void toolUseKey() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 3);
+        // A mouse stroke first: one history step.
+        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+        clearLog(v);
+        QTest::keyPress(v, Qt::Key_Space);
+        QCOMPARE(v->Mode(), TWEdit::KeyStroke);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(v, Qt::Key_Right);
+        QTest::keyRelease(v, Qt::Key_Space);
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(1,1) Dg(2,1) Dg(3,1) Dg(4,1) Up(4,1)"));
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        QCOMPARE(int(v->Image()->Bits[16 + 4]), 0);
+        // No step of its own: one undo goes back before the mouse stroke.
+        v->PUndoClick();
+        QCOMPARE(v->StatusText(0), QStringLiteral("アンドゥ"));
+        for (int x = 1; x <= 4; ++x) QCOMPARE(int(v->Image()->Bits[16 + x]), original(x, 1));
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(v->StatusText(0), QStringLiteral("これ以上の履歴はありません。"));
+        QTest::keyClick(v, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(v->StatusText(0), QStringLiteral("リドゥ"));
+        // The dialog key and the tool keys.
+        clearLog(v);
+        QTest::keyClick(v, Qt::Key_F1);
+        QCOMPARE(calls(log(v)), QStringLiteral("Dl(4,1)"));
+        QTest::keyClick(v, Qt::Key_2);  // the second tool: not loaded, nothing changes
+        clearLog(v);
+        QTest::keyClick(v, Qt::Key_F1);
+        QCOMPARE(log(v)->count, 1);
+    }
+
+    void toolUseReleaseWithItsModifiers() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 3);
+        v->CursorX = 2;
+        v->CursorY = 2;
+        clearLog(v);
+        QTest::keyPress(v, Qt::Key_T, Qt::ControlModifier);
+        // Ctrl let go first: the release of T is looked up without Ctrl and ends nothing.
+        QTest::keyRelease(v, Qt::Key_Control, Qt::NoModifier);
+        QTest::keyRelease(v, Qt::Key_T, Qt::NoModifier);
+        QCOMPARE(v->Mode(), TWEdit::KeyStroke);
+        QTest::keyClick(v, Qt::Key_Right);
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(2,2) Dg(3,2)"));
+        // Pressing and releasing the binding ends it.
+        QTest::keyPress(v, Qt::Key_T, Qt::ControlModifier);
+        QTest::keyRelease(v, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(2,2) Dg(3,2) Dn(3,2) Up(3,2)"));
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        // So does the release of a mouse button, without an Up.
+        QTest::keyPress(v, Qt::Key_Space);
+        QTest::keyRelease(v, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(v->Mode(), TWEdit::KeyStroke);
+        v->ImageEditMouseUp(Qt::LeftButton, 0, 0);
+        QCOMPARE(v->Mode(), TWEdit::Idle);
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(2,2) Dg(3,2) Dn(3,2) Up(3,2) Dn(3,2)"));
+    }
+
+    void gridColumns() {
+        TWEdit* v = open(64, 8, QSize(400, 200));
+        EditOptions* o = doc(v)->Options();
+        o->MG_X = 16;
+        o->MG_Y = 64;
+        o->MG_C = 0x0000FF;  // red
+        setScale(v, 1);
+        v->ButtonMG->setChecked(true);
+        v->ButtonMGClick();
+        QList<int> red;
+        for (int x = 0; x < v->Surface().width(); ++x)
+            if (at(v->Surface(), x, 5) == 0xFFFF0000u) red << x;
+        QCOMPARE(red, (QList<int>{31, 63, 95, 127}));
+
+        // Pitches 1 and 16 at x4: a main line every 4th column, a sub line every 64th, over it.
+        o->MG_X = o->MG_Y = 1;
+        o->SG_X = o->SG_Y = 16;
+        o->SG_C = 0xFF0000;  // blue
+        setScale(v, 2);
+        QTest::keyClick(v, Qt::Key_N);
+        QVERIFY(v->ButtonSG->isChecked());
+        const QImage& s = v->Surface();
+        for (int x = 8; x < s.width(); ++x) {
+            const std::uint32_t expected = x % 64 == 63 ? 0xFF0000FFu : x % 4 == 3 ? 0xFFFF0000u : 0;
+            if (expected) QCOMPARE(at(s, x, 9), expected);
+            else QVERIFY(showsCell(v, x, 9));
+            // Row 11 is a main line, crossed by the sub columns.
+            QCOMPARE(at(s, x, 11), x % 64 == 63 ? 0xFF0000FFu : 0xFFFF0000u);
+        }
+        // Grid off again by key.
+        QTest::keyClick(v, Qt::Key_M);
+        QTest::keyClick(v, Qt::Key_N);
+        QVERIFY(showsCell(v, 63, 11));
+    }
+
+    // A rectangle redraw leaves exactly what a whole redraw shows: image, both grids (sub over
+    // main), the cursor and the selection outline, wherever the rectangle lies.
+    void rectangleRedrawMatchesWholeRedraw_data() {
+        QTest::addColumn<QRect>("cells");  // x0, y0 in x, y; x1, y1 in width, height
+        QTest::newRow("one cell") << QRect(3, 4, 4, 5);
+        QTest::newRow("the cursor cell") << QRect(6, 7, 7, 8);
+        QTest::newRow("across the outline, reversed") << QRect(11, 9, 1, 2);
+        QTest::newRow("partly left and above") << QRect(-5, -5, 3, 2);
+        QTest::newRow("past the far corner") << QRect(75, 55, 120, 120);
+        QTest::newRow("outside") << QRect(100, 100, 120, 120);
+        QTest::newRow("whole image") << QRect(0, 0, 80, 60);
+    }
+    void rectangleRedrawMatchesWholeRedraw() {
+        QFETCH(QRect, cells);
+        TWEdit* v = open(80, 60, QSize(230, 190));
+        EditOptions* o = doc(v)->Options();
+        o->MG_X = 3;
+        o->MG_Y = 2;
+        o->MG_C = 0x00FF00;
+        o->SG_X = 8;
+        o->SG_Y = 5;
+        o->SG_C = 0xFF00FF;
+        setScale(v, 2);
+        v->ButtonMG->setChecked(true);
+        v->ButtonSG->setChecked(true);
+        v->ScrX->setValue(13);
+        v->ScrY->setValue(7);
+        v->CursorX = 6;
+        v->CursorY = 7;
+        v->Selection = CellRect{9, 8, 2, 3};
+        v->Redraw(nullptr, true);
+        QVERIFY(!v->SelectionOutline().isEmpty());
+        const QImage whole = v->Surface().copy();
+        const CellRect r{cells.x(), cells.y(), cells.width(), cells.height()};
+        v->Redraw(&r, true);
+        QCOMPARE(v->Surface(), whole);
+        v->Redraw(&r, false);
+        v->Redraw(&r, true);
+        QCOMPARE(v->Surface(), whole);
+    }
+};
+
+QTEST_MAIN(TestZubedit)
+#include "test_zubedit.moc"
