@@ -184,13 +184,10 @@ private slots:
             }
             std::string status;
             const int before = doc->CurrentImage()->Bits[0];
-            if (c == 'u') {
-                QCOMPARE(doc->Undo(status), doc->CurrentImage());
-                if (status != "これ以上の履歴はありません。") QCOMPARE(QString::fromStdString(status), QStringLiteral("アンドゥ"));
-            } else {
-                QCOMPARE(doc->Redo(status), doc->CurrentImage());
-                if (status != "これ以上の履歴はありません。") QCOMPARE(QString::fromStdString(status), QStringLiteral("リドゥ"));
-            }
+            ZImage* shown = c == 'u' ? doc->Undo(status) : doc->Redo(status);
+            QCOMPARE(shown, doc->CurrentImage());
+            if (status != "これ以上の履歴はありません。")
+                QCOMPARE(status, std::string(c == 'u' ? "アンドゥ" : "リドゥ"));
             if (status == "これ以上の履歴はありません。") {
                 QCOMPARE(int(doc->CurrentImage()->Bits[0]), before);
                 out += '-';
@@ -443,6 +440,7 @@ private slots:
             // Written under a new name: reported, and every caption follows.
             ScriptedDialogs dialogs;
             dialogs.answerFile(path("as/new.bmp"), 2);
+            dialogs.answer(platform::Answer::Ok);
             doc->SaveFile(false, true);
             QCOMPARE(dialogs.unexpected, 0);
             QCOMPARE(dialogs.prompts.size(), std::size_t{2});
@@ -463,6 +461,7 @@ private slots:
             QVERIFY(QFile::copy(m_dir.filePath("as/new.bmp"), m_dir.filePath("as/other.bmp")));
             dialogs.answerFile(path("as/other.bmp"), 2);
             dialogs.answer(platform::Answer::Cancel);
+            dialogs.answer(platform::Answer::Ok);
             doc->SaveFile(false, true);
             QCOMPARE(dialogs.unexpected, 0);
             QCOMPARE(dialogs.prompts.size(), std::size_t{3});
@@ -477,8 +476,10 @@ private slots:
             // and the default extension persist to the next use.
             ScriptedDialogs dialogs;
             dialogs.answerFile(path("as/pic"), 2);
+            dialogs.answer(platform::Answer::Ok);
             doc->SaveFile(false, false);
             QCOMPARE(dialogs.prompts.back().text, std::string("セーブしました。"));
+            QCOMPARE(dialogs.unexpected, 0);
             QCOMPARE(doc->FileName(), path("as/pic.BMP"));
             QVERIFY(QFile::exists(m_dir.filePath("as/pic.BMP")));
             dialogs.answerFile("");
@@ -489,7 +490,9 @@ private slots:
             // All plug-in formats: no default extension, no plug-in for "pic2", the failure.
             ScriptedDialogs dialogs;
             dialogs.answerFile(path("as/pic2"), 1);
+            dialogs.answer(platform::Answer::Ok);
             doc->SaveFile(false, false);
+            QCOMPARE(dialogs.unexpected, 0);
             QCOMPARE(dialogs.prompts.back().text, std::string("セーブに失敗しました。"));
             QVERIFY(!QFile::exists(m_dir.filePath("as/pic2")));
             QCOMPARE(doc->FileName(), path("as/pic.BMP"));
@@ -510,7 +513,9 @@ private slots:
         TWPal* fresh = addDoc(16, 8, path("inplace/新規作成0"));
         {
             ScriptedDialogs dialogs;
+            dialogs.answer(platform::Answer::Ok);
             fresh->SaveFile(true, false);
+            QCOMPARE(dialogs.unexpected, 0);
             QCOMPARE(dialogs.prompts.size(), std::size_t{1});
             QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
             QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO -Palette-"));
@@ -518,7 +523,9 @@ private slots:
         {
             // Split in place under such a name: every tile fails, reported once.
             ScriptedDialogs dialogs;
+            dialogs.answer(platform::Answer::Ok);
             fresh->SaveSplit(true, false, true);
+            QCOMPARE(dialogs.unexpected, 0);
             QCOMPARE(dialogs.prompts.size(), std::size_t{1});
             QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
         }
