@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
+#include <utility>
 #include <limits>
 
 #include "app/fieldexit.h"
@@ -146,6 +148,26 @@ TWMain::TWMain(const std::string& programPath)
     BuildPluginPage();
     BuildInfoPage();
     PageMain->setCurrentIndex(0);
+    // Controls keep the names of the form, so tests and tools can find them.
+    for (auto [object, name] : std::initializer_list<std::pair<QObject*, const char*>>{
+             {PageMain, "PageMain"}, {TabFile, "TabFile"}, {TabOpt, "TabOpt"}, {TabKey, "TabKey"},
+             {TabPlug, "TabPlug"}, {TabInfo, "TabInfo"}, {ListFile, "ListFile"}, {GroupPath, "GroupPath"},
+             {RadioPathFull, "RadioPathFull"}, {RadioPathName, "RadioPathName"}, {PopFile, "PopFile"},
+             {GroupSave, "GroupSave"}, {RadioSave1, "RadioSave1"}, {RadioSave2, "RadioSave2"},
+             {CheckSave, "CheckSave"}, {GroupUndo, "GroupUndo"}, {EditUndo, "EditUndo"},
+             {GroupLayer, "GroupLayer"}, {EditLayer, "EditLayer"}, {GroupGrid, "GroupGrid"},
+             {EditBG, "EditBG"}, {ColMG, "ColMG"}, {EditMX, "EditMX"}, {EditMY, "EditMY"}, {ColSG, "ColSG"},
+             {EditSX, "EditSX"}, {EditSY, "EditSY"}, {ListKey, "ListKey"}, {ListDo, "ListDo"},
+             {EditKey, "EditKey"}, {CheckShift, "CheckShift"}, {CheckCtrl, "CheckCtrl"},
+             {CheckAlt, "CheckAlt"}, {ButtonKeyset, "ButtonKeyset"}, {GroupPlgF, "GroupPlgF"},
+             {EditPlgF, "EditPlgF"}, {ButtonLoadF, "ButtonLoadF"}, {LabelPlgF, "LabelPlgF"},
+             {ButtonDirF, "ButtonDirF"}, {GroupPlgT, "GroupPlgT"}, {EditPlgT, "EditPlgT"},
+             {ButtonLoadT, "ButtonLoadT"}, {LabelPlgT, "LabelPlgT"}, {ButtonDirT, "ButtonDirT"},
+             {GroupVer, "GroupVer"}, {LabelVersion, "LabelVersion"}, {LabelMail, "LabelMail"},
+             {LabelUrl, "LabelUrl"}, {PNew, "PNew"}, {PLoad, "PLoad"}, {POSave, "POSave"}, {PSave, "PSave"},
+             {POSSave, "POSSave"}, {PSSave, "PSSave"}, {PSaveAll, "PSaveAll"}, {PSSaveAll, "PSSaveAll"},
+             {PEnd, "PEnd"}, {PExit, "PExit"}})
+        object->setObjectName(QString::fromLatin1(name));
 
     m_newCounter = 0;
     setAcceptDrops(true);

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "app/fieldexit.h"
 #include "app/numfield.h"
@@ -54,6 +56,10 @@ TWNew::TWNew(QWidget* owner, QWidget* bitmapWindow, ZImage* image)
     ButtonOK->setGeometry(112, 30, 64, 22);
     ButtonOK->setDefault(true);
 
+    for (auto [object, name] : std::initializer_list<std::pair<QObject*, const char*>>{
+             {Label1, "Label1"}, {EditX, "EditX"}, {Label2, "Label2"}, {EditY, "EditY"},
+             {ButtonOK, "ButtonOK"}, {ButtonCancel, "ButtonCancel"}})
+        object->setObjectName(QString::fromLatin1(name));
     setTabOrder(EditX, EditY);
     setTabOrder(EditY, ButtonOK);
     setTabOrder(ButtonOK, ButtonCancel);

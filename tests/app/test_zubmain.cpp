@@ -1,0 +1,510 @@
+// The main window: start-up and shutdown with the settings and key files, the settings pages, the key
+// page and the program's single instance. Every window lives in a scratch program folder.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "app/zubmain.h"
+#include "keys/zkeychg.h"
+#include "platform/inifile.h"
+#include "platform/instancelock.h"
+#include "plugin-host/zplgin.h"
+#include "plugin-host/zplgtl.h"
+#include "tests/support/scripted_dialogs.h"
+
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+// Records the colour each colour dialog opened with.
+class ColourDialogs : public ScriptedDialogs {
+public:
+    std::vector<std::uint32_t> opened;
+    bool chooseColour(QWidget* owner, std::uint32_t& colour) override {
+        opened.push_back(colour);
+        return ScriptedDialogs::chooseColour(owner, colour);
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The page's options in table order, as one text.
+QString optionsText(const EditOptions& o) {
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
+        .arg(o.BG_N).arg(o.MG_C).arg(o.MG_X).arg(o.MG_Y).arg(o.SG_C).arg(o.SG_X).arg(o.SG_Y).arg(o.UNDO)
+        .arg(o.LAYER);
+}
+
+// The save group as "r1|r2 checked|unchecked enabled|disabled".
+QString saveState(const TWMain& m) {
+    return QStringLiteral("%1 %2 %3")
+        .arg(m.RadioSave2->isChecked() ? "r2" : m.RadioSave1->isChecked() ? "r1" : "none")
+        .arg(m.CheckSave->isChecked() ? "checked" : "unchecked")
+        .arg(m.CheckSave->isEnabled() ? "enabled" : "disabled");
+}
+
+// The keys of an INI file in file order, sections as "[NAME]".
+QStringList keysInOrder(const QByteArray& file) {
+    QStringList keys;
+    for (const QByteArray& raw : file.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty()) continue;
+        keys << (line.startsWith('[') ? line : line.section('=', 0, 0).trimmed());
+    }
+    return keys;
+}
+
+}  // namespace
+
+class TestZubmain : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+    std::string program() const { return file(QStringLiteral("zubo")).toStdString(); }
+    QString ini() const { return file(QStringLiteral("zubo.ini")); }
+    QString keyFile() const { return file(QStringLiteral("zubo.zkd")); }
+    std::unique_ptr<TWMain> start() { return std::make_unique<TWMain>(program()); }
+
+    void copyPlugins(const QString& folder) {
+        QDir().mkpath(folder);
+        for (const char* name : {"dibport.zbi", "inkline.zbt", "pourkit.zbt", "turnkit.zbt"})
+            QVERIFY2(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
+                                 QDir(folder).filePath(QString::fromLatin1(name))),
+                     name);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void firstStart() {
+        ScriptedDialogs dialogs;
+        {
+            auto m = start();
+            QCOMPARE(m->windowTitle(), QStringLiteral("ZUBO -Main-"));
+            QCOMPARE(m->pos(), QPoint(218, 253));
+            QCOMPARE(m->size(), QSize(306, 201));
+            QCOMPARE(m->minimumSize(), m->maximumSize());
+            QCOMPARE(m->PageMain->count(), 5);
+            const char* tabs[] = {"ファイル", "基本設定", "キー設定", "プラグイン", "その他"};
+            for (int i = 0; i < 5; ++i) QCOMPARE(m->PageMain->tabText(i), QString::fromUtf8(tabs[i]));
+            QCOMPARE(m->PageMain->currentIndex(), 0);
+            QCOMPARE(m->NewCounter(), 0);
+            QVERIFY(m->acceptDrops());
+            QCOMPARE(optionsText(m->Options()), QStringLiteral("0,65535,1,1,255,16,16,1,1"));
+            QCOMPARE(m->EditBG->text() + m->EditMX->text() + m->EditMY->text() + m->EditSX->text() +
+                         m->EditSY->text() + m->EditUndo->text() + m->EditLayer->text(),
+                     QStringLiteral("011161611"));
+            QCOMPARE(TWMain::FillColour(m->ColMG), 65535u);
+            QCOMPARE(TWMain::FillColour(m->ColSG), 255u);
+            QCOMPARE(saveState(*m), QStringLiteral("r1 unchecked disabled"));
+            QCOMPARE(m->GroupPathIndex(), 0);
+            QCOMPARE(m->EditPlgF->text(), m_dir->path());
+            QCOMPARE(m->EditPlgT->text(), m_dir->path());
+            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [0]"));
+            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [0]"));
+            QCOMPARE(m->OpenFilter(), std::string("すべてのファイル (*.*)|*.*"));
+            QCOMPARE(m->ListKey->count(), KEYMAX);
+            QCOMPARE(m->ListKey->item(0)->text(), QStringLiteral("Left"));
+            QVERIFY(!QFile::exists(ini()));
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+        // Written from nothing: SYSTEM with its six keys, then EDIT with the nine options in order.
+        QCOMPARE(keysInOrder(readAll(ini())),
+                 QStringList({"[SYSTEM]", "X", "Y", "PATH", "PLGF", "PLGT", "SAVE", "[EDIT]", "BG_N", "MG_C",
+                              "MG_X", "MG_Y", "SG_C", "SG_X", "SG_Y", "UNDO", "LAYER"}));
+        const platform::IniFile written(ini().toStdString());
+        QCOMPARE(written.readInt("SYSTEM", "X", 0), 218);
+        QCOMPARE(written.readString("SYSTEM", "PLGT", "?"), m_dir->path().toStdString());
+        QVERIFY(QFile::exists(keyFile()));
+        QCOMPARE(QFileInfo(keyFile()).size(), 0);
+    }
+
+    void settingsFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<int>("pathIndex");
+        QTest::addColumn<QString>("plgf");  // "<dir>" stands for the program folder
+        QTest::addColumn<int>("writtenPath");
+
+        const QString defaults = QStringLiteral("0,65535,1,1,255,16,16,1,1");
+        QTest::newRow("empty file") << QByteArray() << QPoint(50, 50) << defaults
+                                    << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+        QTest::newRow("values as read, hex and junk")
+            << QByteArray("[SYSTEM]\r\nX=-20\r\nY=$30\r\n[EDIT]\r\nMG_C=0x00FF00\r\nUNDO=abc\r\nSG_X=200\r\n"
+                          "BG_N=7\r\nLAYER=3\r\n")
+            << QPoint(-20, 48) << "7,65280,1,1,255,200,16,1,3" << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+        QTest::newRow("SAVE 1") << QByteArray("[SYSTEM]\nSAVE=1\n") << QPoint(50, 50) << defaults
+                                << "r1 checked disabled" << 0 << "<dir>" << 0;
+        QTest::newRow("SAVE 2") << QByteArray("[SYSTEM]\nSAVE=2\n") << QPoint(50, 50) << defaults
+                                << "r2 unchecked enabled" << 0 << "<dir>" << 0;
+        QTest::newRow("SAVE 3") << QByteArray("[SYSTEM]\nSAVE=3\n") << QPoint(50, 50) << defaults
+                                << "r2 checked enabled" << 0 << "<dir>" << 0;
+        QTest::newRow("PATH 5, empty PLGF") << QByteArray("[system]\npath = 5\nPLGF=\n") << QPoint(50, 50)
+                                            << defaults << "r1 unchecked disabled" << 1 << "" << 1;
+        QTest::newRow("PATH -3") << QByteArray("[SYSTEM]\nPATH=-3\n") << QPoint(50, 50) << defaults
+                                 << "r1 unchecked disabled" << -1 << "<dir>" << -1;
+        // Values that would harm a document or the window are brought into range.
+        QTest::newRow("hostile numbers")
+            << QByteArray("[SYSTEM]\nX=-2147483648\nY=99999999999\n[EDIT]\nBG_N=300\nMG_X=0\nMG_Y=-5\n"
+                          "SG_X=2147483647\nSG_Y=16\nUNDO=2147483647\nLAYER=-2147483648\n")
+            << QPoint(-TWMain::kMaxWindowEdge, 50) << "0,65535,1,1,255,16,16,100,0"
+            << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+        QByteArray garbage;
+        for (int i = 0; i < 4096; ++i) garbage.append(static_cast<char>((i * 37 + 11) & 0xFF));
+        QTest::newRow("binary garbage") << garbage << QPoint(50, 50) << defaults << "r1 unchecked disabled" << 0
+                                        << "<dir>" << 0;
+        QTest::newRow("1 MB line") << ("[EDIT]\nUNDO=" + QByteArray(1 << 20, '7') + "\nMG_X=4\n") << QPoint(50, 50)
+                                   << "0,65535,4,1,255,16,16,1,1" << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+    }
+
+    void settingsFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QPoint, pos);
+        QFETCH(QString, options);
+        QFETCH(QString, save);
+        QFETCH(int, pathIndex);
+        QFETCH(QString, plgf);
+        QFETCH(int, writtenPath);
+        writeAll(ini(), content);
+        ScriptedDialogs dialogs;
+        {
+            auto m = start();
+            QCOMPARE(m->pos(), pos);
+            QCOMPARE(optionsText(m->Options()), options);
+            QCOMPARE(saveState(*m), save);
+            QCOMPARE(m->GroupPathIndex(), pathIndex);
+            QCOMPARE(m->EditPlgF->text(), QString(plgf).replace(QStringLiteral("<dir>"), m_dir->path()));
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+        // What is written reads back as the same state.
+        const platform::IniFile written(ini().toStdString());
+        QCOMPARE(written.readInt("SYSTEM", "PATH", 99), writtenPath);
+        QCOMPARE(written.readInt("SYSTEM", "X", 99), pos.x());
+        QCOMPARE(written.readInt("EDIT", "UNDO", -1), options.section(',', 7, 7).toInt());
+        {
+            auto again = start();
+            QCOMPARE(optionsText(again->Options()), options);
+            QCOMPARE(saveState(*again), save);
+        }
+    }
+
+    // A folder name that is not UTF-8 comes back as valid text, and the program still starts and ends.
+    void invalidUtf8Folder() {
+        writeAll(ini(), QByteArray("[SYSTEM]\nPLGT=/nowhere/\xff\xfe\xc3(\n"));
+        ScriptedDialogs dialogs;
+        { auto m = start(); QCOMPARE(m->ToolHost()->Count(), 0); }
+        QCOMPARE(dialogs.unexpected, 0);
+        const std::string plgt = platform::IniFile(ini().toStdString()).readString("SYSTEM", "PLGT", "");
+        QVERIFY(QUtf8StringView(plgt).isValidUtf8());
+        QVERIFY(QString::fromStdString(plgt).startsWith(QStringLiteral("/nowhere/")));
+    }
+
+    // Every key changed through the page reaches the file and comes back on the next start.
+    void roundTrip() {
+        ScriptedDialogs dialogs;
+        const QString plugins = file(QStringLiteral("plug"));
+        {
+            auto m = start();
+            m->move(123, 77);
+            const std::pair<QLineEdit*, void (TWMain::*)()> fields[] = {
+                {m->EditBG, &TWMain::EditBGExit},   {m->EditMX, &TWMain::EditMXExit},
+                {m->EditMY, &TWMain::EditMYExit},   {m->EditSX, &TWMain::EditSXExit},
+                {m->EditSY, &TWMain::EditSYExit},   {m->EditUndo, &TWMain::EditUndoExit},
+                {m->EditLayer, &TWMain::EditLayerExit}};
+            int value = 2;
+            for (auto [edit, handler] : fields) {
+                edit->setText(QString::number(value++));
+                ((*m).*handler)();
+            }
+            dialogs.answerColour(true, 0x00123456);
+            m->ColMGMouseDown();
+            dialogs.answerColour(true, 0x00654321);
+            m->ColSGMouseDown();
+            m->RadioSave2->click();
+            m->CheckSave->setChecked(true);
+            m->RadioPathName->click();
+            m->EditPlgF->setText(plugins + QStringLiteral("/f"));
+            m->EditPlgT->setText(plugins + QStringLiteral("/t"));
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+        auto m = start();
+        QCOMPARE(m->pos(), QPoint(123, 77));
+        QCOMPARE(optionsText(m->Options()),
+                 QStringLiteral("2,%1,3,4,%2,5,6,7,8").arg(0x00123456).arg(0x00654321));
+        QCOMPARE(m->EditLayer->text(), QStringLiteral("8"));
+        QCOMPARE(TWMain::FillColour(m->ColSG), 0x00654321u);
+        QCOMPARE(saveState(*m), QStringLiteral("r2 checked enabled"));
+        QCOMPARE(m->GroupPathIndex(), 1);
+        QCOMPARE(m->EditPlgF->text(), plugins + QStringLiteral("/f"));
+        QCOMPARE(m->EditPlgT->text(), plugins + QStringLiteral("/t"));
+    }
+
+    // A settings file that cannot be written is named in a box, and the program still ends (the key
+    // file is written all the same).
+    void unwritableSettings() {
+        QVERIFY(QDir().mkdir(ini()));  // a folder where the file should be
+        ScriptedDialogs dialogs;
+        dialogs.answer(platform::Answer::Ok);
+        start().reset();
+        QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+        QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO"));
+        QVERIFY(QString::fromStdString(dialogs.prompts[0].text).contains(ini()));
+        QVERIFY(QFile::exists(keyFile()));
+    }
+
+    void numericFields_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("BG 300") << "EditBG" << "300" << "0" << 0 << true;
+        QTest::newRow("BG 255") << "EditBG" << "255" << "255" << 255 << false;
+        QTest::newRow("BG letters") << "EditBG" << "ab" << "0" << 0 << true;
+        QTest::newRow("MX 0") << "EditMX" << "0" << "1" << 1 << true;
+        QTest::newRow("MX 255") << "EditMX" << "255" << "255" << 255 << false;
+        QTest::newRow("MY 256") << "EditMY" << "256" << "1" << 1 << true;
+        QTest::newRow("SX empty") << "EditSX" << "" << "16" << 16 << true;
+        QTest::newRow("SY full-width") << "EditSY" << "８" << "16" << 16 << true;
+        QTest::newRow("Undo -1") << "EditUndo" << "-1" << "1" << 1 << true;
+        QTest::newRow("Undo 0") << "EditUndo" << "0" << "0" << 0 << false;
+        QTest::newRow("Undo letters") << "EditUndo" << "abc" << "abc" << 1 << false;
+        QTest::newRow("Undo above bound") << "EditUndo" << "101" << "1" << 1 << true;
+        QTest::newRow("Undo huge") << "EditUndo" << "99999999999" << "99999999999" << 1 << false;
+        QTest::newRow("Layer 0") << "EditLayer" << "0" << "0" << 0 << false;
+        QTest::newRow("Layer letters") << "EditLayer" << "x" << "x" << 1 << false;
+    }
+
+    void numericFields() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, stored);
+        QFETCH(bool, refused);
+        ScriptedDialogs dialogs;
+        auto m = start();
+        struct Row { const char* name; QLineEdit* edit; void (TWMain::*exit)(); std::int32_t EditOptions::*value; };
+        const Row rows[] = {{"EditBG", m->EditBG, &TWMain::EditBGExit, &EditOptions::BG_N},
+                            {"EditMX", m->EditMX, &TWMain::EditMXExit, &EditOptions::MG_X},
+                            {"EditMY", m->EditMY, &TWMain::EditMYExit, &EditOptions::MG_Y},
+                            {"EditSX", m->EditSX, &TWMain::EditSXExit, &EditOptions::SG_X},
+                            {"EditSY", m->EditSY, &TWMain::EditSYExit, &EditOptions::SG_Y},
+                            {"EditUndo", m->EditUndo, &TWMain::EditUndoExit, &EditOptions::UNDO},
+                            {"EditLayer", m->EditLayer, &TWMain::EditLayerExit, &EditOptions::LAYER}};
+        for (const Row& r : rows) {
+            if (field != QLatin1String(r.name)) continue;
+            // Start from a value that is neither the default nor the expected result.
+            r.edit->setText(QStringLiteral("5"));
+            ((*m).*r.exit)();
+            QCOMPARE(m->Options().*r.value, 5);
+            if (refused) dialogs.answer(platform::Answer::Ok);
+            r.edit->setText(typed);
+            ((*m).*r.exit)();
+            QCOMPARE(r.edit->text(), shown);
+            QCOMPARE(m->Options().*r.value, stored);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{refused ? 1u : 0u});
+            if (refused) {
+                QCOMPARE(dialogs.prompts[0].text, std::string("異常値なので基本値に修正します。"));
+                QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO"));
+                QCOMPARE(dialogs.prompts[0].buttons, platform::Buttons::Ok);
+            }
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // Leaving a field with the focus runs its check.
+    void fieldExitOnFocusChange() {
+        ScriptedDialogs dialogs;
+        auto m = start();
+        m->PageMain->setCurrentIndex(1);
+        m->show();
+        m->activateWindow();
+        if (!QTest::qWaitForWindowActive(m.get())) QSKIP("no active window on this platform");
+        m->EditMX->setFocus(Qt::TabFocusReason);
+        m->EditMX->setText(QStringLiteral("0"));
+        dialogs.answer(platform::Answer::Ok);
+        m->EditMY->setFocus(Qt::TabFocusReason);
+        QCOMPARE(m->EditMX->text(), QStringLiteral("1"));
+        QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+    }
+
+    void saveRadios() {
+        ScriptedDialogs dialogs;
+        writeAll(ini(), "[SYSTEM]\nSAVE=3\n");
+        {
+            auto m = start();
+            QVERIFY(m->ConfirmOverwrite() && m->FirstFileOnly());
+            m->RadioSave1->click();
+            QCOMPARE(saveState(*m), QStringLiteral("r1 checked disabled"));
+            QVERIFY(!m->ConfirmOverwrite());
+            QVERIFY(m->FirstFileOnly());  // passed on unchanged while disabled
+        }
+        QCOMPARE(platform::IniFile(ini().toStdString()).readInt("SYSTEM", "SAVE", -1), 1);
+    }
+
+    // The two squares share one dialog: it opens with the colour last chosen, black at first.
+    void colourDialog() {
+        ColourDialogs dialogs;
+        auto m = start();
+        dialogs.answerColour(false, 0x00000000);
+        m->ColMGMouseDown();
+        QCOMPARE(m->Options().MG_C, 65535);
+        dialogs.answerColour(true, 0x0000FF00);
+        m->ColMGMouseDown();
+        dialogs.answerColour(true, 0x00FF0000);
+        m->ColSGMouseDown();
+        QCOMPARE(dialogs.opened, (std::vector<std::uint32_t>{0, 0, 0x0000FF00}));
+        QCOMPARE(m->Options().MG_C, 0x0000FF00);
+        QCOMPARE(m->Options().SG_C, 0x00FF0000);
+        QCOMPARE(TWMain::FillColour(m->ColMG), 0x0000FF00u);
+        QCOMPARE(dialogs.prompts[0].owner, static_cast<QWidget*>(m.get()));
+    }
+
+    void pluginPage() {
+        copyPlugins(m_dir->path());
+        const QString empty = file(QStringLiteral("empty"));
+        QDir().mkdir(empty);
+        ScriptedDialogs dialogs;
+        {
+            auto m = start();
+            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [1]"));
+            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [3]"));
+            QVERIFY(m->OpenFilter().rfind("プラグイン形式|*", 0) == 0);
+
+            // "参照" only changes the field; "再読込み" scans it.
+            dialogs.answerFolder(true, empty.toStdString());
+            m->ButtonDirTClick();
+            QCOMPARE(dialogs.prompts.back().caption, std::string("ツールプラグインフォルダ"));
+            QCOMPARE(m->EditPlgT->text(), empty);
+            QCOMPARE(m->ToolHost()->Count(), 3);
+            m->ButtonLoadTClick();
+            QCOMPARE(m->ToolHost()->Count(), 0);
+            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [0]"));
+
+            dialogs.answerFolder(false, "");
+            m->ButtonDirFClick();
+            QCOMPARE(dialogs.prompts.back().caption, std::string("ファイルプラグインフォルダ"));
+            QCOMPARE(m->EditPlgF->text(), m_dir->path());
+            m->EditPlgF->setText(empty);
+            m->ButtonLoadFClick();
+            QCOMPARE(m->OpenFilter(), std::string("すべてのファイル (*.*)|*.*"));
+            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [0]"));
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+        QCOMPARE(platform::IniFile(ini().toStdString()).readString("SYSTEM", "PLGT", ""), empty.toStdString());
+    }
+
+    void infoPage() {
+        ScriptedDialogs dialogs;
+        auto m = start();
+        QCOMPARE(m->LabelVersion->text(), QStringLiteral("ZUBO  -ver 0.11-"));
+        QVERIFY(m->LabelVersion->font().bold() && m->LabelVersion->font().italic());
+        QCOMPARE(m->LabelMail->text(), QString::fromLatin1(TWMain::kMailAddress));
+        QCOMPARE(m->LabelUrl->cursor().shape(), Qt::PointingHandCursor);
+        m->PageMain->setCurrentIndex(4);
+        m->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.get()));
+        QTest::mouseClick(m->LabelUrl, Qt::LeftButton);
+        QCOMPARE(dialogs.urls, std::vector<std::string>{TWMain::kWebAddress});
+    }
+
+    void keyPage() {
+        // A key file present at start is loaded: Left is bound to "カーソル左移動".
+        writeAll(keyFile(), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00", 8));
+        ScriptedDialogs dialogs;
+        auto m = start();
+        QCOMPARE(m->ListDo->count(), 48);
+        QCOMPARE(m->ListDo->item(0)->text(), QStringLiteral("カーソル上移動"));
+        QCOMPARE(m->ListDo->item(47)->text(), QStringLiteral("(設定なし)"));
+        m->ListKey->setCurrentRow(0);
+        QCOMPARE(m->ListDo->currentRow(), 2);
+
+        m->CheckCtrl->click();
+        QCOMPARE(m->ListKey->item(0)->text(), QStringLiteral("Ctrl+Left"));
+        QCOMPARE(m->ListKey->item(74)->text(), QStringLiteral("Ctrl+F24"));
+        QCOMPARE(m->ListKey->currentRow(), -1);
+        m->ListKey->setCurrentRow(40);  // Ctrl+Z, unbound
+        QCOMPARE(m->ListDo->currentRow(), 47);
+        m->ButtonKeysetClick();  // "(設定なし)" cannot be set
+        QCOMPARE(QFileInfo(keyFile()).size(), 8);
+
+        m->ListDo->setCurrentRow(9);  // "アンドゥ"
+        QCOMPARE(m->EditKey->text(), QString());
+        m->ButtonKeysetClick();
+        QCOMPARE(m->EditKey->text(), QStringLiteral("Ctrl+Z."));
+        QCOMPARE(readAll(keyFile()), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00"
+                                                "\x02\x00\x5A\x00\x09\x00\x00\x00", 16));
+        QCOMPARE(m->Keys()->Lookup(kModCtrl, 'Z'), 9);
+
+        // Selecting a bound key moves the action but leaves EditKey as it was.
+        m->ListDo->setCurrentRow(2);
+        QCOMPARE(m->EditKey->text(), QStringLiteral("Left."));
+        m->ListKey->setCurrentRow(0);  // Ctrl+Left, unbound
+        QCOMPARE(m->ListDo->currentRow(), 47);
+        m->ListKey->setCurrentRow(40);
+        QCOMPARE(m->ListDo->currentRow(), 9);
+        QCOMPARE(m->EditKey->text(), QStringLiteral("Left."));
+
+        m->CheckShift->click();
+        QCOMPARE(m->ListKey->item(0)->text(), QStringLiteral("Shift+Ctrl+Left"));
+        m->ButtonKeysetClick();  // no key selected after the list was rebuilt: nothing
+        QCOMPARE(QFileInfo(keyFile()).size(), 16);
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // The program runs once: while another process holds the lock it ends at once with 1.
+    void secondInstance() {
+        // The program and its platform library, in the scratch folder so nothing lands beside the build.
+        for (const char* name : {"zubo", "libzplatform.so"})
+            QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
+                                file(QString::fromLatin1(name))));
+        platform::InstanceLock lock = platform::InstanceLock::acquire("ZUBOMUTEX");
+        if (!lock) QSKIP("another instance of the program runs on this machine");
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.start(file(QStringLiteral("zubo")), {});
+        QVERIFY(second.waitForStarted());
+        if (!second.waitForFinished(60000)) {
+            second.kill();
+            second.waitForFinished();
+            QFAIL("the second instance kept running");
+        }
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(!QFile::exists(ini()));  // no window was made, so nothing was written
+    }
+};
+
+QTEST_MAIN(TestZubmain)
+#include "test_zubmain.moc"
