@@ -39,7 +39,7 @@ std::uint32_t blue(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
 
 // Inverts the dotted outline of the w x h rectangle at (left, top): every border pixel whose
 // x + y is even, each once, so a second call restores the pixels.
-void invertFocusRect(QImage& img, int left, int top, int w, int h) {
+void invertCellFrame(QImage& img, int left, int top, int w, int h) {
     auto flip = [&img](int x, int y) {
         if (x < 0 || y < 0 || x >= img.width() || y >= img.height() || ((x + y) & 1) != 0) return;
         auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -216,7 +216,7 @@ void TWPal::DrawCell(std::int32_t column, std::int32_t row, bool mark) {
 
 void TWPal::ToggleCellFrame(std::int32_t column, std::int32_t row) {
     if (!inGrid(column, row)) return;
-    invertFocusRect(ImagePal->bitmap(), kCellW * column + 1, kCellH * row + 1, kCellW - 1, kCellH - 1);
+    invertCellFrame(ImagePal->bitmap(), kCellW * column + 1, kCellH * row + 1, kCellW - 1, kCellH - 1);
     auto& framed = m_framed[static_cast<std::size_t>(row * kCells + column)];
     framed = !framed;
     ImagePal->refresh();
