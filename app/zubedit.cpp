@@ -468,6 +468,12 @@ bool TWEdit::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void TWEdit::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A hidden window is skipped by the document's redraws; show what is current.
+    if (!m_surface.isNull()) Redraw(nullptr, true);
+}
+
 void TWEdit::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();

@@ -411,8 +411,12 @@ private slots:
         // The close box and "閉じる" only hide the window; the document keeps it.
         v->close();
         QVERIFY(!v->isVisible());
+        // The document's redraws skip it while hidden; shown again it shows the current image.
+        doc(v)->CurrentImage()->Bits[2 * 20 + 2] = 200;
+        doc(v)->RedrawViews(nullptr);
         doc(v)->ButtonEditClick();
         QVERIFY(v->isVisible());
+        QCOMPARE(at(v->Surface(), 2, 2), entryPixel(200));
         v->PHide->trigger();
         QVERIFY(!v->isVisible());
         QCOMPARE(doc(v)->Views().size(), std::size_t{1});
