@@ -411,7 +411,11 @@ void TWPal::GradePalClick() {
     const auto [x0, x1] = std::minmax(SelX0, SelX1);
     const auto [y0, y1] = std::minmax(SelY0, SelY1);
     const std::int32_t n = (x1 - x0 + 1) * (y1 - y0 + 1) - 1;
-    if (n == 0) return;  // one cell: no step, nothing changes
+    if (n == 0) {
+        // One cell: no step and no change; the views only move to the new history slot.
+        RedrawViews(nullptr);
+        return;
+    }
     const std::uint32_t start = GetEntryColour(y0 * kCells + x0);
     const std::uint32_t end = GetEntryColour(y1 * kCells + x1);
     // Per channel (red, green, blue): a 32-bit float accumulator and step, each sum stored as a
