@@ -19,6 +19,7 @@
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
+#include "platform/tooldialogs.h"
 #include "tests/support/scripted_dialogs.h"
 
 using testing_support::ScriptedDialogs;
@@ -311,6 +312,14 @@ private slots:
         QCOMPARE(ctx->Host->Document, static_cast<void*>(one));
         QCOMPARE(pixel(one->CurrentImage(), 3, 3), 200);
         QCOMPARE(pixel(two->CurrentImage(), 3, 3), 13);
+
+        // A tool dialog opened through a document closes with it.
+        auto* third = makeDoc(6, 6, 1, path("three.bmp"));
+        third->SelectTool(0);
+        third->ButtonToolClick();
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+        delete third;
+        QVERIFY(platform::toolDialogs().empty());
 
         // A document that closes leaves no Document naming it.
         ctx->Host->Document = two;
