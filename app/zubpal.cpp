@@ -219,8 +219,9 @@ TWPal::TWPal(TWMain* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost, s
     PagePal->setCurrentIndex(0);
 
     SetupToolRecords();
-    registry().push_back(this);
     OpenView();
+    // Last, so that a document whose construction failed is never listed.
+    registry().push_back(this);
 }
 
 TWPal::~TWPal() {
