@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -145,43 +144,6 @@ TEST_F(Dibport, FilesFromAnotherProgram) {
         int refusals = 0;
         EXPECT_EQ(loadPath(folder + name + ".bmp", &refusals), nullptr);
         EXPECT_EQ(refusals, 1);
-    }
-}
-
-TEST_F(Dibport, FilesWrittenByPillow) {
-    const std::string folder = std::string(FILEPLUGINS_PILLOW) + "/";
-    std::ifstream manifest(folder + "manifest.txt");
-    ASSERT_TRUE(manifest) << "the Pillow files are made by the ctest fixture fileplugins_pillow_files";
-    int count = 0;
-    for (std::string name; std::getline(manifest, name);) {
-        if (name.empty()) continue;
-        SCOPED_TRACE(name);
-        ++count;
-        auto image = loadPath(folder + name + ".bmp");
-        ASSERT_NE(image, nullptr);
-        EXPECT_TRUE(pixelsOf(*image) == readBytes(folder + name + ".idx"));
-        EXPECT_EQ(paletteOf(*image), readBytes(folder + name + ".pal"));
-    }
-    EXPECT_GE(count, 6);
-}
-
-TEST_F(Dibport, PillowReadsOurFiles) {
-    TempDir out;
-    std::vector<std::unique_ptr<ZImage>> images;
-    const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {13, 7}, {17, 2}, {64, 4}};
-    for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        images.push_back(makeImage(sizes[i].first, sizes[i].second, int(i)));
-        ASSERT_EQ(host.SaveImage(out.file("ours" + std::to_string(i) + ".bmp"), *images.back(), false), 0);
-    }
-    const std::string command = std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_bmp.py decode " + out.path();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        SCOPED_TRACE(i);
-        const std::string base = out.file("ours" + std::to_string(i));
-        EXPECT_TRUE(readBytes(base + ".idx") == pixelsOf(*images[i]));
-        Bytes palette = paletteOf(*images[i]);
-        for (std::size_t e = 3; e < palette.size(); e += 4) palette[e] = 0;  // Pillow drops the reserved byte
-        EXPECT_EQ(readBytes(base + ".pal"), palette);
     }
 }
 

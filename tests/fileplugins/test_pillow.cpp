@@ -1,0 +1,70 @@
+// dibport.zbi against an independent writer and reader of BMP files (Pillow). The files Pillow
+// writes are made by the ctest fixture fileplugins_pillow_files before these tests run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "plugin-host/zplgin.h"
+#include "support.h"
+#include "tests/support/scripted_dialogs.h"
+
+using namespace fileplugins_test;
+
+namespace {
+
+class Pillow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.Reload(ZUBO_OUT);
+        ASSERT_EQ(host.FindByExt(".bmp"), dibportPath()) << "dibport.zbi is not in the program's folder";
+    }
+
+    std::unique_ptr<ZImage> loadPath(const std::string& path) {
+        testing_support::ScriptedDialogs dialogs;
+        auto image = host.LoadImage(testWindow(), path);
+        EXPECT_TRUE(dialogs.prompts.empty());
+        return image;
+    }
+
+    ZPlgin host;
+};
+
+}  // namespace
+
+TEST_F(Pillow, ReadsItsFiles) {
+    const std::string folder = std::string(FILEPLUGINS_PILLOW) + "/";
+    std::ifstream manifest(folder + "manifest.txt");
+    ASSERT_TRUE(manifest) << "the Pillow files are made by the ctest fixture fileplugins_pillow_files";
+    int count = 0;
+    for (std::string name; std::getline(manifest, name);) {
+        if (name.empty()) continue;
+        SCOPED_TRACE(name);
+        ++count;
+        auto image = loadPath(folder + name + ".bmp");
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(pixelsOf(*image) == readBytes(folder + name + ".idx"));
+        EXPECT_EQ(paletteOf(*image), readBytes(folder + name + ".pal"));
+    }
+    EXPECT_GE(count, 6);
+}
+
+TEST_F(Pillow, ReadsOurFiles) {
+    TempDir out;
+    std::vector<std::unique_ptr<ZImage>> images;
+    const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {13, 7}, {17, 2}, {64, 4}};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        images.push_back(makeImage(sizes[i].first, sizes[i].second, int(i)));
+        ASSERT_EQ(host.SaveImage(out.file("ours" + std::to_string(i) + ".bmp"), *images.back(), false), 0);
+    }
+    const std::string command = std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_bmp.py decode " + out.path();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string base = out.file("ours" + std::to_string(i));
+        EXPECT_TRUE(readBytes(base + ".idx") == pixelsOf(*images[i]));
+        Bytes palette = paletteOf(*images[i]);
+        for (std::size_t e = 3; e < palette.size(); e += 4) palette[e] = 0;  // Pillow drops the reserved byte
+        EXPECT_EQ(readBytes(base + ".pal"), palette);
+    }
+}
