@@ -1,0 +1,267 @@
+// The main window's document list and file commands, with the real plug-ins in a scratch program folder.
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+#include "app/zubmain.h"
+#include "app/zubnew.h"
+#include "app/zubpal.h"
+#include "image/zimage.h"
+#include "platform/tooldialogs.h"
+#include "plugin-host/zplgin.h"
+#include "tests/support/scripted_dialogs.h"
+
+using testing_support::ScriptedDialogs;
+
+class TestZubdocs : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TWMain> m_main;
+
+    std::string path(const char* name) const { return m_dir->filePath(QString::fromUtf8(name)).toStdString(); }
+
+    // A w x h BMP file written through the plug-in.
+    std::string makeBmp(const char* name, int w, int h) {
+        ZImage image;
+        if (!image.Create(static_cast<WindowHandle>(m_main.get()), w, h, 8)) return {};
+        for (int i = 0; i < w * h; ++i) image.Bits[i] = static_cast<std::uint8_t>(i * 7);
+        const std::string p = path(name);
+        return m_main->FileHost()->SaveImage(p, image, false) == 0 ? p : std::string();
+    }
+
+    QStringList lines() const {
+        QStringList l;
+        for (int i = 0; i < m_main->ListFile->count(); ++i) l << m_main->ListFile->item(i)->text();
+        return l;
+    }
+
+    QStringList paths() const {
+        QStringList l;
+        for (const auto& e : m_main->DocumentList()) l << QString::fromStdString(e.path);
+        return l;
+    }
+
+    // Answers the new-image dialog with a size, or cancels it (empty size); records where it stood.
+    QPoint m_dialogPos;
+    void answerNewDialog(const QString& width = QString(), const QString& height = QString()) {
+        m_main->RunNewDialog = [this, width, height](TWNew& dlg) {
+            m_dialogPos = dlg.pos();
+            if (width.isEmpty()) return int(QDialog::Rejected);
+            dlg.EditX->setText(width);
+            dlg.EditY->setText(height);
+            dlg.ButtonOKClick();
+            return dlg.result();
+        };
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const char* name : {"dibport.zbi", "inkline.zbt", "pourkit.zbt", "turnkit.zbt"})
+            QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
+                                m_dir->filePath(QString::fromLatin1(name))));
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_main = std::make_unique<TWMain>(path("zubo"));
+        QCOMPARE(m_main->FileHost()->List.size(), std::size_t{1});
+    }
+
+    void cleanup() {
+        m_main.reset();  // closes every document without saving or asking
+        QCOMPARE(m_dialogs->unexpected, 0);
+        m_dialogs.reset();
+    }
+
+    void newImages() {
+        answerNewDialog(QStringLiteral("320"), QStringLiteral("200"));
+        m_main->PNewClick();
+        QCOMPARE(m_dialogPos, m_main->pos() + QPoint(50, 50));
+        answerNewDialog();  // cancelled: no document, the counter stays
+        m_main->PNewClick();
+        answerNewDialog(QStringLiteral("8"), QStringLiteral("9"));
+        m_main->PNewClick();
+        m_main->PNewClick();
+        const QString folder = m_dir->path() + QLatin1Char('/');
+        QCOMPARE(paths(), QStringList({folder + "新規作成0", folder + "新規作成1", folder + "新規作成2"}));
+        QCOMPARE(m_main->NewCounter(), 3);
+        TWPal* first = m_main->DocumentList()[0].window;
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->CurrentImage()->Width, 320);
+        QCOMPARE(first->CurrentImage()->Height, 200);
+        QCOMPARE(first->Options()->UNDO, m_main->Options().UNDO + 1);
+
+        // A dialog that reports OK without having made the image gives no document either.
+        m_main->RunNewDialog = [](TWNew&) { return int(QDialog::Accepted); };
+        m_main->PNewClick();
+        QCOMPARE(m_main->DocumentList().size(), std::size_t{3});
+        QCOMPARE(m_main->NewCounter(), 3);
+    }
+
+    // Entries are matched by window, not by path.
+    void sameFileTwice() {
+        const std::string a = makeBmp("a.bmp", 5, 3);
+        QVERIFY(m_main->OpenDocument(a));
+        QVERIFY(m_main->OpenDocument(a));
+        const auto& list = m_main->DocumentList();
+        QCOMPARE(list.size(), std::size_t{2});
+        QVERIFY(list[0].window != list[1].window);
+        QCOMPARE(list[1].window->CurrentImage()->Width, 5);
+        m_main->SetDocumentPath(list[1].window, path("b.bmp"));
+        QCOMPARE(paths(), QStringList({QString::fromStdString(a), QString::fromStdString(path("b.bmp"))}));
+        QCOMPARE(lines(), paths());
+    }
+
+    void pathDisplay() {
+        m_main->OpenDocument(makeBmp("x.bmp", 2, 2));
+        m_main->OpenDocument(makeBmp("y.bmp", 2, 2));
+        m_main->RadioPathName->click();
+        QCOMPARE(lines(), QStringList({"x.bmp", "y.bmp"}));
+        m_main->ListFile->setCurrentRow(1);
+        m_main->RadioPathFull->click();
+        QCOMPARE(lines(), paths());
+        QCOMPARE(m_main->ListFile->currentRow(), -1);
+        // With no button selected the list shows names too, as any index but 0 does.
+        m_main->SetGroupPathIndex(-1);
+        m_main->RefreshFileList();
+        QCOMPARE(lines(), QStringList({"x.bmp", "y.bmp"}));
+    }
+
+    // Closing the second of three documents: its window and its tool dialogs go, nothing stays selected.
+    void closeMiddle() {
+        for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) QVERIFY(m_main->OpenDocument(makeBmp(name, 3, 2)));
+        QPointer<TWPal> middle = m_main->DocumentList()[1].window;
+        QPointer<QWidget> toolDialog = new QWidget(middle.data(), Qt::Dialog);
+        platform::registerToolDialog(toolDialog);
+        m_main->SetActiveDocument(middle);
+        QCOMPARE(m_main->ActiveDocument(), middle.data());
+
+        m_main->ListFile->setCurrentRow(1);
+        m_main->PopFilePopup();
+        for (QAction* a : {m_main->POSave, m_main->PSave, m_main->POSSave, m_main->PSSave, m_main->PEnd})
+            QVERIFY(a->isEnabled());
+        m_main->PEndClick();
+        QVERIFY(!middle);
+        QVERIFY(!toolDialog);
+        QCOMPARE(lines(), QStringList({QString::fromStdString(path("1.bmp")), QString::fromStdString(path("3.bmp"))}));
+        QCOMPARE(m_main->ListFile->currentRow(), -1);
+        QCOMPARE(m_main->ActiveDocument(), nullptr);
+        m_main->PopFilePopup();
+        for (QAction* a : {m_main->POSave, m_main->PSave, m_main->POSSave, m_main->PSSave, m_main->PEnd})
+            QVERIFY(!a->isEnabled());
+        for (QAction* a : {m_main->PNew, m_main->PLoad, m_main->PSaveAll, m_main->PSSaveAll, m_main->PExit})
+            QVERIFY(a->isEnabled());
+        m_main->PEndClick();  // nothing selected: nothing happens
+        QCOMPARE(m_main->DocumentList().size(), std::size_t{2});
+    }
+
+    void activeDocument() {
+        m_main->OpenDocument(makeBmp("a.bmp", 2, 2));
+        m_main->OpenDocument(makeBmp("b.bmp", 2, 2));
+        TWPal* a = m_main->DocumentList()[0].window;
+        TWPal* b = m_main->DocumentList()[1].window;
+        m_main->SetActiveDocument(b);
+        QCOMPARE(m_main->ActiveDocument(), b);
+        QVERIFY(!a->DocActive && b->DocActive);
+        m_main->SetActiveDocument(a);
+        QCOMPARE(m_main->ActiveDocument(), a);
+        QVERIFY(!b->DocActive);
+    }
+
+    void load() {
+        const std::string a = makeBmp("a.bmp", 4, 4);
+        QFile junk(m_dir->filePath(QStringLiteral("notes.txt")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.close();
+
+        m_dialogs->answerFile("");  // cancelled
+        m_main->PLoadClick();
+        m_dialogs->answerFile(path("notes.txt"));
+        m_dialogs->answer(platform::Answer::Ok);
+        m_main->PLoadClick();
+        m_dialogs->answerFile(a);
+        m_main->PLoadClick();
+
+        const auto& p = m_dialogs->prompts;
+        QCOMPARE(p.size(), std::size_t{4});
+        QCOMPARE(p[0].kind, std::string("open"));
+        QCOMPARE(p[0].filter, m_main->OpenFilter());
+        QCOMPARE(p[2].kind, std::string("message"));
+        QCOMPARE(p[2].text, std::string("ロードに失敗しました。"));
+        QCOMPARE(p[2].caption, std::string("ZUBO"));
+        QCOMPARE(paths(), QStringList({QString::fromStdString(a)}));
+    }
+
+    // Dropped files open in drop order; those no plug-in reads are passed over without a word.
+    void drop() {
+        const std::string a = makeBmp("a.bmp", 2, 2);
+        const std::string b = makeBmp("b.bmp", 3, 3);
+        const std::string c = makeBmp("c.bmp", 4, 4);
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& p : {c, path("none.txt"), a, path("missing.bmp"), b})
+            urls << QUrl::fromLocalFile(QString::fromStdString(p));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_main.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_main.get(), &dropped);
+        QCOMPARE(paths(), QStringList({QString::fromStdString(c), QString::fromStdString(a), QString::fromStdString(b)}));
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
+    }
+
+    // The save-all commands reach hidden documents too and ask as the settings page says, per document.
+    void saveAll() {
+        m_main->PSaveAllClick();  // no documents: nothing
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
+        const std::string a = makeBmp("a.bmp", 2, 2);
+        const std::string b = makeBmp("b.bmp", 3, 2);
+        m_main->OpenDocument(a);
+        m_main->OpenDocument(b);
+        m_main->DocumentList()[0].window->hide();
+        QFile::remove(QString::fromStdString(a));
+        QFile::remove(QString::fromStdString(b));
+        m_main->PSaveAllClick();
+        QVERIFY(QFile::exists(QString::fromStdString(a)));
+        QVERIFY(QFile::exists(QString::fromStdString(b)));
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
+
+        // "上書き確認する": each existing file is asked for; a declined one counts as not saved.
+        m_main->RadioSave2->click();
+        for (int i = 0; i < 2; ++i) {
+            m_dialogs->answer(platform::Answer::Cancel);
+            m_dialogs->answer(platform::Answer::Ok);
+        }
+        m_main->PSaveAllClick();
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{4});
+        QCOMPARE(m_dialogs->prompts[0].caption, std::string("上書き確認"));
+        QCOMPARE(m_dialogs->prompts[2].caption, std::string("上書き確認"));
+    }
+
+    // Selecting a line shows its document, also one that was hidden.
+    void listClickShows() {
+        m_main->OpenDocument(makeBmp("a.bmp", 2, 2));
+        m_main->OpenDocument(makeBmp("b.bmp", 2, 2));
+        TWPal* a = m_main->DocumentList()[0].window;
+        a->hide();
+        m_main->ListFile->setCurrentRow(0);
+        QVERIFY(a->isVisible());
+    }
+};
+
+QTEST_MAIN(TestZubdocs)
+#include "test_zubdocs.moc"

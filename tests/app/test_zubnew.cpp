@@ -1,0 +1,145 @@
+// The new-image dialog: the size it creates, what it refuses, and leaving it without an image.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/zubnew.h"
+#include "image/zimage.h"
+#include "tests/support/scripted_dialogs.h"
+
+using testing_support::ScriptedDialogs;
+
+namespace {
+// The next widget Tab moves to.
+QWidget* nextTabStop(QWidget* w) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+}
+}  // namespace
+
+class TestZubnew : public QObject {
+    Q_OBJECT
+
+    QWidget m_owner;
+
+private slots:
+    void design() {
+        ZImage image;
+        TWNew dlg(&m_owner, &m_owner, &image);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("ZUBO -New-"));
+        QCOMPARE(dlg.size(), QSize(182, 57));
+        QCOMPARE(dlg.EditX->text(), QStringLiteral("256"));
+        QCOMPARE(dlg.EditY->text(), QStringLiteral("256"));
+        QCOMPARE(dlg.Width(), 256);
+        QCOMPARE(dlg.Height(), 256);
+        QVERIFY(dlg.ButtonOK->isDefault());
+        QVERIFY(dlg.ButtonCancel->y() < dlg.ButtonOK->y());
+        QCOMPARE(nextTabStop(dlg.EditX), static_cast<QWidget*>(dlg.EditY));
+        QCOMPARE(nextTabStop(dlg.EditY), static_cast<QWidget*>(dlg.ButtonOK));
+        QCOMPARE(nextTabStop(dlg.ButtonOK), static_cast<QWidget*>(dlg.ButtonCancel));
+    }
+
+    void confirmAtOnce() {
+        ScriptedDialogs dialogs;
+        ZImage image;
+        TWNew dlg(&m_owner, &m_owner, &image);
+        dlg.ButtonOK->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(image.Width, 256);
+        QCOMPARE(image.Height, 256);
+        QCOMPARE(image.Depth, 8);
+        QCOMPARE(image.Wnd, static_cast<WindowHandle>(&m_owner));
+        QVERIFY(image.Bits);
+        QCOMPARE(dialogs.prompts.size(), std::size_t{0});
+    }
+
+    // Enter in the field that still has the focus confirms the value typed there.
+    void enterInHeightField() {
+        ScriptedDialogs dialogs;
+        ZImage image;
+        TWNew dlg(&m_owner, &m_owner, &image);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.EditX->setText(QStringLiteral("320"));
+        dlg.EditY->setFocus();
+        dlg.EditY->setText(QStringLiteral("200"));
+        QTest::keyClick(dlg.EditY, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(image.Width, 320);
+        QCOMPARE(image.Height, 200);
+    }
+
+    void exitKeepsText() {
+        ZImage image;
+        TWNew dlg(&m_owner, &m_owner, &image);
+        dlg.EditX->setText(QStringLiteral("abc"));
+        dlg.EditXExit();
+        QCOMPARE(dlg.Width(), 256);
+        QCOMPARE(dlg.EditX->text(), QStringLiteral("abc"));
+        dlg.EditY->setText(QStringLiteral("-3"));
+        dlg.EditYExit();
+        QCOMPARE(dlg.Height(), -3);
+    }
+
+    // A size the image cannot have never becomes an image: the user is told and the dialog stays.
+    void refusedSizes_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::newRow("zero") << "0" << "10";
+        QTest::newRow("negative") << "10" << "-5";
+        QTest::newRow("above the cap") << "16385" << "1";
+        QTest::newRow("blank") << " " << "10";
+        QTest::newRow("letters") << "abc" << "10";
+        QTest::newRow("full-width digits") << "２５６" << "10";
+        QTest::newRow("beyond 32 bits") << "10" << "99999999999";
+    }
+
+    void refusedSizes() {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        ScriptedDialogs dialogs;
+        dialogs.answer(platform::Answer::Ok);
+        ZImage image;
+        TWNew dlg(&m_owner, &m_owner, &image);
+        dlg.EditX->setText(width);
+        dlg.EditY->setText(height);
+        dlg.ButtonOKClick();
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QVERIFY(!image.Bits);
+        QCOMPARE(image.Width, 0);
+        QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+        QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO"));
+        QVERIFY(QString::fromStdString(dialogs.prompts[0].text).contains(QStringLiteral("16384")));
+        // Corrected, the same dialog goes on to create the image.
+        dlg.EditX->setText(QStringLiteral("16384"));
+        dlg.EditY->setText(QStringLiteral("1"));
+        dlg.ButtonOKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(image.Width, 16384);
+        QCOMPARE(image.Height, 1);
+    }
+
+    // Cancel and the close box leave the image untouched; Esc is tied to no button.
+    void leaveWithoutImage() {
+        ZImage image;
+        TWNew dlg(&m_owner, &m_owner, &image);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::keyClick(dlg.EditX, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        dlg.ButtonCancel->click();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(!dlg.isVisible());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.close();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(!image.Bits);
+    }
+};
+
+QTEST_MAIN(TestZubnew)
+#include "test_zubnew.moc"
