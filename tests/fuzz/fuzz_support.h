@@ -1,0 +1,73 @@
+// Shared by the fuzz targets: a silent dialog seam and a scratch folder for the files they write.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/dialogs.h"
+
+namespace fuzz_support {
+
+// Answers every box as closed and counts them, so a refusal costs no window and no wait.
+class SilentDialogs : public platform::Dialogs {
+public:
+    SilentDialogs() { platform::setDialogs(this); }
+    ~SilentDialogs() override { platform::setDialogs(nullptr); }
+    platform::Answer message(const platform::Message&) override {
+        ++boxes;
+        return platform::Answer::Ok;
+    }
+    bool openFile(platform::FileRequest&) override { return false; }
+    bool saveFile(platform::FileRequest&) override { return false; }
+    bool chooseColour(QWidget*, std::uint32_t&) override { return false; }
+    bool chooseFolder(QWidget*, const std::string&, std::string&) override { return false; }
+    void openUrl(const std::string&) override {}
+    int boxes = 0;
+};
+
+// A private folder, in memory where the system has one (writes there are flushed for free), removed
+// with what is in it when the process ends.
+inline const std::string& scratchFolder() {
+    // Never destroyed, so the exit handler that removes the folder can still read its name.
+    static const std::string* const folder = [] {
+        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        if (const char* t = getenv("ZUBO_FUZZ_TMP")) base = t;
+        std::string tmpl = base + "/zubo-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl.data())) abort();
+        return new std::string(tmpl);
+    }();
+    static const bool cleanup = std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(*folder, ec);
+    }) == 0;
+    (void)cleanup;
+    return *folder;
+}
+
+inline std::string scratchFile(const char* name) { return scratchFolder() + "/" + name; }
+
+// Replaces the file's contents; aborts when it cannot, since every later check would be meaningless.
+inline void writeScratch(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) abort();
+    if (size && std::fwrite(data, 1, size, f) != size) abort();
+    if (std::fclose(f) != 0) abort();
+}
+
+// A failed property: print it and abort, which libFuzzer reports as a finding with the input.
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "property failed: %s\n", what);
+    abort();
+}
+
+#define FUZZ_CHECK(cond) \
+    do {                 \
+        if (!(cond)) ::fuzz_support::fail(#cond); \
+    } while (0)
+
+}  // namespace fuzz_support
