@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <algorithm>
@@ -132,6 +133,9 @@ TWMain::TWMain(const std::string& programPath)
 
     PageMain = new QTabWidget(this);
     PageMain->setGeometry(0, 0, 306, 201);
+    // Narrow tabs, so the five captions fit the fixed width as they did in the design.
+    PageMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    PageMain->tabBar()->setExpanding(false);
     TabFile = new QWidget;
     TabOpt = new QWidget;
     TabKey = new QWidget;
@@ -235,11 +239,11 @@ void TWMain::BuildOptionPage() {
     connect(RadioSave2, &QRadioButton::clicked, this, [this] { RadioSave1Click(); });
 
     GroupUndo = group(TabOpt, "アンドゥ", 190, 0, 107, 43);
-    label(GroupUndo, "履歴段階", 6, 20, 54);
-    EditUndo = numberEdit(GroupUndo, 62, 16, 38);
+    label(GroupUndo, "履歴段階", 4, 20, 60);
+    EditUndo = numberEdit(GroupUndo, 66, 16, 36);
     GroupLayer = group(TabOpt, "レイヤー", 190, 43, 107, 43);
-    label(GroupLayer, "MAXレイヤ", 6, 20, 54);
-    EditLayer = numberEdit(GroupLayer, 62, 16, 38);
+    label(GroupLayer, "MAXレイヤ", 4, 20, 60);
+    EditLayer = numberEdit(GroupLayer, 66, 16, 36);
 
     GroupGrid = group(TabOpt, "初期色設定", 0, 88, 298, 85);
     label(GroupGrid, "透過色PAL番号", 8, 18, 88);

@@ -481,6 +481,19 @@ private slots:
         QCOMPARE(dialogs.unexpected, 0);
     }
 
+    // "終了" closes the window, which ends the program; the settings are written when it goes.
+    void exitCommand() {
+        ScriptedDialogs dialogs;
+        auto m = start();
+        m->show();
+        QSignalSpy closed(m.get(), &TWMain::Closed);
+        m->PExit->trigger();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!m->isVisible());
+        m.reset();
+        QVERIFY(QFile::exists(ini()));
+    }
+
     // The program runs once: while another process holds the lock it ends at once with 1.
     void secondInstance() {
         // The program and its platform library, in the scratch folder so nothing lands beside the build.
