@@ -22,7 +22,7 @@ ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) {
     const ToolImage& img = *c->Target;
     try {
         // Kept between calls so that a small fill allocates nothing; a huge stack is let go.
-        static thread_local std::vector<pourkit::Span> stack;
+        static std::vector<pourkit::Span> stack;  // every call comes from the one UI thread
         pourkit::fillArea(img.Bits, img.Width, img.Height, img.Palette, img.CursorX, img.CursorY,
                           static_cast<std::uint8_t>(img.ColourIndex), stack);
         if (stack.capacity() > (std::size_t{1} << 16)) std::vector<pourkit::Span>().swap(stack);
