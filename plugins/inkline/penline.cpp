@@ -115,6 +115,9 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, double left, do
 
 bool far(std::int64_t v) { return v < -kCoordLimit || v > kCoordLimit; }
 
+std::int64_t floorHalf(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+std::int64_t ceilHalf(std::int64_t v) { return -floorHalf(-v); }
+
 }  // namespace
 
 void setDefaults(PenState& s) {
@@ -147,9 +150,9 @@ void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, st
         by = std::llround(fy1);
     }
     const Shape pen(ax, ay, bx, by, size);
-    // Rows whose centre lies within the radius of the segment's rows.
-    const std::int64_t top = std::max<std::int64_t>(0, (std::min(pen.ay, pen.by) - pen.r - 1 + 1) / 2 - 1);
-    const std::int64_t bottom = std::min<std::int64_t>(height - 1, (std::max(pen.ay, pen.by) + pen.r - 1) / 2 + 1);
+    // Rows whose centre 2y + 1 lies within the radius of the segment's rows.
+    const std::int64_t top = std::max<std::int64_t>(0, ceilHalf(std::min(pen.ay, pen.by) - pen.r - 1));
+    const std::int64_t bottom = std::min<std::int64_t>(height - 1, floorHalf(std::max(pen.ay, pen.by) + pen.r - 1));
     for (std::int64_t y = top; y <= bottom; ++y) {
         double lo, hi;
         pen.span(static_cast<double>(2 * y + 1), lo, hi);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "plugin-host/zplgtl.h"
 
 namespace fs = std::filesystem;
