@@ -402,6 +402,11 @@ private slots:
         QCOMPARE(col.pixel(0, 0), qRgb(0, 0, 0));
         QCOMPARE(col.pixel(10, 8), QRgb(entryPixel(0)));
         QCOMPARE(col.pixel(32, 8), QRgb(entryPixel(7)));
+        // A background number from a hand-edited settings file shows the nearest entry, never a crash.
+        doc(v)->Options()->BG_N = 300;
+        v->ShowColours();
+        QCOMPARE(v->ColourImage().pixel(32, 8), QRgb(entryPixel(255)));
+        doc(v)->Options()->BG_N = 7;
         // Smaller than the view: no scrolling, the surface is the image, every pixel shown.
         QCOMPARE(v->ScrollMaxX, 0);
         QCOMPARE(v->ScrollMaxY, 0);
@@ -765,6 +770,11 @@ private slots:
             // Row 11 is a main line, crossed by the sub columns.
             QCOMPARE(at(s, x, 11), x % 64 == 63 ? 0xFF0000FFu : 0xFFFF0000u);
         }
+        // A pitch below 1 (a hand-edited settings file) draws no lines in that direction.
+        o->SG_X = 0;
+        o->SG_Y = -4;
+        v->Redraw(nullptr, true);
+        QCOMPARE(at(s, 63, 9), 0xFFFF0000u);
         // Grid off again by key.
         QTest::keyClick(v, Qt::Key_M);
         QTest::keyClick(v, Qt::Key_N);
