@@ -239,6 +239,33 @@ bool readFileLimited(const std::string& path, std::size_t limit, std::vector<uns
     return true;
 }
 
+std::FILE* openRegularFile(const std::string& path, std::uint64_t* size, std::string* why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        setWhy(why, errorText(errno));
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        setWhy(why, errorText(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+        setWhy(why, S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a regular file");
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        setWhy(why, errorText(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return f;
+}
+
 bool fileExists(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ private:
 // file, larger than `limit`, unreadable or more than memory holds. Never blocks on a FIFO; never throws.
 bool readFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,
                      std::string* why = nullptr);
+
+// Opens a regular file for reading ("rb") and gives its length; null for anything else (missing, a
+// folder, a FIFO, a device), decided on the opened file itself, so a file swapped for a FIFO after
+// a check can never make the open wait for a writer.
+std::FILE* openRegularFile(const std::string& path, std::uint64_t* size, std::string* why = nullptr);
 
 bool fileExists(const std::string& path);     // any entry at the path that is not a folder
 bool folderExists(const std::string& path);

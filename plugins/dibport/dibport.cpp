@@ -5,10 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -56,12 +54,7 @@ struct OpenedFile {
 
 bool openRegular(const char* path, OpenedFile& out) {
     if (!path || !*path) return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return false;
-    out.file.reset(std::fopen(path, "rb"));
-    out.size = size;
+    out.file.reset(platform::openRegularFile(path, &out.size));
     return out.file != nullptr;
 }
 

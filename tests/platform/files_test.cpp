@@ -123,6 +123,33 @@ TEST(ReadLimited, RegularFilesOnlyWithinTheLimit) {
     EXPECT_FALSE(platform::readFileLimited(dir / "ten", 9, out));
 }
 
+TEST(OpenRegular, OnlyRegularFilesAndNeverWaits) {
+    TempDir dir;
+    writeBytes(dir / "ten", "0123456789");
+    ASSERT_EQ(symlink("ten", (dir / "link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    for (const char* name : {"ten", "link"}) {
+        std::uint64_t size = 0;
+        std::FILE* f = platform::openRegularFile(dir / name, &size);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(size, 10u);
+        char first = 0;
+        EXPECT_EQ(std::fread(&first, 1, 1, f), 1u);
+        EXPECT_EQ(first, '0');
+        std::fclose(f);
+    }
+    const std::string refused[] = {dir / "fifo", dir / "folder", dir / "missing", "/dev/zero"};
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        std::string why;
+        std::uint64_t size = 7;
+        EXPECT_EQ(platform::openRegularFile(path, &size, &why), nullptr);
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(size, 7u);
+    }
+}
+
 TEST(Exists, FilesAndFolders) {
     TempDir dir;
     writeBytes(dir / "f", "x");
