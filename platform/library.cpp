@@ -1,12 +1,64 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// The loader maps a library's segments without checking that the file holds them: code in a cut
+// file faults (SIGBUS) when first run. So a library must be a regular file (opening a FIFO would
+// wait) whose every loaded segment, and its section table, lie inside the file. Files that are no
+// ELF of this machine's class are left to the loader, which refuses them.
+const char* damagedLibrary(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;  // the loader gives the reason
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "not a regular file";
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    ElfW(Ehdr) eh;
+    if (pread(fd, &eh, sizeof eh, 0) != static_cast<ssize_t>(sizeof eh)) return nullptr;
+    if (std::uint32_t(eh.e_ident[EI_MAG0]) != ELFMAG0 || eh.e_ident[EI_MAG1] != ELFMAG1 ||
+        eh.e_ident[EI_MAG2] != ELFMAG2 || eh.e_ident[EI_MAG3] != ELFMAG3 ||
+        eh.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32))
+        return nullptr;
+    // Table counts and entry sizes are 16-bit, so their products cannot overflow.
+    auto inside = [size](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
+    if (eh.e_shoff != 0 && !inside(eh.e_shoff, std::uint64_t{eh.e_shnum} * eh.e_shentsize))
+        return "the library file is cut short";
+    if (eh.e_phentsize != sizeof(ElfW(Phdr)) || !inside(eh.e_phoff, std::uint64_t{eh.e_phnum} * eh.e_phentsize))
+        return "the library file is cut short";
+    std::vector<ElfW(Phdr)> headers(eh.e_phnum);
+    const auto bytes = static_cast<ssize_t>(headers.size() * sizeof(ElfW(Phdr)));
+    if (pread(fd, headers.data(), static_cast<std::size_t>(bytes), static_cast<off_t>(eh.e_phoff)) != bytes)
+        return "the library file is cut short";
+    for (const ElfW(Phdr)& ph : headers) {
+        if (ph.p_type == PT_LOAD && !inside(ph.p_offset, ph.p_filesz)) return "the library file is cut short";
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 Library Library::open(const std::string& path, std::string* why) {
     if (path.empty()) {
         if (why) *why = "empty path";
+        return {};
+    }
+    if (const char* damage = damagedLibrary(path)) {
+        if (why) *why = damage;
         return {};
     }
     // RTLD_LOCAL keeps each plug-in's names to itself; two plug-ins may export the same names.
