@@ -1,0 +1,179 @@
+// Every file the program writes (an image or split-save tile, the settings file, the key file)
+// replaces the old one only when complete: a failed write leaves it byte-identical and says so.
+// Tests run as root, and root ignores permission bits: a read-only file or folder does not stop a
+// write. Writes are made to fail by a file size limit in a child process (the disk filling up), a
+// missing folder, a parent that is a file, and a target that is a FIFO.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "keys/zkeychg.h"
+#include "platform/inifile.h"
+#include "plugin-host/zplgin.h"
+#include "tests/support/scripted_dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "zubo-writes-XXXXXX").string();
+        m_path = mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t entries(const std::string& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+WindowHandle owner() {
+    static int window;
+    return &window;
+}
+
+// One writer of the program: true when it reports the file written; `boxes` counts what it told.
+struct Writer {
+    const char* name;
+    std::function<bool(const std::string& path, int* boxes)> write;
+};
+
+const Writer kWriters[] = {
+    {"key file",
+     [](const std::string& path, int* boxes) {
+         testing_support::ScriptedDialogs dialogs;
+         dialogs.answer(platform::Answer::Ok);
+         ZKeychg keys;
+         for (int k = 0; k < KEYMAX; ++k)
+             for (KeyModifiers m = 0; m < 8; ++m) keys.Bind(k % kBindableActions, m, ZKeychg::KeyCode(k));
+         const bool ok = keys.SaveKeys(path);  // 600 records, 4800 bytes
+         *boxes = static_cast<int>(dialogs.prompts.size());
+         return ok;
+     }},
+    {"settings file",
+     [](const std::string& path, int* boxes) {
+         *boxes = 0;  // the settings file's own failures are reported by the main window
+         return platform::IniFile(path).writeString("SYSTEM", "PLGF", std::string(6000, 'p'));
+     }},
+    {"image",
+     [](const std::string& path, int* boxes) {
+         testing_support::ScriptedDialogs dialogs;
+         ZPlgin host;
+         host.Reload(ZUBO_OUT);
+         ZImage image;
+         if (!image.Create(owner(), 200, 100, 8)) return false;
+         const bool ok = host.SaveImage(path, image, false) == 0;
+         *boxes = static_cast<int>(dialogs.prompts.size());
+         return ok;
+     }},
+};
+
+// Runs `writer` in a child whose files may not grow past `limit` bytes; what it reported.
+bool writeInChildWithLimit(const Writer& writer, const std::string& path, rlim_t limit, int* boxes) {
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+        rlimit r{};
+        getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+        int shown = 0;
+        const bool ok = writer.write(path, &shown);
+        _exit((ok ? 1 : 0) | (shown << 1));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) {
+        ADD_FAILURE() << "the writer did not end normally";
+        return true;
+    }
+    *boxes = WEXITSTATUS(status) >> 1;
+    return WEXITSTATUS(status) & 1;
+}
+
+TEST(FailedWrites, CutPartWayKeepsTheOldFile) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        const std::string path = dir / "target.bmp";
+        writeText(path, "the old file\r\n");
+        int boxes = -1;
+        EXPECT_FALSE(writeInChildWithLimit(w, path, 1000, &boxes));
+        EXPECT_EQ(boxes, std::string(w.name) == "key file" ? 1 : 0);
+        EXPECT_EQ(readText(path), "the old file\r\n");
+        EXPECT_EQ(entries(dir.path()), 1u) << "no temporary file is left behind";
+        // Without the limit the same write succeeds: the limit alone made it fail.
+        EXPECT_TRUE(writeInChildWithLimit(w, path, RLIM_INFINITY, &boxes));
+        EXPECT_NE(readText(path), "the old file\r\n");
+    }
+}
+
+TEST(FailedWrites, UnwritablePlacesAreReported) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        writeText(dir / "plain", "a file\r\n");
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+        fs::create_symlink("fifo", dir / "to_fifo.bmp");
+        fs::create_directory(dir / "folder.bmp");
+        for (const std::string& path : {dir / "missing/target.bmp", dir / "plain/target.bmp", dir / "to_fifo.bmp", dir / "folder.bmp"}) {
+            SCOPED_TRACE(path);
+            int boxes = -1;
+            EXPECT_FALSE(w.write(path, &boxes));
+        }
+        EXPECT_EQ(readText(dir / "plain"), "a file\r\n");
+        EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+        EXPECT_TRUE(fs::is_symlink(dir / "to_fifo.bmp"));
+        EXPECT_TRUE(fs::is_empty(dir / "folder.bmp"));
+        EXPECT_EQ(entries(dir.path()), 4u);
+    }
+}
+
+// A read-only target is still written by root; its permissions stay, and a symlinked target is
+// followed, the link kept.
+TEST(FailedWrites, PermissionsKeptAndLinksFollowed) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        writeText(dir / "real.bmp", "old");
+        ASSERT_EQ(chmod((dir / "real.bmp").c_str(), 0444), 0);
+        fs::create_symlink("real.bmp", dir / "link.bmp");
+        int boxes = -1;
+        ASSERT_TRUE(w.write(dir / "link.bmp", &boxes));
+        EXPECT_EQ(boxes, 0);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
+        EXPECT_NE(readText(dir / "real.bmp"), "old");
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "real.bmp").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_EQ(entries(dir.path()), 2u);
+    }
+}
+
+}  // namespace
