@@ -546,10 +546,10 @@ static bool askSaveName(QWidget* owner, const std::string& fileName, const std::
     return true;
 }
 
-bool TWPal::SaveTo(const std::string& path, const ZImage& image, bool confirm) {
-    // The file host answers 3 both for a failure and for a declined overwrite question; nothing
-    // tells them apart, so a declined question counts as a failure.
-    return m_fileHost && m_fileHost->SaveImage(path, image, confirm) == 0;
+TWPal::SaveResult TWPal::SaveTo(const std::string& path, const ZImage& image, bool confirm) {
+    if (!m_fileHost) return SaveResult::Failed;
+    if (m_fileHost->SaveImage(path, image, confirm) == 0) return SaveResult::Written;
+    return m_fileHost->LastSaveDeclined() ? SaveResult::Declined : SaveResult::Failed;
 }
 
 void TWPal::ShowNewName() {
@@ -560,8 +560,9 @@ void TWPal::ShowNewName() {
 
 void TWPal::SaveFile(bool inPlace, bool confirm) {
     if (inPlace) {
-        // Silent on success; a failure is reported all the same.
-        if (!SaveTo(m_fileName, *Image, confirm)) PalMessage(kSaveFailed, platform::Icon::Warning);
+        // Silent on success and when the user kept the old file; a real failure is reported.
+        if (SaveTo(m_fileName, *Image, confirm) == SaveResult::Failed)
+            PalMessage(kSaveFailed, platform::Icon::Warning);
         return;
     }
     std::string chosen;
@@ -570,7 +571,8 @@ void TWPal::SaveFile(bool inPlace, bool confirm) {
         return;
     const std::string previous = m_fileName;
     m_fileName = chosen;
-    if (SaveTo(m_fileName, *Image, confirm)) {
+    // A declined overwrite counts as a failure here: the file under the new name was not written.
+    if (SaveTo(m_fileName, *Image, confirm) == SaveResult::Written) {
         PalMessage(kSaved, platform::Icon::Information);
         if (m_main) m_main->SetDocumentPath(this, m_fileName);
         ShowNewName();
@@ -637,10 +639,11 @@ void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
             std::snprintf(number, sizeof number, "_%03X", static_cast<unsigned>(n));
             const std::string name = platform::replaceExtension(m_fileName, std::string(number) + ext);
             const bool ask = n == 0 ? confirm : (firstOnly ? false : confirm);
-            if (!SaveTo(name, tile, ask)) allWritten = false;
+            if (SaveTo(name, tile, ask) == SaveResult::Failed) allWritten = false;
         }
     }
     batch.reset();
-    // Silent on success; a tile that was not written is reported once, after the others were tried.
+    // Silent on success and for tiles the user chose to keep; a tile that failed is reported once,
+    // after the others were tried.
     if (!allWritten) PalMessage(kSaveFailed, platform::Icon::Warning);
 }

@@ -232,7 +232,8 @@ private:
 
     void BuildToolBar();
     void SetupToolRecords();
-    bool SaveTo(const std::string& path, const ZImage& image, bool confirm);
+    enum class SaveResult { Written, Declined, Failed };
+    SaveResult SaveTo(const std::string& path, const ZImage& image, bool confirm);
     void ShowNewName();  // caption, EditFile and the edit windows' captions follow FileName
 
 protected:

@@ -221,11 +221,15 @@ std::unique_ptr<ZImage> ZPlgin::LoadImage(WindowHandle window, const std::string
 }
 
 int ZPlgin::SaveImage(const std::string& path, const ZImage& image, bool confirm) {
+    m_declined = false;
     if (confirm && platform::fileExists(path)) {
         const platform::Answer answer =
             platform::messageBox(nullptr, "ファイルがすでに存在します。\n上書きしますか？", "上書き確認",
                                  platform::Icon::Warning, platform::Buttons::OkCancel);
-        if (answer != platform::Answer::Ok) return 3;
+        if (answer != platform::Answer::Ok) {
+            m_declined = true;
+            return 3;
+        }
     }
     if (Attach(FindByExt(platform::extensionPart(path))) != 0) {
         release();

@@ -58,6 +58,9 @@ public:
     // user declined to overwrite, no plug-in, or the plug-in failed). With `confirm` set, an
     // existing file is replaced only after the user agrees.
     int SaveImage(const std::string& path, const ZImage& image, bool confirm);
+    // Whether the last SaveImage gave 3 because the user declined to overwrite, which callers that
+    // report only real failures must not take for one.
+    bool LastSaveDeclined() const { return m_declined; }
 
     // Keeps the library of the saves inside its lifetime loaded, so a split save of many tiles
     // loads its plug-in once. Batches nest; the library is unloaded when the outermost one ends.
@@ -92,4 +95,5 @@ private:
     std::string m_keptPath;
     std::string m_dllPath;
     int m_loads = 0;
+    bool m_declined = false;
 };

@@ -43,6 +43,11 @@ std::unique_ptr<ZImage> makeImage(QWidget* wnd, int w, int h) {
 
 int pixel(const ZImage* img, int x, int y) { return img->Bits[y * img->Width + x]; }
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class TestZubpal : public QObject {
@@ -517,6 +522,17 @@ private slots:
             doc->SaveFile(true, true);
             QVERIFY(dialogs.prompts.empty());
             QVERIFY(QFile::exists(m_dir.filePath("inplace/x.bmp")));
+        }
+        {
+            // Overwrite declined in place: the old file stays and nothing is reported as a failure.
+            const QByteArray before = readAll(m_dir.filePath("inplace/x.bmp"));
+            doc->CurrentImage()->Bits[0] = 9;
+            ScriptedDialogs dialogs;
+            dialogs.answer(platform::Answer::Cancel);
+            doc->SaveFile(true, true);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].caption, std::string("上書き確認"));
+            QCOMPARE(readAll(m_dir.filePath("inplace/x.bmp")), before);
         }
         // A name no plug-in takes: the failure is reported, not kept silent.
         TWPal* fresh = addDoc(16, 8, path("inplace/新規作成0"));
