@@ -39,6 +39,28 @@ void copyBlock(DibSection& dst, std::int64_t dx, std::int64_t dy, std::int64_t w
     }
 }
 
+// `n` source pixels as blocks of `s` surface pixels each. The magnifications a view offers get a
+// loop of fixed length, which the compiler turns into a few wide stores per pixel.
+template <int S>
+void expandFixed(std::uint32_t* out, const std::uint8_t* in, std::int64_t n, const std::uint32_t* lut) {
+    for (std::int64_t i = 0; i < n; ++i, out += S) {
+        const std::uint32_t v = lut[in[i]];
+        for (int k = 0; k < S; ++k) out[k] = v;
+    }
+}
+
+void expandBlocks(std::uint32_t* out, const std::uint8_t* in, std::int64_t n, int s, const std::uint32_t* lut) {
+    switch (s) {
+    case 2: return expandFixed<2>(out, in, n, lut);
+    case 4: return expandFixed<4>(out, in, n, lut);
+    case 8: return expandFixed<8>(out, in, n, lut);
+    case 16: return expandFixed<16>(out, in, n, lut);
+    case 32: return expandFixed<32>(out, in, n, lut);
+    default:
+        for (std::int64_t i = 0; i < n; ++i, out += s) std::fill(out, out + s, lut[in[i]]);
+    }
+}
+
 }  // namespace
 
 DibSection* stockBitmap() {
@@ -133,14 +155,14 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
         if (s == 1) {
             for (std::int64_t x = x0; x < x1; ++x, ++c) out[x] = lut[in[c]];
         } else {
-            std::int64_t x = x0;
-            std::int64_t end = std::min<std::int64_t>(dx + (c - sx + 1) * s, x1);
-            while (x < x1) {
-                std::fill(out + x, out + end, lut[in[c]]);
-                x = end;
-                ++c;
-                end = std::min<std::int64_t>(x + s, x1);
-            }
+            // A block cut by the left edge, the whole blocks, then one cut by the right edge.
+            std::int64_t x = std::min<std::int64_t>(dx + (c - sx + 1) * s, x1);
+            std::fill(out + x0, out + x, lut[in[c++]]);
+            const std::int64_t whole = (x1 - x) / s;
+            expandBlocks(out + x, in + c, whole, s, lut);
+            x += whole * s;
+            c += whole;
+            if (x < x1) std::fill(out + x, out + x1, lut[in[c]]);
         }
         // The other rows of the block repeat the first.
         for (std::int64_t yy = y + 1; yy < blockEnd; ++yy) {
