@@ -1,0 +1,205 @@
+// The program started on hostile settings, key and plug-in folders: it starts, keeps every value
+// within its bounds, shows odd key records without misbehaving and writes sane files at exit.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "app/zubmain.h"
+#include "keys/zkeychg.h"
+#include "platform/inifile.h"
+#include "tests/support/scripted_dialogs.h"
+
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString optionsText(const EditOptions& o) {
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
+        .arg(o.BG_N).arg(o.MG_C).arg(o.MG_X).arg(o.MG_Y).arg(o.SG_C).arg(o.SG_X).arg(o.SG_Y).arg(o.UNDO)
+        .arg(o.LAYER);
+}
+
+// Every integer key of the settings file set to `value`.
+QByteArray everyInteger(const QByteArray& value) {
+    QByteArray text = "[SYSTEM]\r\n";
+    for (const char* key : {"X", "Y", "SAVE", "PATH"}) text += QByteArray(key) + "=" + value + "\r\n";
+    text += "[EDIT]\r\n";
+    for (const char* key : {"BG_N", "MG_C", "MG_X", "MG_Y", "SG_C", "SG_X", "SG_Y", "UNDO", "LAYER"})
+        text += QByteArray(key) + "=" + value + "\r\n";
+    return text;
+}
+
+QByteArray keyRecord(quint16 modifiers, quint16 key, qint32 action) {
+    QByteArray r(8, 0);
+    qToLittleEndian(modifiers, r.data());
+    qToLittleEndian(key, r.data() + 2);
+    qToLittleEndian(action, r.data() + 4);
+    return r;
+}
+
+}  // namespace
+
+class HostileApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+    QString ini() const { return file(QStringLiteral("zubo.ini")); }
+    std::unique_ptr<TWMain> start() { return std::make_unique<TWMain>(file(QStringLiteral("zubo")).toStdString()); }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void settings_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<QString>("options");
+        const QString defaults = QStringLiteral("0,65535,1,1,255,16,16,1,1");
+        QTest::newRow("bare 0x") << everyInteger("0x") << QPoint(50, 50) << defaults;
+        QTest::newRow("bare $") << everyInteger("$") << QPoint(50, 50) << defaults;
+        QTest::newRow("beyond 32 bits") << everyInteger("99999999999") << QPoint(50, 50) << defaults;
+        QTest::newRow("INT_MIN") << everyInteger("-2147483648") << QPoint(-TWMain::kMaxWindowEdge, -TWMain::kMaxWindowEdge)
+                                 << "0,-2147483648,1,1,-2147483648,16,16,0,0";
+        QTest::newRow("INT_MAX") << everyInteger("2147483647") << QPoint(TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge)
+                                 << "0,2147483647,1,1,2147483647,16,16,100,100";
+        QTest::newRow("grid spacings 0 and -1")
+            << QByteArray("[EDIT]\nMG_X=0\nMG_Y=-1\nSG_X=-1\nSG_Y=0\nUNDO=3\n") << QPoint(50, 50)
+            << "0,65535,1,1,255,16,16,3,1";
+        // Only the first section of a name counts, and in it the first line of a key.
+        QTest::newRow("repeated keys and sections")
+            << QByteArray("[EDIT]\nUNDO=5\nUNDO=7\n[SYSTEM]\nX=10\nX=20\n[EDIT]\nLAYER=9\n[edit]\nBG_N=3\n[SYSTEM]\nY=30\n")
+            << QPoint(10, 50) << "0,65535,1,1,255,16,16,5,1";
+        QTest::newRow("Shift_JIS folders with 0x5C trail bytes")
+            << QByteArray("[SYSTEM]\nPLGF=C:\\\x83\x5c\x83\x74\x83\x67\\\x95\x5c\\\nPLGT=\x95\x5c\x5c\\\n[EDIT]\nUNDO=2\n")
+            << QPoint(50, 50) << "0,65535,1,1,255,16,16,2,1";
+    }
+
+    void settings() {
+        QFETCH(QByteArray, content);
+        QFETCH(QPoint, pos);
+        QFETCH(QString, options);
+        writeAll(ini(), content);
+        ScriptedDialogs dialogs;
+        {
+            auto m = start();
+            QCOMPARE(m->pos(), pos);
+            QCOMPARE(optionsText(m->Options()), options);
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+        // What was written reads back as the same state, and its folder texts are valid UTF-8.
+        const platform::IniFile written(ini().toStdString());
+        QCOMPARE(written.readInt("SYSTEM", "X", INT_MIN), pos.x());
+        QCOMPARE(written.readInt("SYSTEM", "Y", INT_MIN), pos.y());
+        for (const char* key : {"PLGF", "PLGT"}) QVERIFY(QUtf8StringView(written.readString("SYSTEM", key, "")).isValidUtf8());
+        auto again = start();
+        QCOMPARE(optionsText(again->Options()), options);
+    }
+
+    // Key records no page can make (actions -1, 47, 2^31 - 1, INT_MIN; key codes 0 and 0xFFFF; every
+    // modifier bit) are shown as unbound, never indexed with, and written back as they were.
+    void oddKeyRecords() {
+        const QByteArray records = keyRecord(0, 'A', ActUndo) + keyRecord(kModCtrl, 'Z', -1) +
+                                   keyRecord(0, 'B', ActNone) + keyRecord(kModShift, 'C', INT_MAX) +
+                                   keyRecord(kModAlt, 'D', INT_MIN) + keyRecord(0, 0, ActUndo) +
+                                   keyRecord(0xFFFF, 0xFFFF, ActRedo) + keyRecord(7, 112, ActSave);
+        writeAll(file(QStringLiteral("zubo.zkd")), records + QByteArray("\x01\x02\x03", 3));
+        ScriptedDialogs dialogs;
+        {
+            auto m = start();
+            for (int mods = 0; mods < 8; ++mods) {
+                m->CheckShift->setChecked(mods & 1);
+                m->CheckCtrl->setChecked(mods & 2);
+                m->CheckAlt->setChecked(mods & 4);
+                m->CheckShiftClick();
+                QCOMPARE(m->ListKey->count(), KEYMAX);
+                for (int row = 0; row < KEYMAX; ++row) {
+                    m->ListKey->setCurrentRow(row);
+                    m->ListKeyClick();
+                    QVERIFY(m->ListDo->currentRow() >= 0 && m->ListDo->currentRow() < kActionCount);
+                }
+            }
+            auto shown = [&](int mods, int row) {
+                m->CheckShift->setChecked(mods & 1);
+                m->CheckCtrl->setChecked(mods & 2);
+                m->CheckAlt->setChecked(mods & 4);
+                m->CheckShiftClick();
+                m->ListKey->setCurrentRow(row);
+                m->ListKeyClick();
+                return m->ListDo->currentRow();
+            };
+            QCOMPARE(shown(0, 15), int(ActUndo));     // A
+            QCOMPARE(shown(kModCtrl, 40), int(ActNone));  // Ctrl+Z -> -1
+            QCOMPARE(shown(0, 16), int(ActNone));     // B -> 47
+            QCOMPARE(shown(kModShift, 17), int(ActNone));  // Shift+C -> 2^31 - 1
+            QCOMPARE(shown(kModAlt, 18), int(ActNone));    // Alt+D -> INT_MIN
+            QCOMPARE(shown(7, 51), int(ActSave));     // Shift+Ctrl+Alt+F1
+            for (int action = 0; action < kBindableActions; ++action) {
+                m->ListDo->setCurrentRow(action);
+                m->ListDoClick();
+                QVERIFY(m->EditKey->text().size() <= 8 * 25);
+            }
+            m->ListDo->setCurrentRow(ActUndo);
+            m->ListDoClick();
+            QCOMPARE(m->EditKey->text(), QStringLiteral("A.."));
+            m->ListDo->setCurrentRow(ActRedo);
+            m->ListDoClick();
+            QCOMPARE(m->EditKey->text(), QStringLiteral("Shift+Ctrl+Alt+."));
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+        QCOMPARE(readAll(file(QStringLiteral("zubo.zkd"))), records);
+    }
+
+    // A plug-in folder of junk at start-up: the real plug-ins are counted, the rest passed over.
+    void junkPluginFolder() {
+        const QString folder = file(QStringLiteral("plug"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"dibport.zbi", "inkline.zbt"})
+            QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
+                                QDir(folder).filePath(QString::fromLatin1(name))));
+        const QByteArray library = readAll(QDir(QStringLiteral(ZUBO_OUT)).filePath(QStringLiteral("dibport.zbi")));
+        for (const char* ext : {".zbi", ".zbt"}) {
+            writeAll(folder + "/empty" + ext, QByteArray());
+            writeAll(folder + "/text" + ext, "text\n");
+            writeAll(folder + "/cut" + ext, library.left(library.size() / 3));
+            QVERIFY(QFile::link(QStringLiteral("loop") + ext, folder + "/loop" + ext));
+        }
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("a.zbt")));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("b.zbi")));
+        for (int i = 0; i < 1000; ++i)
+            writeAll(folder + QStringLiteral("/junk%1.%2").arg(i).arg(i % 2 ? "zbi" : "zbt"), QByteArray(i % 50, char(i)));
+        writeAll(ini(), "[SYSTEM]\nPLGF=" + folder.toUtf8() + "\nPLGT=" + folder.toUtf8() + "\n");
+        ScriptedDialogs dialogs;
+        {
+            auto m = start();
+            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [1]"));
+            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [1]"));
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+};
+
+QTEST_MAIN(HostileApp)
+#include "app_test.moc"
