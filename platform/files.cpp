@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <random>
 
 #include "platform/sjis.h"
 #include "platform/syserror.h"
@@ -21,23 +22,6 @@ namespace {
 
 void setWhy(std::string* why, const std::string& text) {
     if (why) *why = text;
-}
-
-// The process's file mode creation mask, read without changing it (umask() can only swap it).
-mode_t currentUmask() {
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value & 0777);
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return mask;
 }
 
 // Where the bytes must go: a symlinked target is replaced at the end of its link, not the link itself.
@@ -72,7 +56,59 @@ bool writeAll(int fd, const unsigned char* p, std::size_t size) {
     return true;
 }
 
+// Open WriteBatch objects, and the folders written in them (flushed when the last one ends).
+int g_batchDepth = 0;
+std::vector<std::string> g_batchFolders;
+
+void flushBatchFolders() {
+    std::vector<dev_t> flushed;
+    for (const std::string& folder : g_batchFolders) {
+        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) continue;
+        struct stat st;
+        // One flush per file system covers every file and folder entry written on it.
+        if (fstat(dfd, &st) == 0 && std::find(flushed.begin(), flushed.end(), st.st_dev) == flushed.end()) {
+            if (::syncfs(dfd) == 0) flushed.push_back(st.st_dev);
+        }
+        ::close(dfd);
+    }
+    g_batchFolders.clear();
+}
+
+// A fresh hidden name beside the target, created with mode 0666 so the process's umask applies as
+// for any new file (reading the umask would cost a read of /proc for every file).
+int createTemp(const std::string& base, std::string& name) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::uint64_t state = 0;
+    if (state == 0) {
+        std::random_device seed;
+        state = ((std::uint64_t{seed()} << 32 | seed()) ^ static_cast<std::uint64_t>(getpid())) | 1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        state ^= state << 13;  // xorshift: names need only be unlikely to collide
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::string candidate = base;
+        std::uint64_t bits = state;
+        for (int i = 0; i < 6; ++i, bits /= 62) candidate += kChars[bits % 62];
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            name = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
+
+WriteBatch::WriteBatch() { ++g_batchDepth; }
+
+WriteBatch::~WriteBatch() {
+    if (--g_batchDepth == 0) flushBatchFolders();
+}
 
 AtomicFile::AtomicFile(std::string path) : m_target(std::move(path)) {}
 
@@ -105,17 +141,16 @@ bool AtomicFile::open(std::string* why) {
         return false;
     }
     // Hidden, in the same folder (so the rename stays on one file system), short enough for any name.
-    std::string temp = joinPath(folder.empty() ? "." : folder, "." + name.substr(0, 64) + ".XXXXXX", PathStyle::Posix);
-    std::unique_ptr<char[]> tmpl(new char[temp.size() + 1]);
-    temp.copy(tmpl.get(), temp.size());
-    tmpl[temp.size()] = '\0';
-    int fd = mkostemp(tmpl.get(), O_CLOEXEC);
+    std::string temp;
+    int fd = createTemp(joinPath(folder.empty() ? "." : folder, "." + name.substr(0, 64) + ".", PathStyle::Posix),
+                        temp);
     if (fd < 0) {
         setWhy(why, errorText(errno));
         return false;
     }
     m_fd = fd;
-    m_temp = tmpl.get();
+    m_temp = temp;
+    m_newTarget = !exists;
     m_failed = false;
     m_errno = 0;
     if (exists) {
@@ -125,9 +160,6 @@ bool AtomicFile::open(std::string* why) {
             m_failed = true;
             m_errno = errno;
         }
-    } else if (fchmod(fd, 0666 & ~currentUmask()) != 0) {
-        m_failed = true;
-        m_errno = errno;
     }
     return true;
 }
@@ -149,7 +181,9 @@ bool AtomicFile::commit(std::string* why) {
         return false;
     }
     int err = m_failed ? m_errno : 0;
-    if (!err && ::fsync(m_fd) != 0) err = errno;
+    // Inside a batch a new file waits for the batch's one flush; a file that replaces another never does.
+    const bool deferred = g_batchDepth > 0 && m_newTarget;
+    if (!err && !deferred && ::fsync(m_fd) != 0) err = errno;
     if (::close(m_fd) != 0 && !err) err = errno;
     m_fd = -1;
     if (!err && ::rename(m_temp.c_str(), m_target.c_str()) != 0) err = errno;
@@ -162,6 +196,12 @@ bool AtomicFile::commit(std::string* why) {
     m_temp.clear();
     // Make the rename itself durable; a failure here no longer affects the file's contents.
     std::string folder = folderPart(m_target, PathStyle::Posix);
+    if (deferred) {
+        if (folder.empty()) folder = ".";
+        if (std::find(g_batchFolders.begin(), g_batchFolders.end(), folder) == g_batchFolders.end())
+            g_batchFolders.push_back(folder);
+        return true;
+    }
     int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

@@ -15,6 +15,20 @@ namespace platform {
 // On failure the old file is untouched, `why` says what failed and the result is false.
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
 
+// Many writes of new files as one: while a WriteBatch lives (batches nest; the state is the
+// process's), an AtomicFile whose target did not exist is renamed into place without its own flush,
+// and the end of the outermost batch flushes each file system written to once. A crash inside the
+// batch can cost only files that did not exist before it. A target that exists is still flushed
+// before it is replaced, so no old file is ever lost. (One flush per file made a split save of
+// thousands of tiles take minutes.)
+class WriteBatch {
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+};
+
 // The same in steps, for writers that produce their bytes piece by piece.
 class AtomicFile {
 public:
@@ -30,6 +44,7 @@ private:
     std::string m_target;
     std::string m_temp;
     int m_fd = -1;
+    bool m_newTarget = false;  // the target did not exist when the file was opened
     bool m_failed = false;
     int m_errno = 0;
 };

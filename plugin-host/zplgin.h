@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/zimage.h"
+#include "platform/files.h"
 #include "platform/library.h"
 #include "zbi.h"
 
@@ -64,6 +65,7 @@ public:
 
     // Keeps the library of the saves inside its lifetime loaded, so a split save of many tiles
     // loads its plug-in once. Batches nest; the library is unloaded when the outermost one ends.
+    // The new files of a batch are flushed to disk together when it ends (platform::WriteBatch).
     class SaveBatch {
     public:
         explicit SaveBatch(ZPlgin& host) : m_host(host) { m_host.BeginBatch(); }
@@ -73,6 +75,7 @@ public:
 
     private:
         ZPlgin& m_host;
+        platform::WriteBatch m_writes;
     };
     void BeginBatch();
     void EndBatch();

@@ -38,6 +38,27 @@ TEST(AtomicWrite, CreatesThenReplacesKeepingPermissions) {
     EXPECT_EQ(platform_test::folderNames(dir.path()), "a.ini");
 }
 
+TEST(AtomicWrite, BatchWritesNewFilesAndReplacesOldOnes) {
+    TempDir dir;
+    writeBytes(dir / "old.bmp", "old");
+    mode_t oldMask = umask(077);
+    {
+        platform::WriteBatch outer;
+        {
+            platform::WriteBatch inner;
+            ASSERT_TRUE(write(dir / "new_000.bmp", "tile 0"));
+        }
+        ASSERT_TRUE(write(dir / "new_001.bmp", "tile 1"));
+        ASSERT_TRUE(write(dir / "old.bmp", "replaced"));
+        EXPECT_EQ(readBytes(dir / "new_000.bmp"), "tile 0");  // in place before the batch ends
+    }
+    umask(oldMask);
+    EXPECT_EQ(readBytes(dir / "new_001.bmp"), "tile 1");
+    EXPECT_EQ(readBytes(dir / "old.bmp"), "replaced");
+    EXPECT_EQ(modeOf(dir / "new_001.bmp"), 0600u);
+    EXPECT_EQ(platform_test::folderNames(dir.path()), "new_000.bmp new_001.bmp old.bmp");
+}
+
 TEST(AtomicWrite, FollowsSymlinks) {
     TempDir dir;
     writeBytes(dir / "real.ini", "old");
