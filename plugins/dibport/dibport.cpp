@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -48,20 +49,29 @@ private:
 // A regular file opened for reading, with its length. Anything else (missing, a folder, a FIFO,
 // a device) is not opened at all, so nothing can block or read without end.
 struct OpenedFile {
+    std::unique_ptr<char[]> buffer;  // declared first: the stream must be closed before it goes
     std::unique_ptr<std::FILE, FileCloser> file;
     std::uint64_t size = 0;
 };
 
-bool openRegular(const char* path, OpenedFile& out) {
+// `bulk`: the whole file will be read. Pixels are read row by row, and a stream buffer of up to
+// 1 MiB makes that a few large reads instead of one system call per row.
+bool openRegular(const char* path, OpenedFile& out, bool bulk) {
     if (!path || !*path) return false;
     out.file.reset(platform::openRegularFile(path, &out.size));
-    return out.file != nullptr;
+    if (!out.file) return false;
+    if (bulk) {
+        const std::size_t bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(out.size, 4096, 1 << 20));
+        out.buffer.reset(new (std::nothrow) char[bytes]);
+        if (out.buffer) std::setvbuf(out.file.get(), out.buffer.get(), _IOFBF, bytes);
+    }
+    return true;
 }
 
 enum class Examined { CannotOpen, Refused, Readable };
 
-Examined examine(const char* path, OpenedFile& opened, dibport::BmpLayout& layout) {
-    if (!openRegular(path, opened)) return Examined::CannotOpen;
+Examined examine(const char* path, OpenedFile& opened, dibport::BmpLayout& layout, bool bulk = false) {
+    if (!openRegular(path, opened, bulk)) return Examined::CannotOpen;
     std::uint8_t head[dibport::kHeadBytes];
     const std::size_t n = std::fread(head, 1, sizeof head, opened.file.get());
     return dibport::parseHeaders(head, n, opened.size, layout) == dibport::HeaderFault::None ? Examined::Readable
@@ -107,7 +117,7 @@ std::int32_t load(const char* path, ImageData* data) {
     if (!data || !data->Palette || !data->Bits || !path) return 0;
     OpenedFile opened;
     dibport::BmpLayout layout;
-    if (examine(path, opened, layout) != Examined::Readable) return 0;
+    if (examine(path, opened, layout, true) != Examined::Readable) return 0;
     if (!reported.valid || reported.path != path || reported.width != layout.width ||
         reported.height != layout.height) {
         return 0;
