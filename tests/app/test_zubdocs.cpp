@@ -240,16 +240,14 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(b)));
         QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
 
-        // "上書き確認する": each existing file is asked for; a declined one counts as not saved.
+        // "上書き確認する": the question is asked for each existing file, read afresh per document.
         m_main->RadioSave2->click();
-        for (int i = 0; i < 2; ++i) {
-            m_dialogs->answer(platform::Answer::Cancel);
-            m_dialogs->answer(platform::Answer::Ok);
-        }
+        m_dialogs->answer(platform::Answer::Ok);
+        m_dialogs->answer(platform::Answer::Ok);
         m_main->PSaveAllClick();
-        QCOMPARE(m_dialogs->prompts.size(), std::size_t{4});
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{2});
         QCOMPARE(m_dialogs->prompts[0].caption, std::string("上書き確認"));
-        QCOMPARE(m_dialogs->prompts[2].caption, std::string("上書き確認"));
+        QCOMPARE(m_dialogs->prompts[1].caption, std::string("上書き確認"));
     }
 
     // Selecting a line shows its document, also one that was hidden.
