@@ -42,50 +42,6 @@ struct Shape {
         const Wide cross = static_cast<Wide>(vx) * dy - static_cast<Wide>(vy) * dx;
         return cross * cross <= static_cast<Wide>(r2) * len2;
     }
-
-    // The doubled x interval [lo, hi] the shape covers on the line y = qy; lo > hi when none.
-    void span(double qy, double& lo, double& hi) const {
-        lo = std::numeric_limits<double>::infinity();
-        hi = -lo;
-        const double rr = static_cast<double>(r);
-        auto disc = [&](double cx, double cy) {
-            const double e = qy - cy;
-            if (e * e <= rr * rr) {
-                const double h = std::sqrt(rr * rr - e * e);
-                lo = std::min(lo, cx - h);
-                hi = std::max(hi, cx + h);
-            }
-        };
-        disc(static_cast<double>(ax), static_cast<double>(ay));
-        disc(static_cast<double>(bx), static_cast<double>(by));
-        const double dx = static_cast<double>(bx - ax), dy = static_cast<double>(by - ay);
-        if (dx == 0 && dy == 0) return;
-        const double e = qy - static_cast<double>(ay);
-        const double len2 = dx * dx + dy * dy, rl = rr * std::sqrt(len2);
-        double a = -std::numeric_limits<double>::infinity(), b = -a;
-        // Within the radius of the line: |(qx - ax) dy - e dx| <= r |d|.
-        if (dy != 0) {
-            double u = (e * dx - rl) / dy, v = (e * dx + rl) / dy;
-            if (u > v) std::swap(u, v);
-            a = std::max(a, u);
-            b = std::min(b, v);
-        } else if (std::fabs(e * dx) > rl) {
-            return;
-        }
-        // Projecting inside the segment: 0 <= (qx - ax) dx + e dy <= |d|^2.
-        if (dx != 0) {
-            double u = (-e * dy) / dx, v = (len2 - e * dy) / dx;
-            if (u > v) std::swap(u, v);
-            a = std::max(a, u);
-            b = std::min(b, v);
-        } else if (e * dy < 0 || e * dy > len2) {
-            return;
-        }
-        if (a > b) return;
-        const double cx = static_cast<double>(ax);
-        lo = std::min(lo, cx + a);
-        hi = std::max(hi, cx + b);
-    }
 };
 
 // Liang-Barsky: clips the segment to the box; false when it misses it.
@@ -114,6 +70,75 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, double left, do
 }
 
 bool far(std::int64_t v) { return v < -kCoordLimit || v > kCoordLimit; }
+
+// The doubled x interval [lo, hi] the shape covers on the line y = qy (lo > hi when none), with
+// what does not change from row to row worked out once per line.
+struct RowSpans {
+    double ax, ay, bx, by, r2, dx, dy, len2, rl, invDy, invDx;
+
+    explicit RowSpans(const Shape& s)
+        : ax(double(s.ax)), ay(double(s.ay)), bx(double(s.bx)), by(double(s.by)), r2(double(s.r) * double(s.r)),
+          dx(double(s.bx - s.ax)), dy(double(s.by - s.ay)), len2(dx * dx + dy * dy), rl(double(s.r) * std::sqrt(len2)),
+          invDy(dy != 0 ? 1 / dy : 0), invDx(dx != 0 ? 1 / dx : 0) {}
+
+    void span(double qy, double& lo, double& hi) const {
+        lo = std::numeric_limits<double>::infinity();
+        hi = -lo;
+        const double ea = qy - ay, eb = qy - by;
+        if (ea * ea <= r2) {
+            const double h = std::sqrt(r2 - ea * ea);
+            lo = ax - h;
+            hi = ax + h;
+        }
+        if (eb * eb <= r2) {
+            const double h = std::sqrt(r2 - eb * eb);
+            lo = std::min(lo, bx - h);
+            hi = std::max(hi, bx + h);
+        }
+        if (len2 == 0) return;
+        double a = -std::numeric_limits<double>::infinity(), b = -a;
+        if (dy != 0) {
+            double u = (ea * dx - rl) * invDy, v = (ea * dx + rl) * invDy;
+            if (u > v) std::swap(u, v);
+            a = u;
+            b = v;
+        } else if (std::fabs(ea * dx) > rl) {
+            return;
+        }
+        if (dx != 0) {
+            double u = (-ea * dy) * invDx, v = (len2 - ea * dy) * invDx;
+            if (u > v) std::swap(u, v);
+            a = std::max(a, u);
+            b = std::min(b, v);
+        } else if (ea * dy < 0 || ea * dy > len2) {
+            return;
+        }
+        if (a > b) return;
+        lo = std::min(lo, ax + a);
+        hi = std::max(hi, ax + b);
+    }
+};
+
+// Within an image's reach the doubled coordinates stay below this, so the rounding of RowSpans
+// stays far below kSureMargin and a border that far from a pixel centre needs no exact test.
+constexpr std::int64_t kFastCoord = std::int64_t{1} << 20;
+constexpr double kSureMargin = 1e-6;
+
+// Floor and ceiling of a finite value well inside the 64-bit range, without a call into the maths library.
+std::int64_t floorToInt(double t) {
+    const auto i = static_cast<std::int64_t>(t);
+    return i - (t < static_cast<double>(i));
+}
+std::int64_t ceilToInt(double t) {
+    const auto i = static_cast<std::int64_t>(t);
+    return i + (t > static_cast<double>(i));
+}
+
+// Whether the pixel index ceil(t) (or floor(t)) is certain despite rounding: t is not near an integer.
+bool sure(double t) {
+    const double f = t - static_cast<double>(floorToInt(t));
+    return f > kSureMargin && f < 1 - kSureMargin;
+}
 
 std::int64_t floorHalf(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 std::int64_t ceilHalf(std::int64_t v) { return -floorHalf(-v); }
@@ -153,18 +178,23 @@ void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, st
     // Rows whose centre 2y + 1 lies within the radius of the segment's rows.
     const std::int64_t top = std::max<std::int64_t>(0, ceilHalf(std::min(pen.ay, pen.by) - pen.r - 1));
     const std::int64_t bottom = std::min<std::int64_t>(height - 1, floorHalf(std::max(pen.ay, pen.by) + pen.r - 1));
+    const RowSpans rows(pen);
+    const bool fast = std::max({std::abs(pen.ax), std::abs(pen.ay), std::abs(pen.bx), std::abs(pen.by)}) < kFastCoord;
     for (std::int64_t y = top; y <= bottom; ++y) {
         double lo, hi;
-        pen.span(static_cast<double>(2 * y + 1), lo, hi);
+        rows.span(static_cast<double>(2 * y + 1), lo, hi);
         if (!(lo <= hi)) continue;
-        // Centres 2x + 1 within [lo, hi]; then settle the borders with the exact test.
-        std::int64_t xl = static_cast<std::int64_t>(std::ceil((lo - 1) / 2));
-        std::int64_t xr = static_cast<std::int64_t>(std::floor((hi - 1) / 2));
-        while (xl <= xr && !pen.covers(xl, y)) ++xl;
-        if (xl > xr) continue;
-        while (pen.covers(xl - 1, y)) --xl;
-        while (!pen.covers(xr, y)) --xr;
-        while (pen.covers(xr + 1, y)) ++xr;
+        // Centres 2x + 1 within [lo, hi]; a border close to a centre is settled with the exact test.
+        const double tl = (lo - 1) / 2, tr = (hi - 1) / 2;
+        std::int64_t xl = ceilToInt(tl);
+        std::int64_t xr = floorToInt(tr);
+        if (!fast || !sure(tl) || !sure(tr) || xl > xr) {
+            while (xl <= xr && !pen.covers(xl, y)) ++xl;
+            if (xl > xr) continue;
+            while (pen.covers(xl - 1, y)) --xl;
+            while (!pen.covers(xr, y)) --xr;
+            while (pen.covers(xr + 1, y)) ++xr;
+        }
         xl = std::max<std::int64_t>(xl, 0);
         xr = std::min<std::int64_t>(xr, width - 1);
         if (xl > xr) continue;
