@@ -126,9 +126,32 @@ bool AtomicFile::open(std::string* why) {
         setWhy(why, errorText(ENOENT));
         return false;
     }
-    m_target = resolveTarget(m_target);
     struct stat old;
-    bool exists = ::stat(m_target.c_str(), &old) == 0;
+    bool exists = false;
+    if (::lstat(m_target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode)) {
+        exists = true;
+    } else if (errno != ENOENT) {
+        m_target = resolveTarget(m_target);
+        exists = ::stat(m_target.c_str(), &old) == 0;
+    }
+    if (!exists && g_batchDepth > 0) {
+        // A new file inside a batch is written under its own name: there is no old file to keep,
+        // and an uncommitted one is removed. One made by someone else meanwhile is replaced below.
+        int fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temp = m_target;
+            m_direct = m_newTarget = true;
+            m_failed = false;
+            m_errno = 0;
+            return true;
+        }
+        if (errno != EEXIST) {
+            setWhy(why, errorText(errno));
+            return false;
+        }
+        exists = ::stat(m_target.c_str(), &old) == 0;
+    }
     // Renaming over a folder, a device or a FIFO would replace it, not write into it.
     if (exists && !S_ISREG(old.st_mode)) {
         setWhy(why, S_ISDIR(old.st_mode) ? errorText(EISDIR) : "not a regular file");
@@ -150,6 +173,7 @@ bool AtomicFile::open(std::string* why) {
     }
     m_fd = fd;
     m_temp = temp;
+    m_direct = false;
     m_newTarget = !exists;
     m_failed = false;
     m_errno = 0;
@@ -167,7 +191,19 @@ bool AtomicFile::open(std::string* why) {
 bool AtomicFile::write(const void* data, std::size_t size) {
     if (m_fd < 0 || m_failed) return false;
     if (size == 0) return true;
-    if (!writeAll(m_fd, static_cast<const unsigned char*>(data), size)) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    // Small pieces (headers, a colour table, a small image's rows) go out as one write.
+    if (m_buffer.size() + size <= kBufferBytes) {
+        try {
+            if (m_buffer.capacity() < kBufferBytes) m_buffer.reserve(kBufferBytes);
+            m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+            return true;
+        } catch (const std::bad_alloc&) {
+            // No room for the buffer: write directly.
+        }
+    }
+    if (!flushBuffer()) return false;
+    if (!writeAll(m_fd, bytes, size)) {
         m_failed = true;
         m_errno = errno;
         return false;
@@ -175,18 +211,30 @@ bool AtomicFile::write(const void* data, std::size_t size) {
     return true;
 }
 
+bool AtomicFile::flushBuffer() {
+    if (m_buffer.empty()) return true;
+    const bool ok = writeAll(m_fd, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    if (!ok) {
+        m_failed = true;
+        m_errno = errno;
+    }
+    return ok;
+}
+
 bool AtomicFile::commit(std::string* why) {
     if (m_fd < 0) {
         setWhy(why, "not open");
         return false;
     }
+    if (!m_failed) flushBuffer();
     int err = m_failed ? m_errno : 0;
     // Inside a batch a new file waits for the batch's one flush; a file that replaces another never does.
     const bool deferred = g_batchDepth > 0 && m_newTarget;
     if (!err && !deferred && ::fsync(m_fd) != 0) err = errno;
     if (::close(m_fd) != 0 && !err) err = errno;
     m_fd = -1;
-    if (!err && ::rename(m_temp.c_str(), m_target.c_str()) != 0) err = errno;
+    if (!err && !m_direct && ::rename(m_temp.c_str(), m_target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(m_temp.c_str());
         m_temp.clear();

@@ -16,11 +16,11 @@ namespace platform {
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
 
 // Many writes of new files as one: while a WriteBatch lives (batches nest; the state is the
-// process's), an AtomicFile whose target did not exist is renamed into place without its own flush,
-// and the end of the outermost batch flushes each file system written to once. A crash inside the
-// batch can cost only files that did not exist before it. A target that exists is still flushed
-// before it is replaced, so no old file is ever lost. (One flush per file made a split save of
-// thousands of tiles take minutes.)
+// process's), an AtomicFile whose target does not exist is written under its own name without its
+// own flush (removed again when it is not committed), and the end of the outermost batch flushes
+// each file system written to once. A crash inside the batch can cost only files that did not exist
+// before it. A target that exists is still written aside and flushed before it is replaced, so no
+// old file is ever lost. (One flush per file made a split save of thousands of tiles take minutes.)
 class WriteBatch {
 public:
     WriteBatch();
@@ -43,8 +43,13 @@ public:
 private:
     std::string m_target;
     std::string m_temp;
+    bool flushBuffer();
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
+
     int m_fd = -1;
     bool m_newTarget = false;  // the target did not exist when the file was opened
+    bool m_direct = false;     // written under the target's own name (a new file inside a batch)
+    std::vector<unsigned char> m_buffer;
     bool m_failed = false;
     int m_errno = 0;
 };

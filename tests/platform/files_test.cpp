@@ -51,6 +51,11 @@ TEST(AtomicWrite, BatchWritesNewFilesAndReplacesOldOnes) {
         ASSERT_TRUE(write(dir / "new_001.bmp", "tile 1"));
         ASSERT_TRUE(write(dir / "old.bmp", "replaced"));
         EXPECT_EQ(readBytes(dir / "new_000.bmp"), "tile 0");  // in place before the batch ends
+        {
+            platform::AtomicFile dropped(dir / "dropped.bmp");
+            ASSERT_TRUE(dropped.open());
+            ASSERT_TRUE(dropped.write("part", 4));
+        }  // never committed: no trace of it
     }
     umask(oldMask);
     EXPECT_EQ(readBytes(dir / "new_001.bmp"), "tile 1");
