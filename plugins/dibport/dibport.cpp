@@ -137,7 +137,8 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
     const auto headers = dibport::makeHeaders(w, h, info->Depth);
     const std::size_t rowBytes = dibport::rowBytesFor(w);
     // Rows go out in blocks, bottom row first; the fill bytes of each row stay zero.
-    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 16) / rowBytes);
+    const std::size_t rowsPerBlock =
+        std::min<std::size_t>(std::size_t(h), std::max<std::size_t>(1, (std::size_t{1} << 16) / rowBytes));
     std::vector<std::uint8_t> block(rowsPerBlock * rowBytes, 0);
 
     platform::AtomicFile file(path);
