@@ -55,13 +55,14 @@ struct OpenedFile {
 };
 
 // `bulk`: the whole file will be read. Pixels are read row by row, and a stream buffer of up to
-// 1 MiB makes that a few large reads instead of one system call per row.
+// 64 KiB makes that a few large reads instead of one system call per row (a larger one would be
+// mapped and faulted in afresh for every file).
 bool openRegular(const char* path, OpenedFile& out, bool bulk) {
     if (!path || !*path) return false;
     out.file.reset(platform::openRegularFile(path, &out.size));
     if (!out.file) return false;
     if (bulk) {
-        const std::size_t bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(out.size, 4096, 1 << 20));
+        const std::size_t bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(out.size, 4096, 1 << 16));
         out.buffer.reset(new (std::nothrow) char[bytes]);
         if (out.buffer) std::setvbuf(out.file.get(), out.buffer.get(), _IOFBF, bytes);
     }
