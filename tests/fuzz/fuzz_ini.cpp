@@ -1,5 +1,6 @@
 // The settings file: every key the program reads, from a file holding the input, then one write
 // that must change that key alone. The first input byte is the length of the value written.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,9 +16,16 @@ const std::pair<const char*, const char*> kKeys[] = {
     {"EDIT", "MG_X"},   {"EDIT", "UNDO"},   {"EDIT", "LAYER"},
 };
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
-const char* const kMissing = "\x01missing";
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// The key's value, or nothing when the key is missing: two reads with different defaults tell them
+// apart whatever the file holds.
+std::optional<std::string> valueOf(const platform::IniFile& ini, const char* section, const char* key) {
+    std::string a = ini.readString(section, key, "a");
+    if (a != ini.readString(section, key, "b")) return std::nullopt;
+    return a;
+}
 
 std::string trimmed(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -35,16 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_support::writeScratch(path, data + 1 + valueLength, size - 1 - valueLength);
 
     platform::IniFile ini(path);
-    std::string before[kKeyCount];
+    std::optional<std::string> before[kKeyCount];
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         const auto [section, key] = kKeys[i];
-        before[i] = ini.readString(section, key, kMissing);
-        const bool present = before[i] != kMissing;
-        FUZZ_CHECK(ini.hasKey(section, key) == present);
-        FUZZ_CHECK(before[i].size() <= 2047 || !present);
+        before[i] = valueOf(ini, section, key);
+        FUZZ_CHECK(ini.hasKey(section, key) == before[i].has_value());
+        FUZZ_CHECK(!before[i] || before[i]->size() <= 2047);
         // Integers follow the one reading rule, from the same value.
         std::int32_t parsed = 0;
-        const bool number = present && platform::parseProfileInt(before[i], parsed);
+        const bool number = before[i] && platform::parseProfileInt(*before[i], parsed);
         FUZZ_CHECK(ini.readInt(section, key, -7) == (number ? parsed : -7));
     }
 
@@ -53,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t w = data[0] >> 6 < kKeyCount ? data[0] >> 6 : 0;
     FUZZ_CHECK(ini.writeString(kKeys[w].first, kKeys[w].second, value));
     const std::string_view cut = std::string_view(value).substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
-    FUZZ_CHECK(ini.readString(kKeys[w].first, kKeys[w].second, kMissing) == trimmed(cut));
+    FUZZ_CHECK(valueOf(ini, kKeys[w].first, kKeys[w].second) == trimmed(cut));
     for (std::size_t i = 0; i < kKeyCount; ++i) {
-        if (i != w) FUZZ_CHECK(ini.readString(kKeys[i].first, kKeys[i].second, kMissing) == before[i]);
+        if (i != w) FUZZ_CHECK(valueOf(ini, kKeys[i].first, kKeys[i].second) == before[i]);
     }
     FUZZ_CHECK(ini.writeInt("EDIT", "UNDO", -2147483647 - 1));
     FUZZ_CHECK(ini.readInt("EDIT", "UNDO", 0) == -2147483647 - 1);
