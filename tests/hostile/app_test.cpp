@@ -9,11 +9,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <climits>
 #include <memory>
 #include <string>
 
 #include "app/zubmain.h"
+#include "app/zubpal.h"
+#include "image/zimage.h"
 #include "keys/zkeychg.h"
 #include "platform/inifile.h"
 #include "tests/support/scripted_dialogs.h"
@@ -56,6 +61,27 @@ QByteArray keyRecord(quint16 modifiers, quint16 key, qint32 action) {
     qToLittleEndian(action, r.data() + 4);
     return r;
 }
+
+// Every file this process writes is cut at `bytes` while it lives (the disk filling up): the one way
+// to make a write fail for root, who may write anywhere.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_handler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit r = m_old;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_old{};
+    sighandler_t m_handler;
+};
 
 }  // namespace
 
@@ -198,6 +224,53 @@ private slots:
             QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [1]"));
         }
         QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // Writes that fail part-way (split-save tiles, the settings file and the key file at exit)
+    // leave every old file byte-identical, leave no temporary behind, and are reported.
+    void failedWritesKeepEveryOldFile() {
+        for (const char* name : {"dibport.zbi"})
+            QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
+                                file(QString::fromLatin1(name))));
+        const QByteArray oldIni = "[EDIT]\r\nUNDO=4\r\n";
+        const QByteArray oldKeys = keyRecord(kModCtrl, 'Z', ActUndo) + keyRecord(0, 'A', ActRedo) + keyRecord(0, 'B', ActSave);
+        writeAll(ini(), oldIni);
+        writeAll(file(QStringLiteral("zubo.zkd")), oldKeys);
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("tiles")));
+        const QString tiles[] = {file(QStringLiteral("tiles/s_000.bmp")), file(QStringLiteral("tiles/s_001.bmp"))};
+        for (const QString& t : tiles) writeAll(t, "old tile " + t.toUtf8());
+
+        ScriptedDialogs dialogs;
+        auto m = start();
+        auto image = std::make_unique<ZImage>();
+        QVERIFY(image->Create(m.get(), 64, 32, 8));
+        m->AddDocument(file(QStringLiteral("tiles/s.bmp")).toStdString(), std::move(image));
+        TWPal* doc = m->DocumentList().back().window;
+        QVERIFY(doc);
+        doc->findChild<QLineEdit*>(QStringLiteral("EditSPX"))->setText(QStringLiteral("32"));
+        doc->findChild<QLineEdit*>(QStringLiteral("EditSPY"))->setText(QStringLiteral("32"));
+        {
+            FileSizeLimit limit(1000);  // below one tile (1078 bytes of headers and table)
+            dialogs.answer(platform::Answer::Ok);
+            doc->SaveSplit(true, false, true);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
+        }
+        {
+            FileSizeLimit limit(10);  // below the settings file and the key file
+            dialogs.answer(platform::Answer::Ok);
+            dialogs.answer(platform::Answer::Ok);
+            m.reset();  // writes the settings and the key file
+            QCOMPARE(dialogs.prompts.size(), std::size_t{3});
+            QVERIFY(QString::fromStdString(dialogs.prompts[1].text).contains(QStringLiteral("zubo.ini")));
+            QVERIFY(QString::fromStdString(dialogs.prompts[2].text).contains(QStringLiteral("zubo.zkd")));
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+        for (const QString& t : tiles) QCOMPARE(readAll(t), "old tile " + t.toUtf8());
+        QCOMPARE(QDir(file(QStringLiteral("tiles"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(readAll(ini()), oldIni);
+        QCOMPARE(readAll(file(QStringLiteral("zubo.zkd"))), oldKeys);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // ini, zkd, dibport
     }
 };
 
