@@ -37,6 +37,10 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
         stack.pop_back();
         const std::int32_t dy = s.dy, row = s.y + dy, x1 = s.xl, x2 = s.xr;
         std::uint8_t* line = bits + static_cast<std::size_t>(row) * w;
+        // The next row this way is most likely the next one looked at: ask for it now, since a
+        // row is a page of its own in a wide image and the wait dominates narrow areas.
+        const std::int32_t ahead = row + dy;
+        if (ahead >= 0 && ahead < height) __builtin_prefetch(line + static_cast<std::ptrdiff_t>(dy) * width + x1);
         // Row `row - dy` is painted over x1..x2; look at row `row` beside it.
         std::int32_t cx = x1, left = x1;
         bool inRun = match[line[x1]];
