@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/instancelock.h"
 #include "platform/sjis.h"
+#include "platform/termination.h"
 
 int main(int argc, char* argv[]) {
     // A second instance ends at once and silently; the first is left alone.
@@ -22,6 +23,9 @@ int main(int argc, char* argv[]) {
     try {
         TWMain mainWindow(platform::programPath());
         QObject::connect(&mainWindow, &TWMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // Asked to end from outside (logout, kill): close as from the window, so the settings and
+        // key files are written.
+        platform::onTerminationRequest(&app, [&mainWindow] { mainWindow.close(); });
         mainWindow.show();
         app.exec();
     } catch (const std::exception& e) {

@@ -301,8 +301,7 @@ private slots:
     }
 
     // The built program in a copy of its folder: it starts offscreen and keeps running; a second
-    // start meanwhile ends at once with 1. The program has no way to be ended from outside but a
-    // signal, which writes nothing, so it is stopped with SIGTERM.
+    // start meanwhile ends at once with 1. SIGTERM ends it as its own close does, settings written.
     void programProcess() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -351,11 +350,10 @@ private slots:
         const QByteArray errors = firstErrors + first.readAllStandardError();
         for (const char* fault : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})
             QVERIFY2(!errors.contains(fault), errors.constData());
-        // Should the program ever end cleanly on the signal, it must leave its settings as on a close.
-        if (first.exitStatus() == QProcess::NormalExit) {
-            QCOMPARE(first.exitCode(), 0);
-            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("zubo.ini"))));
-        }
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("zubo.ini"))));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("zubo.zkd"))));
     }
 };
 
