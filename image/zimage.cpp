@@ -89,7 +89,7 @@ DibHandle ZImage::MakeDib() {
             e[2] = static_cast<std::uint8_t>(255 - i);
             e[3] = 0;
         }
-        dib->pixels.assign(static_cast<std::size_t>(storeBytes(Width, Height, Depth)), 0);
+        dib->pixels.resize(static_cast<std::size_t>(storeBytes(Width, Height, Depth)));  // zero as allocated
     } catch (const std::bad_alloc&) {
         delete dib;
         return nullptr;

@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
+
+#include "platform/memory.h"
 
 // The 40-byte bitmap information header, little-endian fields.
 struct BitmapInfoHeader {
@@ -36,6 +40,34 @@ struct AnimeBlock {
     AnimeFrame* table;
 };
 
+// Pixel stores come zeroed from the system and are not written again when made (a new image or an
+// undo slot would otherwise touch every page twice).
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        void* block = platform::allocateZeroed(n * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { platform::freeZeroed(p, n * sizeof(T)); }
+    // Value-initialised elements are left as the zeroed memory has them.
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+using PixelStore = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+
 // Our device-independent bitmap: the pixel store and its colour table. `Dib` handles point to one.
 struct DibSection {
     std::int32_t width = 0;
@@ -43,7 +75,7 @@ struct DibSection {
     std::int32_t depth = 0;
     std::int32_t palsize = 0;
     std::vector<std::uint8_t> colours;  // palsize entries of blue, green, red, reserved
-    std::vector<std::uint8_t> pixels;   // packed rows, top row first
+    PixelStore pixels;                  // packed rows, top row first
     struct DrawContext* heldBy = nullptr;  // the context it is selected into, if any
 };
 

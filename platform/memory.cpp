@@ -1,0 +1,43 @@
+#include "platform/memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+// Below this, the allocator's own zeroed blocks are cheaper than a mapping.
+constexpr std::size_t kMapBytes = std::size_t{1} << 20;
+}  // namespace
+
+void* allocateZeroed(std::size_t bytes) noexcept {
+    if (bytes < kMapBytes) return std::calloc(bytes == 0 ? 1 : bytes, 1);
+    // Aligned to a huge page, so the system may back it with few large pages.
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    if (bytes > SIZE_MAX - kHuge) return nullptr;
+    void* raw = ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHuge - 1) & ~std::uintptr_t(kHuge - 1);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t end = start + bytes + kHuge;
+    const std::uintptr_t used = aligned + (bytes + page - 1) / page * page;
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (end > used) ::munmap(reinterpret_cast<void*>(used), end - used);
+    void* block = reinterpret_cast<void*>(aligned);
+    ::madvise(block, bytes, MADV_HUGEPAGE);
+    ::madvise(block, bytes, MADV_POPULATE_WRITE);  // all pages at once; where unknown, on first touch
+    return block;
+}
+
+void freeZeroed(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+    if (bytes < kMapBytes) std::free(block);
+    else ::munmap(block, bytes);
+}
+
+}  // namespace platform
