@@ -22,6 +22,7 @@
 #include "keys/zkeychg.h"
 #include "platform/inifile.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/tempdir.h"
 
 using testing_support::ScriptedDialogs;
 
@@ -62,26 +63,7 @@ QByteArray keyRecord(quint16 modifiers, quint16 key, qint32 action) {
     return r;
 }
 
-// Every file this process writes is cut at `bytes` while it lives (the disk filling up): the one way
-// to make a write fail for root, who may write anywhere.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit r = m_old;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    sighandler_t m_handler;
-};
+using testing_support::FileSizeLimit;
 
 }  // namespace
 

@@ -17,28 +17,14 @@
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "zubo-hostile-XXXXXX").string();
-        m_path = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using testing_support::TempDir;
 
 void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "tests/platform/tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
-using platform_test::readBytes;
-using platform_test::TempDir;
-using platform_test::writeBytes;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
 
 mode_t modeOf(const std::string& path) {
     struct stat st;
@@ -35,7 +35,7 @@ TEST(AtomicWrite, CreatesThenReplacesKeepingPermissions) {
     ASSERT_TRUE(write(dir / "a.ini", "second, longer"));
     EXPECT_EQ(readBytes(dir / "a.ini"), "second, longer");
     EXPECT_EQ(modeOf(dir / "a.ini"), 0604u);
-    EXPECT_EQ(platform_test::folderNames(dir.path()), "a.ini");
+    EXPECT_EQ(testing_support::folderNames(dir.path()), "a.ini");
 }
 
 TEST(AtomicWrite, BatchWritesNewFilesAndReplacesOldOnes) {
@@ -61,7 +61,7 @@ TEST(AtomicWrite, BatchWritesNewFilesAndReplacesOldOnes) {
     EXPECT_EQ(readBytes(dir / "new_001.bmp"), "tile 1");
     EXPECT_EQ(readBytes(dir / "old.bmp"), "replaced");
     EXPECT_EQ(modeOf(dir / "new_001.bmp"), 0600u);
-    EXPECT_EQ(platform_test::folderNames(dir.path()), "new_000.bmp new_001.bmp old.bmp");
+    EXPECT_EQ(testing_support::folderNames(dir.path()), "new_000.bmp new_001.bmp old.bmp");
 }
 
 TEST(AtomicWrite, FollowsSymlinks) {
@@ -84,12 +84,12 @@ TEST(AtomicWrite, FailureKeepsTheOldFile) {
     writeBytes(dir / "keep.ini", "old bytes\r\n");
     std::string why;
     {
-        platform_test::FileSizeLimit limit(4);
+        testing_support::FileSizeLimit limit(4);
         EXPECT_FALSE(write(dir / "keep.ini", std::string(100, 'n'), &why));
     }
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(readBytes(dir / "keep.ini"), "old bytes\r\n");
-    EXPECT_EQ(platform_test::folderNames(dir.path()), "keep.ini");  // no temporary left behind
+    EXPECT_EQ(testing_support::folderNames(dir.path()), "keep.ini");  // no temporary left behind
 
     std::filesystem::create_directory(dir / "folder");
     const std::string refused[] = {dir / "missing/x.ini", dir / "keep.ini/x.ini", dir / "folder"};
@@ -114,7 +114,7 @@ TEST(AtomicWrite, InPiecesAndUncommitted) {
         // Dropped without commit: the old file stays, the temporary goes.
     }
     EXPECT_EQ(readBytes(dir / "k.zkd"), "old");
-    EXPECT_EQ(platform_test::folderNames(dir.path()), "k.zkd");
+    EXPECT_EQ(testing_support::folderNames(dir.path()), "k.zkd");
 
     platform::AtomicFile f(dir / "k.zkd");
     ASSERT_TRUE(f.open());

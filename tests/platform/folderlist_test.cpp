@@ -5,18 +5,18 @@
 #include <filesystem>
 
 #include "platform/folderlist.h"
-#include "tests/platform/tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
-using platform_test::TempDir;
+using testing_support::TempDir;
 
 TEST(FolderList, MatchesWithoutCaseFlagsFoldersAndSorts) {
     TempDir dir;
-    platform_test::writeBytes(dir / "b.ZBI", "x");
-    platform_test::writeBytes(dir / "a.zbi", "x");
-    platform_test::writeBytes(dir / "d.txt", "x");
-    platform_test::writeBytes(dir / "zbi", "x");
+    testing_support::writeBytes(dir / "b.ZBI", "x");
+    testing_support::writeBytes(dir / "a.zbi", "x");
+    testing_support::writeBytes(dir / "d.txt", "x");
+    testing_support::writeBytes(dir / "zbi", "x");
     std::filesystem::create_directory(dir / "c.zbi");
     ASSERT_EQ(symlink("c.zbi", (dir / "link.zbi").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (dir / "dangling.zbi").c_str()), 0);
@@ -30,7 +30,7 @@ TEST(FolderList, MatchesWithoutCaseFlagsFoldersAndSorts) {
 
 TEST(FolderList, MissingOrNotAFolderGivesNothing) {
     TempDir dir;
-    platform_test::writeBytes(dir / "file", "x");
+    testing_support::writeBytes(dir / "file", "x");
     EXPECT_TRUE(platform::listFolder(dir / "missing", "*").empty());
     EXPECT_TRUE(platform::listFolder(dir / "file", "*").empty());
     EXPECT_TRUE(platform::listFolder("", "*").empty());

@@ -5,14 +5,14 @@
 #include <climits>
 
 #include "platform/inifile.h"
-#include "tests/platform/tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 using platform::IniFile;
-using platform_test::readBytes;
-using platform_test::TempDir;
-using platform_test::writeBytes;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
 
 const char kSample[] =
     "orphan=5\r\n"
@@ -136,13 +136,13 @@ TEST(IniWrite, FailureKeepsTheOldFile) {
     writeBytes(dir / "s.ini", old);
     writeBytes(dir / "file", "x");
     {
-        platform_test::FileSizeLimit limit(8);
+        testing_support::FileSizeLimit limit(8);
         EXPECT_FALSE(IniFile(dir / "s.ini").writeString("SYSTEM", "PLGF", "/a/long/enough/folder"));
     }
     EXPECT_EQ(readBytes(dir / "s.ini"), old);
     EXPECT_FALSE(IniFile(dir / "missing/s.ini").writeInt("SYSTEM", "X", 1));
     EXPECT_FALSE(IniFile(dir / "file/s.ini").writeInt("SYSTEM", "X", 1));
-    EXPECT_EQ(platform_test::folderNames(dir.path()), "file s.ini");
+    EXPECT_EQ(testing_support::folderNames(dir.path()), "file s.ini");
 }
 
 TEST(IniHostile, GarbageLongLinesAndHugeFiles) {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace platform_test {
+namespace testing_support {
 
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zubo-platform-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zubo-test-XXXXXX").string();
         m_path = mkdtemp(tmpl.data()) ? tmpl : std::string();
     }
     ~TempDir() {
@@ -76,4 +76,4 @@ inline std::string folderNames(const std::string& folder) {
     return out;
 }
 
-}  // namespace platform_test
+}  // namespace testing_support
