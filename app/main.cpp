@@ -15,7 +15,9 @@ int main(int argc, char* argv[]) {
     if (!lock) return 1;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("ZUBO"));
+    // The application name, not a display name: Qt appends a display name to every window title,
+    // and the windows' captions are exact texts of their own.
+    QApplication::setApplicationName(QStringLiteral("ZUBO"));
     platform::setApplicationTitle("ZUBO");
     // The forms name the font they were designed with; this is the one installed here.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"));
