@@ -1,9 +1,12 @@
 #include "plugins/inkline/penline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 namespace inkline {
 
@@ -71,58 +74,73 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, double left, do
 
 bool far(std::int64_t v) { return v < -kCoordLimit || v > kCoordLimit; }
 
-// The doubled x interval [lo, hi] the shape covers on the line y = qy (lo > hi when none), with
-// what does not change from row to row worked out once per line.
-struct RowSpans {
-    double ax, ay, bx, by, r2, dx, dy, len2, rl, invDy, invDx;
+// The shape's left and right borders row by row, in doubled coordinates, with A the upper end
+// (ay <= by, and ax <= bx when the band is level). Walking down the left side, the border is A's
+// circle down to the point where the band's left edge touches it, then that edge, then B's circle;
+// the right side likewise with the other edge. Choosing the piece by row replaces a union of three
+// spans per row.
+struct Borders {
+    double ax, ay, bx, by, dx, rl, invDy;
+    double leftA, leftB, rightA, rightB;  // rows where the pieces change
+    std::int64_t iay, iby, r;
+    const double* circle;  // circle[e]: half the circle's width e rows (doubled) from its centre
 
-    explicit RowSpans(const Shape& s)
-        : ax(double(s.ax)), ay(double(s.ay)), bx(double(s.bx)), by(double(s.by)), r2(double(s.r) * double(s.r)),
-          dx(double(s.bx - s.ax)), dy(double(s.by - s.ay)), len2(dx * dx + dy * dy), rl(double(s.r) * std::sqrt(len2)),
-          invDy(dy != 0 ? 1 / dy : 0), invDx(dx != 0 ? 1 / dx : 0) {}
-
-    void span(double qy, double& lo, double& hi) const {
-        lo = std::numeric_limits<double>::infinity();
-        hi = -lo;
-        const double ea = qy - ay, eb = qy - by;
-        if (ea * ea <= r2) {
-            const double h = std::sqrt(r2 - ea * ea);
-            lo = ax - h;
-            hi = ax + h;
-        }
-        if (eb * eb <= r2) {
-            const double h = std::sqrt(r2 - eb * eb);
-            lo = std::min(lo, bx - h);
-            hi = std::max(hi, bx + h);
-        }
-        if (len2 == 0) return;
-        double a = -std::numeric_limits<double>::infinity(), b = -a;
-        if (dy != 0) {
-            double u = (ea * dx - rl) * invDy, v = (ea * dx + rl) * invDy;
-            if (u > v) std::swap(u, v);
-            a = u;
-            b = v;
-        } else if (std::fabs(ea * dx) > rl) {
+    Borders(const Shape& s, const double* circleRows)
+        : ax(double(s.ax)), ay(double(s.ay)), bx(double(s.bx)), by(double(s.by)), dx(double(s.bx - s.ax)),
+          iay(s.ay), iby(s.by), r(s.r), circle(circleRows) {
+        const double dy = by - ay, len = std::sqrt(dx * dx + dy * dy);
+        rl = double(s.r) * len;
+        invDy = dy > 0 ? 1 / dy : 0;
+        if (len == 0) {  // a dot: A's circle on both sides
+            leftA = leftB = rightA = rightB = std::numeric_limits<double>::infinity();
             return;
         }
-        if (dx != 0) {
-            double u = (-ea * dy) * invDx, v = (len2 - ea * dy) * invDx;
-            if (u > v) std::swap(u, v);
-            a = std::max(a, u);
-            b = std::min(b, v);
-        } else if (ea * dy < 0 || ea * dy > len2) {
-            return;
-        }
-        if (a > b) return;
-        lo = std::min(lo, ax + a);
-        hi = std::max(hi, ax + b);
+        // The tangent points lie at A and B moved by the radius along the normals (-dy, dx) / len
+        // (left) and (dy, -dx) / len (right); a level band (dy 0) never uses its edges.
+        const double shift = double(s.r) * dx / len;
+        leftA = ay + shift;
+        leftB = by + shift;
+        rightA = ay - shift;
+        rightB = by - shift;
+    }
+
+    double halfWidth(std::int64_t e) const { return circle[std::min(e < 0 ? -e : e, r)]; }
+
+    // The doubled border positions of the row whose centre is at qy. NearA / nearB say whether the
+    // row may be within reach of that end's circle.
+    template <bool nearA, bool nearB>
+    void at(std::int64_t qy, double& lo, double& hi) const {
+        const double q = static_cast<double>(qy);
+        const double ha = nearA ? halfWidth(qy - iay) : 0, hb = nearB ? halfWidth(qy - iby) : 0;
+        const double cross = (q - ay) * dx;
+        const double edgeL = ax + (cross - rl) * invDy, edgeR = ax + (cross + rl) * invDy;
+        lo = nearA && q < leftA ? ax - ha : !nearB || q <= leftB ? edgeL : bx - hb;
+        hi = nearA && q < rightA ? ax + ha : !nearB || q <= rightB ? edgeR : bx + hb;
     }
 };
 
-// Within an image's reach the doubled coordinates stay below this, so the rounding of RowSpans
+// sqrt(r² - e²) for e = 0 ... r, for the last radius asked for: a stroke keeps its size, and a
+// table spares a square root per row. Tools are called on the program's one UI thread.
+const double* circleRows(std::int64_t r) {
+    static std::int64_t s_radius = 0;
+    static double s_rows[kMaxSize + 1];
+    if (s_radius != r) {
+        for (std::int64_t e = 0; e <= r; ++e) s_rows[e] = std::sqrt(double(r * r - e * e));
+        s_radius = r;
+    }
+    return s_rows;
+}
+
+// Within an image's reach the doubled coordinates stay below this, so the rounding of Borders
 // stays far below kSureMargin and a border that far from a pixel centre needs no exact test.
 constexpr std::int64_t kFastCoord = std::int64_t{1} << 20;
 constexpr double kSureMargin = 1e-6;
+
+// Borders are moved right by kShift, which keeps them positive within a fast band, so that
+// truncation is the floor; the shift costs far less precision than kSureMargin allows for.
+constexpr std::int64_t kShiftInt = std::int64_t{1} << 22;
+constexpr double kShift = static_cast<double>(kShiftInt);
+static_assert(kShiftInt > kFastCoord, "borders within reach of a fast band must stay positive once shifted");
 
 // Floor and ceiling of a finite value well inside the 64-bit range, without a call into the maths library.
 std::int64_t floorToInt(double t) {
@@ -134,14 +152,248 @@ std::int64_t ceilToInt(double t) {
     return i + (t > static_cast<double>(i));
 }
 
-// Whether the pixel index ceil(t) (or floor(t)) is certain despite rounding: t is not near an integer.
-bool sure(double t) {
-    const double f = t - static_cast<double>(floorToInt(t));
-    return f > kSureMargin && f < 1 - kSureMargin;
+// Settles the covered pixels [xl, xr] of row y exactly, starting from an estimate that is at most a
+// pixel or so off; false when the row has none.
+[[gnu::noinline]] bool settle(const Shape& pen, std::int64_t y, std::int64_t& xl, std::int64_t& xr) {
+    while (xl <= xr && !pen.covers(xl, y)) ++xl;
+    if (xl > xr) return false;
+    while (pen.covers(xl - 1, y)) --xl;
+    while (!pen.covers(xr, y)) --xr;
+    while (pen.covers(xr + 1, y)) ++xr;
+    return true;
 }
+
+// Short spans are the common case of a thin pen; a few overlapping stores beat a call to memset.
+inline void fillSpan(std::uint8_t* p, std::size_t n, std::uint8_t v) {
+    if (n >= 16) {
+        std::memset(p, v, n);
+        return;
+    }
+    if (n >= 8) {
+        const std::uint64_t w = 0x0101010101010101ull * v;
+        std::memcpy(p, &w, 8);
+        std::memcpy(p + n - 8, &w, 8);
+    } else if (n >= 4) {
+        const std::uint32_t w = 0x01010101u * v;
+        std::memcpy(p, &w, 4);
+        std::memcpy(p + n - 4, &w, 4);
+    } else if (n >= 2) {
+        const std::uint16_t w = static_cast<std::uint16_t>(0x0101u * v);
+        std::memcpy(p, &w, 2);
+        std::memcpy(p + n - 2, &w, 2);
+    } else {
+        *p = v;
+    }
+}
+
+// Turns a row's doubled borders into its covered pixels [xl, xr] (pixel x is covered when its
+// centre 2x + 1 lies between them) and hands them to `sink(y, xl, xr)`, unclipped.
+template <class Sink>
+class RowSpans {
+public:
+    RowSpans(const Shape& pen, Sink& sink) : m_pen(pen), m_sink(sink) {}
+
+    // Within a fast band: truncation of the shifted border is its floor, and a border close to a
+    // centre is settled exactly.
+    [[gnu::always_inline]] void fast(std::int64_t y, double lo, double hi) const {
+        const double u = (lo - 1) * 0.5 + kShift, v = (hi - 1) * 0.5 + kShift;
+        const auto iu = static_cast<std::int64_t>(u), iv = static_cast<std::int64_t>(v);
+        const double fu = u - static_cast<double>(iu), fv = v - static_cast<double>(iv);
+        std::int64_t xl = iu + 1 - kShiftInt, xr = iv - kShiftInt;
+        if (__builtin_expect(fu < kSureMargin || fu > 1 - kSureMargin || fv < kSureMargin || fv > 1 - kSureMargin ||
+                                 xl > xr,
+                             0) &&
+            !settle(m_pen, y, xl, xr))
+            return;
+        m_sink(y, xl, xr);
+    }
+
+    // Anywhere else every border is settled exactly.
+    void exact(std::int64_t y, double lo, double hi) const {
+        std::int64_t xl = ceilToInt((lo - 1) * 0.5), xr = floorToInt((hi - 1) * 0.5);
+        if (settle(m_pen, y, xl, xr)) m_sink(y, xl, xr);
+    }
+
+private:
+    const Shape& m_pen;
+    Sink& m_sink;
+};
 
 std::int64_t floorHalf(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 std::int64_t ceilHalf(std::int64_t v) { return -floorHalf(-v); }
+
+// Rows whose centre 2y + 1 lies within the radius of the segment's rows (A the upper end).
+std::int64_t firstRow(const Shape& pen) { return ceilHalf(pen.ay - pen.r - 1); }
+std::int64_t lastRow(const Shape& pen) { return floorHalf(pen.by + pen.r - 1); }
+
+// Every covered row span of rows top ... bottom, in order, to `sink(y, xl, xr)`.
+template <class Sink>
+void forEachSpan(const Shape& pen, std::int64_t top, std::int64_t bottom, Sink& sink) {
+    if (top > bottom) return;
+    const Borders borders(pen, circleRows(pen.r));
+    const RowSpans<Sink> row(pen, sink);
+    double lo, hi;
+    if (std::max({std::abs(pen.ax), std::abs(pen.ay), std::abs(pen.bx), std::abs(pen.by)}) >= kFastCoord) {
+        for (std::int64_t y = top; y <= bottom; ++y) {
+            borders.at<true, true>(2 * y + 1, lo, hi);
+            row.exact(y, lo, hi);
+        }
+        return;
+    }
+    // Rows more than the radius away from both end points meet only the band's two long edges.
+    const std::int64_t midTop = std::clamp(floorHalf(pen.ay + pen.r - 1) + 1, top, bottom + 1);
+    const std::int64_t midBottom = std::clamp(ceilHalf(pen.by - pen.r - 1) - 1, midTop - 1, bottom);
+    auto ends = [&](auto nearA, auto nearB, std::int64_t from, std::int64_t to) {
+        for (std::int64_t y = from; y <= to; ++y) {
+            borders.at<nearA(), nearB()>(2 * y + 1, lo, hi);
+            row.fast(y, lo, hi);
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (midTop > midBottom) {
+        ends(Yes(), Yes(), top, bottom);
+        return;
+    }
+    // With a middle, rows above it are out of B's reach and rows below it out of A's.
+    ends(Yes(), No(), top, midTop - 1);
+    // There (qy - ay) dx is an integer, stepped exactly by 2 dx a row, so the rounding stays that of Borders.
+    const double twoDx = 2 * borders.dx;
+    double cross = (static_cast<double>(2 * midTop + 1) - borders.ay) * borders.dx;
+    for (std::int64_t y = midTop; y <= midBottom; ++y, cross += twoDx)
+        row.fast(y, borders.ax + (cross - borders.rl) * borders.invDy, borders.ax + (cross + borders.rl) * borders.invDy);
+    ends(No(), Yes(), midBottom + 1, bottom);
+}
+
+// Writes spans into the image, clipped to its columns (rows are clipped by the caller).
+struct ImageSink {
+    std::uint8_t* bits;
+    std::int64_t width;
+    std::uint8_t index;
+
+    [[gnu::always_inline]] void operator()(std::int64_t y, std::int64_t xl, std::int64_t xr) const {
+        xl = std::max<std::int64_t>(xl, 0);
+        xr = std::min<std::int64_t>(xr, width - 1);
+        if (xl <= xr) fillSpan(bits + y * width + xl, static_cast<std::size_t>(xr - xl + 1), index);
+    }
+};
+
+// The spans of short steps, relative to the step's first point and kept for the pen's current size
+// and the image's width: a stroke is mostly steps of a few pixels, each drawn many times over, and
+// the same step of the same pen always covers the same pixels around its start.
+class Stamps {
+public:
+    static constexpr std::int64_t kReach = 16;  // steps up to this many pixels across and down
+
+    struct Span {
+        std::int32_t y, xl, xr;
+    };
+    // A span of a step wholly inside the image: its distance in bytes from the first point's pixel.
+    struct Run {
+        std::int64_t offset;
+        std::int64_t length;
+    };
+    // One step: where its spans and runs start in the pools, how many there are, and the box around them.
+    struct Stamp {
+        std::uint32_t first = 0, count = 0;
+        std::int32_t top = 0, bottom = 0, left = 0, right = 0;
+        bool made = false;
+    };
+
+    // The step (dx, dy) (both within kReach) of a pen of doubled radius r in an image `width`
+    // pixels wide; null when out of reach or out of memory.
+    [[gnu::always_inline]] const Stamp* find(std::int64_t r, std::int64_t width, std::int64_t dx,
+                                             std::int64_t dy) noexcept {
+        if (dy < -kReach || dy > kReach || dx < -kReach || dx > kReach) return nullptr;
+        const Stamp* stamp = &m_stamps[static_cast<std::size_t>((dy + kReach) * kSide + dx + kReach)];
+        if (__builtin_expect(r == m_radius && width == m_width && stamp->made, 1)) return stamp;
+        return make(r, width, dx, dy);
+    }
+
+    const Span* spans(const Stamp& s) const { return m_spans.data() + s.first; }
+    const Run* runs(const Stamp& s) const { return m_runs.data() + s.first; }
+
+private:
+    [[gnu::noinline]] const Stamp* make(std::int64_t r, std::int64_t width, std::int64_t dx, std::int64_t dy) noexcept {
+        try {
+            if (r != m_radius || width != m_width || m_spans.size() > kPoolLimit) {
+                m_stamps.fill(Stamp());
+                m_spans.clear();
+                m_runs.clear();
+                m_radius = r;
+                m_width = width;
+            }
+            Stamp& stamp = m_stamps[static_cast<std::size_t>((dy + kReach) * kSide + dx + kReach)];
+            stamp = Stamp();
+            stamp.first = static_cast<std::uint32_t>(m_spans.size());
+            // The band's rows are walked from its upper end.
+            const bool down = dy > 0 || (dy == 0 && dx >= 0);
+            const Shape pen = down ? Shape(0, 0, dx, dy, r) : Shape(dx, dy, 0, 0, r);
+            auto store = [this](std::int64_t y, std::int64_t xl, std::int64_t xr) {
+                m_spans.push_back(
+                    {static_cast<std::int32_t>(y), static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr)});
+            };
+            forEachSpan(pen, firstRow(pen), lastRow(pen), store);
+            stamp.count = static_cast<std::uint32_t>(m_spans.size() - stamp.first);
+            stamp.top = stamp.left = std::numeric_limits<std::int32_t>::max();
+            stamp.bottom = stamp.right = std::numeric_limits<std::int32_t>::min();
+            for (std::size_t i = stamp.first; i < m_spans.size(); ++i) {
+                const Span& sp = m_spans[i];
+                stamp.top = std::min(stamp.top, sp.y);
+                stamp.bottom = std::max(stamp.bottom, sp.y);
+                stamp.left = std::min(stamp.left, sp.xl);
+                stamp.right = std::max(stamp.right, sp.xr);
+                m_runs.push_back({std::int64_t{sp.y} * width + sp.xl, std::int64_t{sp.xr} - sp.xl + 1});
+            }
+            stamp.made = true;
+            return &stamp;
+        } catch (...) {
+            m_radius = 0;
+            return nullptr;
+        }
+    }
+
+    static constexpr std::int64_t kSide = 2 * kReach + 1;
+    static constexpr std::size_t kPoolLimit = std::size_t{1} << 20;  // spans; far above all steps of one pen
+    std::int64_t m_radius = 0, m_width = 0;
+    std::array<Stamp, kSide * kSide> m_stamps{};
+    std::vector<Span> m_spans;
+    std::vector<Run> m_runs;
+};
+
+// Tools are called on the program's one UI thread.
+Stamps s_stamps;
+
+// Draws a short step from its stamp; false when it has none.
+[[gnu::always_inline]] inline bool drawStamp(std::uint8_t* bits, std::int64_t width, std::int64_t height,
+                                             std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                                             std::int64_t r, std::uint8_t index) {
+    const Stamps::Stamp* stamp = s_stamps.find(r, width, x1 - x0, y1 - y0);
+    if (!stamp) return false;
+    if (x0 + stamp->left >= 0 && x0 + stamp->right < width && y0 + stamp->top >= 0 && y0 + stamp->bottom < height) {
+        std::uint8_t* const origin = bits + y0 * width + x0;
+        const Stamps::Run* run = s_stamps.runs(*stamp);
+        for (const Stamps::Run* end = run + stamp->count; run != end; ++run)
+            fillSpan(origin + run->offset, static_cast<std::size_t>(run->length), index);
+        return true;
+    }
+    const ImageSink sink{bits, width, index};
+    const Stamps::Span* span = s_stamps.spans(*stamp);
+    for (const Stamps::Span* end = span + stamp->count; span != end; ++span) {
+        const std::int64_t y = y0 + span->y;
+        if (y >= 0 && y < height) sink(y, x0 + span->xl, x0 + span->xr);
+    }
+    return true;
+}
+
+// Any segment, worked out row by row.
+[[gnu::noinline]] void drawRows(std::uint8_t* bits, std::int32_t width, std::int32_t height, const Shape& pen,
+                                std::uint8_t index) {
+    const std::int64_t top = std::max<std::int64_t>(0, firstRow(pen));
+    const std::int64_t bottom = std::min<std::int64_t>(height - 1, lastRow(pen));
+    ImageSink sink{bits, width, index};
+    forEachSpan(pen, top, bottom, sink);
+}
 
 }  // namespace
 
@@ -174,32 +426,13 @@ void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, st
         bx = std::llround(fx1);
         by = std::llround(fy1);
     }
-    const Shape pen(ax, ay, bx, by, size);
-    // Rows whose centre 2y + 1 lies within the radius of the segment's rows.
-    const std::int64_t top = std::max<std::int64_t>(0, ceilHalf(std::min(pen.ay, pen.by) - pen.r - 1));
-    const std::int64_t bottom = std::min<std::int64_t>(height - 1, floorHalf(std::max(pen.ay, pen.by) + pen.r - 1));
-    const RowSpans rows(pen);
-    const bool fast = std::max({std::abs(pen.ax), std::abs(pen.ay), std::abs(pen.bx), std::abs(pen.by)}) < kFastCoord;
-    for (std::int64_t y = top; y <= bottom; ++y) {
-        double lo, hi;
-        rows.span(static_cast<double>(2 * y + 1), lo, hi);
-        if (!(lo <= hi)) continue;
-        // Centres 2x + 1 within [lo, hi]; a border close to a centre is settled with the exact test.
-        const double tl = (lo - 1) / 2, tr = (hi - 1) / 2;
-        std::int64_t xl = ceilToInt(tl);
-        std::int64_t xr = floorToInt(tr);
-        if (!fast || !sure(tl) || !sure(tr) || xl > xr) {
-            while (xl <= xr && !pen.covers(xl, y)) ++xl;
-            if (xl > xr) continue;
-            while (pen.covers(xl - 1, y)) --xl;
-            while (!pen.covers(xr, y)) --xr;
-            while (pen.covers(xr + 1, y)) ++xr;
-        }
-        xl = std::max<std::int64_t>(xl, 0);
-        xr = std::min<std::int64_t>(xr, width - 1);
-        if (xl > xr) continue;
-        std::memset(bits + y * width + xl, index, static_cast<std::size_t>(xr - xl + 1));
+    if (drawStamp(bits, width, height, ax, ay, bx, by, size, index)) return;
+    // The band is symmetric in its ends; A is made the upper one (the left one of a level band).
+    if (ay > by || (ay == by && ax > bx)) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
     }
+    drawRows(bits, width, height, Shape(ax, ay, bx, by, size), index);
 }
 
 std::int32_t sizeAfterNotification(std::int32_t size, int code, std::int32_t position) {

@@ -51,12 +51,32 @@ ZPlgtl* PenTool::s_host = nullptr;
 }  // namespace
 
 TEST(PenLine, RowSpansMatchTheCoverageRule) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> coord(-12, 40), sizes(1, 100), small(1, 9);
-    for (int i = 0; i < 400; ++i) {
-        const int w = 29, h = 23;
-        const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
-        const int size = i % 3 ? small(rng) : sizes(rng);
+    // Small images with end points near them, and larger ones crossed by long lines, whose middle
+    // rows are stepped rather than worked out one by one.
+    struct Area { int w, h, lo, hi, lines; };
+    for (const Area a : {Area{29, 23, -12, 40, 400}, Area{160, 120, -40, 200, 150}})
+        for (int i = 0; i < a.lines; ++i) {
+            std::mt19937 rng(7 + i);
+            std::uniform_int_distribution<int> coord(a.lo, a.hi), sizes(1, 100), small(1, 9);
+            const int w = a.w, h = a.h;
+            const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+            const int size = i % 3 ? small(rng) : sizes(rng);
+            std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
+            inkline::drawPenLine(px.data(), w, h, x0, y0, x1, y1, size, 1);
+            ASSERT_EQ(px, bruteForce(w, h, x0, y0, x1, y1, size))
+                << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") size " << size;
+        }
+}
+
+TEST(PenLine, LinesFromFarAwayMatchTheCoverageRule) {
+    // One end in the image, the other hundreds of thousands to millions of pixels away: borders
+    // there are worked out at a precision that needs every one settled exactly.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> inside(-5, 40), far(500000, 8000000), sign(0, 1), sizes(1, 100);
+    for (int i = 0; i < 120; ++i) {
+        const int w = 37, h = 31;
+        const int x0 = inside(rng), y0 = inside(rng), size = sizes(rng);
+        const int x1 = sign(rng) ? far(rng) : -far(rng), y1 = i % 4 ? (sign(rng) ? far(rng) : -far(rng)) : inside(rng);
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
         inkline::drawPenLine(px.data(), w, h, x0, y0, x1, y1, size, 1);
         ASSERT_EQ(px, bruteForce(w, h, x0, y0, x1, y1, size))
