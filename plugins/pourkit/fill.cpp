@@ -1,15 +1,115 @@
 #include "plugins/pourkit/fill.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pourkit {
 
 namespace {
 
+// An entry as one word with its reserved (fourth) byte masked off: equal words, equal colours.
+constexpr std::uint32_t kColourMask = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
+
 std::uint32_t colourOf(const std::uint8_t* palette, unsigned index) {
-    const std::uint8_t* e = palette + 4 * index;
-    return e[0] | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[2]} << 16);
+    std::uint32_t entry;
+    std::memcpy(&entry, palette + 4 * index, 4);
+    return entry & kColourMask;
 }
+// Runs of a narrow area are a pixel or two; a call to memset would cost more than the stores.
+void paint(std::uint8_t* p, std::size_t n, std::uint8_t v) {
+    if (n > 8) {
+        std::memset(p, v, n);
+        return;
+    }
+    while (n--) *p++ = v;
+}
+
+constexpr std::int32_t kPrefetchRows = 16;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+std::uint64_t load8(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Bytes in a word, lowest address first, whatever the machine's byte order.
+int firstByte(std::uint64_t bits) {
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(bits) / 8;
+    else return std::countl_zero(bits) / 8;
+}
+
+// Which indices belong to the seed's colour class, and word-at-a-time searches along a row. When
+// the class is one index (the usual case) eight pixels are compared at once; otherwise eight table
+// lookups are combined before one test.
+class ColourClass {
+public:
+    // `match` is filled here: the entries of `palette` with the colour of entry `seed`.
+    ColourClass(bool* match, const std::uint8_t* palette, std::uint8_t seed) : m_match(match), m_index(seed) {
+        std::uint32_t entries[256];
+        std::memcpy(entries, palette, sizeof entries);
+        const std::uint32_t target = entries[seed] & kColourMask;
+        unsigned count = 0;
+        for (unsigned i = 0; i < 256; ++i) {
+            const bool in = (entries[i] & kColourMask) == target;
+            match[i] = in;
+            count += in;
+        }
+        m_single = count == 1;  // then the seed's index is the only one
+        m_pattern = kOnes * m_index;
+    }
+
+    bool operator()(std::uint8_t v) const { return m_match[v]; }
+
+    // The first x in [from, end) whose pixel is outside the class, or end.
+    std::int32_t runEnd(const std::uint8_t* line, std::int32_t from, std::int32_t end) const {
+        std::int32_t x = from;
+        if (m_single) {
+            for (; x + 8 <= end; x += 8) {
+                const std::uint64_t diff = load8(line + x) ^ m_pattern;
+                if (diff) return x + firstByte(diff);
+            }
+        } else {
+            for (; x + 8 <= end; x += 8) {
+                const std::uint8_t* p = line + x;
+                if (!(m_match[p[0]] & m_match[p[1]] & m_match[p[2]] & m_match[p[3]] & m_match[p[4]] &
+                      m_match[p[5]] & m_match[p[6]] & m_match[p[7]]))
+                    break;
+            }
+        }
+        while (x < end && m_match[line[x]]) ++x;
+        return x;
+    }
+
+    // The first x in [from, end) whose pixel is in the class, or end.
+    std::int32_t nextIn(const std::uint8_t* line, std::int32_t from, std::int32_t end) const {
+        std::int32_t x = from;
+        if (m_single) {
+            for (; x + 8 <= end; x += 8) {
+                const std::uint64_t v = load8(line + x) ^ m_pattern;  // a zero byte is a match
+                const std::uint64_t zero = (v - kOnes) & ~v & kHighs;
+                if (zero) return x + firstByte(zero);
+            }
+        } else {
+            for (; x + 8 <= end; x += 8) {
+                const std::uint8_t* p = line + x;
+                if (m_match[p[0]] | m_match[p[1]] | m_match[p[2]] | m_match[p[3]] | m_match[p[4]] | m_match[p[5]] |
+                    m_match[p[6]] | m_match[p[7]])
+                    break;
+            }
+        }
+        while (x < end && !m_match[line[x]]) ++x;
+        return x;
+    }
+
+private:
+    const bool* m_match;
+    std::uint8_t m_index = 0;
+    bool m_single = false;
+    std::uint64_t m_pattern = 0;
+};
 
 }  // namespace
 
@@ -19,28 +119,62 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
                       std::int32_t x, std::int32_t y, std::uint8_t ink, std::vector<Span>& stack) {
     if (!bits || !palette || width <= 0 || height <= 0 || x < 0 || y < 0 || x >= width || y >= height) return 0;
     const std::size_t w = static_cast<std::size_t>(width);
-    const std::uint32_t target = colourOf(palette, bits[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)]);
-    if (target == colourOf(palette, ink)) return 0;
+    const std::uint8_t seed = bits[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+    if (colourOf(palette, seed) == colourOf(palette, ink)) return 0;
     bool match[256];
-    for (unsigned i = 0; i < 256; ++i) match[i] = colourOf(palette, i) == target;
+    const ColourClass inClass(match, palette, seed);
 
     std::int64_t painted = 0;
     stack.clear();
+    // The span handed on last is taken next without a trip through the stack: along a narrow
+    // corridor every row hands on exactly one.
+    Span next{};
+    bool haveNext = false;
     auto push = [&](std::int32_t row, std::int32_t xl, std::int32_t xr, std::int32_t dy) {
-        const std::int32_t next = row + dy;
-        if (next >= 0 && next < height) stack.push_back({row, xl, xr, dy});
+        const std::int32_t ahead = row + dy;
+        if (ahead < 0 || ahead >= height) return;
+        if (haveNext) stack.push_back(next);
+        next = {row, xl, xr, dy};
+        haveNext = true;
     };
     push(y, x, x, 1);
-    push(y + 1, x, x, -1);  // popped first: the seed's own row
-    while (!stack.empty()) {
-        const Span s = stack.back();
-        stack.pop_back();
-        const std::int32_t dy = s.dy, row = s.y + dy, x1 = s.xl, x2 = s.xr;
+    push(y + 1, x, x, -1);  // taken first: the seed's own row
+    for (;;) {
+        Span s;
+        if (haveNext) {
+            s = next;
+            haveNext = false;
+        } else if (!stack.empty()) {
+            s = stack.back();
+            stack.pop_back();
+        } else {
+            break;
+        }
+        const std::int32_t dy = s.dy, x1 = s.xl, x2 = s.xr;
+        std::int32_t row = s.y + dy;
         std::uint8_t* line = bits + static_cast<std::size_t>(row) * w;
-        // The next row this way is most likely the next one looked at: ask for it now, since a
-        // row is a page of its own in a wide image and the wait dominates narrow areas.
-        const std::int32_t ahead = row + dy;
-        if (ahead >= 0 && ahead < height) __builtin_prefetch(line + static_cast<std::ptrdiff_t>(dy) * width + x1);
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(dy) * width;
+        if (x1 == x2) {
+            // A corridor one pixel wide: walk it while each row holds just this pixel, which is
+            // what the general step below would do, less its bookkeeping.
+            const bool openLeft = x1 > 0, openRight = x1 + 1 < width;
+            while (match[line[x1]] && !(openLeft && match[line[x1 - 1]]) && !(openRight && match[line[x1 + 1]])) {
+                line[x1] = ink;
+                ++painted;
+                if (row + kPrefetchRows * dy >= 0 && row + kPrefetchRows * dy < height)
+                    __builtin_prefetch(line + kPrefetchRows * stride + x1);
+                row += dy;
+                line += stride;
+                if (row < 0 || row >= height) break;
+            }
+            if (row < 0 || row >= height || !match[line[x1]]) continue;
+        }
+        // The rows next this way are most likely looked at soon: ask for them now, since a row is
+        // a page of its own in a wide image and the wait dominates narrow areas. The next row
+        // serves small areas; one further on keeps a long corridor ahead of its walk.
+        if (row + dy >= 0 && row + dy < height) __builtin_prefetch(line + stride + x1);
+        if (row + kPrefetchRows * dy >= 0 && row + kPrefetchRows * dy < height)
+            __builtin_prefetch(line + kPrefetchRows * stride + x1);
         // Row `row - dy` is painted over x1..x2; look at row `row` beside it.
         std::int32_t cx = x1, left = x1;
         bool inRun = match[line[x1]];
@@ -51,14 +185,14 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
         }
         for (;;) {
             if (inRun) {
-                while (cx < width && match[line[cx]]) ++cx;
-                std::memset(line + left, ink, static_cast<std::size_t>(cx - left));
+                cx = inClass.runEnd(line, cx, width);
+                paint(line + left, static_cast<std::size_t>(cx - left), ink);
                 painted += cx - left;
-                push(row, left, cx - 1, dy);
                 if (cx > x2 + 1) push(row, x2 + 1, cx - 1, -dy);  // leaks back round the right end
+                push(row, left, cx - 1, dy);
             }
             ++cx;  // cx is known not to match (or lies beyond the row)
-            while (cx <= x2 && !match[line[cx]]) ++cx;
+            cx = inClass.nextIn(line, cx, x2 + 1);
             if (cx > x2) break;
             left = cx;
             inRun = true;

@@ -130,6 +130,37 @@ TEST(FillArea, AHugeOneColourImageFillsWithoutDeepRecursion) {
     EXPECT_LT(stack.capacity(), 1000u);  // a one-colour image keeps the span stack short
 }
 
+TEST(FillArea, BlocksAndCorridorsMatchTheReference) {
+    // Wide images of overlapping rectangles (long runs, searched many pixels at a time) in indices
+    // that are one colour alone or two indices of one colour, and corridors one pixel wide.
+    std::uint8_t pal[1024] = {};
+    for (int i = 0; i < 256; ++i) pal[4 * i] = static_cast<std::uint8_t>(i);
+    pal[4 * 3] = 2;  // 2 and 3 are twins
+    std::mt19937 rng(5);
+    std::vector<pourkit::Span> stack;
+    for (int i = 0; i < 300; ++i) {
+        const int w = 40 + static_cast<int>(rng() % 60), h = 20 + static_cast<int>(rng() % 40);
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
+        for (int r = 0; r < 12; ++r) {
+            const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h);
+            const int x1 = std::min(w, x0 + 1 + static_cast<int>(rng() % 40)), y1 = std::min(h, y0 + 1 + static_cast<int>(rng() % 20));
+            const auto v = static_cast<std::uint8_t>(rng() % 4);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)  // twins mixed pixel by pixel
+                    px[static_cast<std::size_t>(y * w + x)] = v >= 2 ? static_cast<std::uint8_t>(2 + rng() % 2) : v;
+        }
+        if (i % 3 == 0)  // one-pixel columns in a wall, joined here and there
+            for (int x = 1; x < w; x += 2)
+                for (int y = 0; y < h; ++y)
+                    if (rng() % 16) px[static_cast<std::size_t>(y * w + x)] = 1;
+        const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
+        auto expect = px;
+        referenceFill(expect, w, h, pal, sx, sy, 7);
+        pourkit::fillArea(px.data(), w, h, pal, sx, sy, 7, stack);
+        ASSERT_EQ(px, expect) << "case " << i;
+    }
+}
+
 TEST(FillArea, MazeMatchesTheReference) {
     // A serpentine corridor: the worst shape for a span fill's stack.
     const int w = 101, h = 99;
