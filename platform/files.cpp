@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <random>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "platform/syserror.h"
@@ -364,6 +367,37 @@ bool fileExists(const std::string& path) {
 bool folderExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::size_t readPieces(std::FILE* file, std::uint64_t offset, const ReadPiece* pieces, std::size_t count) {
+    if (!file || (!pieces && count > 0)) return 0;
+    const int fd = ::fileno(file);
+    if (fd < 0) return 0;
+    constexpr std::size_t kBatch = 1024;  // IOV_MAX on Linux
+    iovec vec[kBatch];
+    std::size_t total = 0, next = 0, skip = 0;  // `skip` bytes of pieces[next] are read already
+    while (next < count) {
+        std::size_t n = 0;
+        for (std::size_t i = next; i < count && n < kBatch; ++i, ++n) {
+            const std::size_t done = i == next ? skip : 0;
+            vec[n].iov_base = static_cast<char*>(pieces[i].data) + done;
+            vec[n].iov_len = pieces[i].size - done;
+        }
+        if (offset + total > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+        const ssize_t got = ::preadv(fd, vec, static_cast<int>(n), static_cast<off_t>(offset + total));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        total += static_cast<std::size_t>(got);
+        // Step over the pieces filled; a short read goes on from inside the piece it stopped in.
+        std::size_t left = static_cast<std::size_t>(got);
+        while (next < count && left >= pieces[next].size - skip) {
+            left -= pieces[next].size - skip;
+            skip = 0;
+            ++next;
+        }
+        skip += left;
+    }
+    return total;
 }
 
 }  // namespace platform

@@ -54,6 +54,18 @@ private:
     int m_errno = 0;
 };
 
+// A destination of readPieces.
+struct ReadPiece {
+    void* data;
+    std::size_t size;
+};
+
+// Reads the bytes of `file` from `offset` on into `pieces` in turn, as one read where the system
+// scatters (so that rows go straight to their places, with no copy through a buffer). The stream's
+// own position and buffer are not used. Returns the bytes read: fewer only at the end of the file or
+// on an error.
+std::size_t readPieces(std::FILE* file, std::uint64_t offset, const ReadPiece* pieces, std::size_t count);
+
 // Reads a whole regular file of at most `limit` bytes; false when it is missing, not a regular
 // file, larger than `limit`, unreadable or more than memory holds. Never blocks on a FIFO; never throws.
 bool readFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,

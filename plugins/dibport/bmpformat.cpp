@@ -78,6 +78,20 @@ HeaderFault parseHeaders(const std::uint8_t* head, std::size_t n, std::uint64_t 
     return HeaderFault::None;
 }
 
+std::size_t ByteSource::readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count, std::size_t length,
+                                 std::size_t gap) {
+    std::uint8_t skip[8];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (read(first + static_cast<std::ptrdiff_t>(i) * stride, length) < length) return i;
+        for (std::size_t left = gap; left > 0;) {
+            const std::size_t n = std::min(left, sizeof skip);
+            if (read(skip, n) < n) return i;
+            left -= n;
+        }
+    }
+    return count;
+}
+
 bool MemorySource::seek(std::uint64_t pos) {
     if (pos > m_size) {
         m_pos = m_size;
@@ -155,13 +169,11 @@ void readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits) {
         return;
     }
     const auto w = static_cast<std::size_t>(layout.width);
+    const auto h = static_cast<std::size_t>(layout.height);
     const std::size_t fill = layout.rowBytes - w;
-    std::uint8_t skip[3];
-    for (std::int32_t i = 0; i < layout.height; ++i) {
-        const std::int32_t y = layout.topDown ? i : layout.height - 1 - i;
-        if (src.read(bits + static_cast<std::size_t>(y) * w, w) < w) return;
-        if (fill > 0 && src.read(skip, fill) < fill) return;
-    }
+    const auto stride = static_cast<std::ptrdiff_t>(w);
+    if (layout.topDown) src.readRows(bits, stride, h, w, fill);
+    else src.readRows(bits + (h - 1) * w, -stride, h, w, fill);
 }
 
 HeaderFault decodeBmp(const std::uint8_t* file, std::size_t size, BmpLayout& layout, std::uint8_t* palette,

@@ -53,6 +53,11 @@ public:
     virtual bool seek(std::uint64_t pos) = 0;
     // Reads up to `n` bytes; fewer at the end of the data.
     virtual std::size_t read(std::uint8_t* out, std::size_t n) = 0;
+    // Reads `count` rows of `length` bytes, each followed by `gap` bytes that are dropped, into
+    // first, first + stride, ...; returns how many rows were read whole. A row cut short by the
+    // end of the data holds what there was.
+    virtual std::size_t readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count, std::size_t length,
+                                 std::size_t gap);
 };
 
 class MemorySource : public ByteSource {

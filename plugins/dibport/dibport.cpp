@@ -33,38 +33,94 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// A reader over a file by position, with a buffer of its own: headers and colour table come out of
+// one block, and rows are read straight into the image.
 class FileSource : public dibport::ByteSource {
 public:
-    explicit FileSource(std::FILE* f) : m_file(f) {}
+    // `buffer` (may be null: then every read goes to the file) holds `capacity` bytes.
+    FileSource(std::FILE* f, std::uint8_t* buffer, std::size_t capacity)
+        : m_file(f), m_buffer(buffer), m_capacity(buffer ? capacity : 0) {}
+
     bool seek(std::uint64_t pos) override {
         if (pos > static_cast<std::uint64_t>(LONG_MAX)) return false;
-        return std::fseek(m_file, static_cast<long>(pos), SEEK_SET) == 0;
+        m_begin = m_end = 0;
+        m_pos = pos;
+        return true;
     }
-    std::size_t read(std::uint8_t* out, std::size_t n) override { return std::fread(out, 1, n, m_file); }
+
+    std::size_t read(std::uint8_t* out, std::size_t n) override {
+        std::size_t done = 0;
+        while (done < n) {
+            if (m_begin == m_end) {
+                if (n - done >= m_capacity) return done + fromFile(out + done, n - done);
+                m_begin = 0;
+                m_end = fromFile(m_buffer, m_capacity);
+                if (m_end == 0) break;
+            }
+            const std::size_t take = std::min(n - done, m_end - m_begin);
+            std::memcpy(out + done, m_buffer + m_begin, take);
+            m_begin += take;
+            done += take;
+        }
+        return done;
+    }
+
+    std::size_t readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count, std::size_t length,
+                         std::size_t gap) override {
+        if (m_begin != m_end || gap > sizeof m_gap) return ByteSource::readRows(first, stride, count, length, gap);
+        constexpr std::size_t kRowsPerRead = 512;
+        platform::ReadPiece pieces[2 * kRowsPerRead];
+        std::size_t done = 0;
+        while (done < count) {
+            const std::size_t rows = std::min(kRowsPerRead, count - done);
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < rows; ++i) {
+                pieces[n++] = {first + static_cast<std::ptrdiff_t>(done + i) * stride, length};
+                if (gap > 0) pieces[n++] = {m_gap, gap};  // fill bytes, all into one scratch place
+            }
+            const std::size_t want = rows * (length + gap);
+            const std::size_t got = platform::readPieces(m_file, m_pos, pieces, n);
+            m_pos += got;
+            if (got < want) return done + got / (length + gap);
+            done += rows;
+        }
+        return count;
+    }
 
 private:
+    std::size_t fromFile(std::uint8_t* out, std::size_t n) {
+        const platform::ReadPiece piece{out, n};
+        const std::size_t got = platform::readPieces(m_file, m_pos, &piece, 1);
+        m_pos += got;
+        return got;
+    }
+
     std::FILE* m_file;
+    std::uint8_t* m_buffer;
+    std::size_t m_capacity;
+    std::size_t m_begin = 0, m_end = 0;
+    std::uint64_t m_pos = 0;
+    std::uint8_t m_gap[4] = {};
 };
 
 // A regular file opened for reading, with its length. Anything else (missing, a folder, a FIFO,
 // a device) is not opened at all, so nothing can block or read without end.
 struct OpenedFile {
-    std::unique_ptr<char[]> buffer;  // declared first: the stream must be closed before it goes
     std::unique_ptr<std::FILE, FileCloser> file;
+    std::unique_ptr<std::uint8_t[]> buffer;  // for a FileSource over the whole file
+    std::size_t capacity = 0;
     std::uint64_t size = 0;
 };
 
-// `bulk`: the whole file will be read. Pixels are read row by row, and a stream buffer of up to
-// 64 KiB makes that a few large reads instead of one system call per row (a larger one would be
-// mapped and faulted in afresh for every file).
+// `bulk`: the whole file will be read, through a FileSource with a buffer of up to 64 KiB (a larger
+// one would be mapped and faulted in afresh for every file).
 bool openRegular(const char* path, OpenedFile& out, bool bulk) {
     if (!path || !*path) return false;
     out.file.reset(platform::openRegularFile(path, &out.size));
     if (!out.file) return false;
     if (bulk) {
-        const std::size_t bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(out.size, 4096, 1 << 16));
-        out.buffer.reset(new (std::nothrow) char[bytes]);
-        if (out.buffer) std::setvbuf(out.file.get(), out.buffer.get(), _IOFBF, bytes);
+        out.capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(out.size, 4096, 1 << 16));
+        out.buffer.reset(new (std::nothrow) std::uint8_t[out.capacity]);
     }
     return true;
 }
@@ -123,7 +179,7 @@ std::int32_t load(const char* path, ImageData* data) {
         reported.height != layout.height) {
         return 0;
     }
-    FileSource src(opened.file.get());
+    FileSource src(opened.file.get(), opened.buffer.get(), opened.capacity);
     dibport::readColourTable(src, layout, data->Palette);
     dibport::readPixels(src, layout, data->Bits);
     return 1;  // a file cut short gives what it holds

@@ -176,6 +176,31 @@ TEST(OpenRegular, OnlyRegularFilesAndNeverWaits) {
     }
 }
 
+TEST(ReadPieces, ScattersInOrderAndStopsAtTheEnd) {
+    // 3000 pieces of 0-4 bytes need several scattered reads; the file ends inside a piece.
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += static_cast<char>('a' + i % 26);
+    writeBytes(dir / "data", bytes);
+    std::FILE* f = std::fopen((dir / "data").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    struct Case { std::uint64_t offset; std::size_t pieces; std::size_t expect; };
+    for (const Case c : {Case{0, 3000, 5000}, Case{7, 3000, 4993}, Case{0, 10, 20}, Case{5000, 4, 0}, Case{9000, 4, 0}}) {
+        SCOPED_TRACE(c.offset);
+        std::vector<std::string> out;
+        std::vector<platform::ReadPiece> pieces;
+        for (std::size_t i = 0; i < c.pieces; ++i) out.emplace_back(i % 5, '.');
+        for (auto& o : out) pieces.push_back({o.data(), o.size()});
+        ASSERT_EQ(platform::readPieces(f, c.offset, pieces.data(), pieces.size()), c.expect);
+        std::string joined;
+        for (const auto& o : out) joined += o;
+        const std::string wanted = bytes.substr(std::min<std::size_t>(c.offset, bytes.size()), c.expect);
+        EXPECT_EQ(joined.substr(0, c.expect), wanted);
+        EXPECT_EQ(joined.find_first_not_of('.', c.expect), std::string::npos);  // nothing past the end
+    }
+    std::fclose(f);
+}
+
 TEST(Exists, FilesAndFolders) {
     TempDir dir;
     writeBytes(dir / "f", "x");
