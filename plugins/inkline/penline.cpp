@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -297,6 +298,8 @@ public:
     struct Stamp {
         std::uint32_t first = 0, count = 0;
         std::int32_t top = 0, bottom = 0, left = 0, right = 0;
+        std::int64_t reach = 0;  // bytes from the first point's pixel to the end of the last run's 16-byte word
+        bool narrow = false;     // every run at most 16 pixels long
         bool made = false;
     };
 
@@ -345,6 +348,12 @@ private:
                 stamp.right = std::max(stamp.right, sp.xr);
                 m_runs.push_back({std::int64_t{sp.y} * width + sp.xl, std::int64_t{sp.xr} - sp.xl + 1});
             }
+            stamp.narrow = true;
+            stamp.reach = std::numeric_limits<std::int64_t>::min();
+            for (std::size_t i = stamp.first; i < m_runs.size(); ++i) {
+                stamp.narrow = stamp.narrow && m_runs[i].length <= 16;
+                stamp.reach = std::max(stamp.reach, m_runs[i].offset + 16);
+            }
             stamp.made = true;
             return &stamp;
         } catch (...) {
@@ -361,6 +370,20 @@ private:
     std::vector<Run> m_runs;
 };
 
+// Byte masks selecting the first n of 16 bytes (n = 0 ... 16), as two words in memory order.
+struct BlendMask {
+    std::uint64_t low, high;
+};
+constexpr bool kBlend = std::endian::native == std::endian::little;
+constexpr std::uint64_t firstBytes(int n) {
+    return n <= 0 ? 0 : n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
+constexpr auto kBlendMasks = [] {
+    std::array<BlendMask, 17> masks{};
+    for (int n = 0; n <= 16; ++n) masks[static_cast<std::size_t>(n)] = {firstBytes(n), firstBytes(n - 8)};
+    return masks;
+}();
+
 // Tools are called on the program's one UI thread.
 Stamps s_stamps;
 
@@ -373,8 +396,25 @@ Stamps s_stamps;
     if (x0 + stamp->left >= 0 && x0 + stamp->right < width && y0 + stamp->top >= 0 && y0 + stamp->bottom < height) {
         std::uint8_t* const origin = bits + y0 * width + x0;
         const Stamps::Run* run = s_stamps.runs(*stamp);
-        for (const Stamps::Run* end = run + stamp->count; run != end; ++run)
-            fillSpan(origin + run->offset, static_cast<std::size_t>(run->length), index);
+        const Stamps::Run* const end = run + stamp->count;
+        if (kBlend && stamp->narrow && y0 * width + x0 + stamp->reach <= width * height) {
+            // Runs of a thin pen, each as a 16-byte read, blend and write with no branch on its
+            // length; the bytes past a run are written back as they were.
+            const std::uint64_t ink = 0x0101010101010101ull * index;
+            for (; run != end; ++run) {
+                std::uint8_t* p = origin + run->offset;
+                const BlendMask& m = kBlendMasks[run->length];
+                std::uint64_t a, b;
+                std::memcpy(&a, p, 8);
+                std::memcpy(&b, p + 8, 8);
+                a = (a & ~m.low) | (ink & m.low);
+                b = (b & ~m.high) | (ink & m.high);
+                std::memcpy(p, &a, 8);
+                std::memcpy(p + 8, &b, 8);
+            }
+            return true;
+        }
+        for (; run != end; ++run) fillSpan(origin + run->offset, static_cast<std::size_t>(run->length), index);
         return true;
     }
     const ImageSink sink{bits, width, index};
