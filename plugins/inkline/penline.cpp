@@ -153,6 +153,16 @@ std::int64_t ceilToInt(double t) {
     return i + (t > static_cast<double>(i));
 }
 
+// Pixel borders in 32.32 fixed point, and how close to a pixel centre a stepped one may come
+// before it is settled exactly (2^-12 of a pixel).
+constexpr std::uint32_t kFixedMargin = 1u << 20;
+constexpr std::uint32_t kFixedSpan = 0xFFFFFFFFu - 2 * kFixedMargin;  // fractions from kFixedMargin on, unsigned
+constexpr std::int64_t kFixedRun = 4096;
+std::int64_t toFixed(double pixels) {
+    const double scaled = pixels * 4294967296.0;
+    return static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
+
 // Settles the covered pixels [xl, xr] of row y exactly, starting from an estimate that is at most a
 // pixel or so off; false when the row has none.
 [[gnu::noinline]] bool settle(const Shape& pen, std::int64_t y, std::int64_t& xl, std::int64_t& xr) {
@@ -258,11 +268,31 @@ void forEachSpan(const Shape& pen, std::int64_t top, std::int64_t bottom, Sink& 
     }
     // With a middle, rows above it are out of B's reach and rows below it out of A's.
     ends(Yes(), No(), top, midTop - 1);
-    // There (qy - ay) dx is an integer, stepped exactly by 2 dx a row, so the rounding stays that of Borders.
-    const double twoDx = 2 * borders.dx;
-    double cross = (static_cast<double>(2 * midTop + 1) - borders.ay) * borders.dx;
-    for (std::int64_t y = midTop; y <= midBottom; ++y, cross += twoDx)
-        row.fast(y, borders.ax + (cross - borders.rl) * borders.invDy, borders.ax + (cross + borders.rl) * borders.invDy);
+    // There the pixel borders (lo - 1) / 2 and (hi - 1) / 2 move by dx / dy a row: they are stepped in
+    // 32.32 fixed point, from values worked out afresh every kFixedRun rows. Within a run the steps'
+    // rounding adds up to less than 2^-18 of a pixel, well inside kFixedMargin; a border closer than
+    // that to a pixel centre is settled exactly.
+    const double centre = (borders.ax - 1) / 2, halfInvDy = borders.invDy / 2;
+    const std::int64_t step = toFixed(borders.dx * borders.invDy);
+    for (std::int64_t from = midTop; from <= midBottom; from += kFixedRun) {
+        const double cross = (static_cast<double>(2 * from + 1) - borders.ay) * borders.dx;
+        std::int64_t left = toFixed(centre + (cross - borders.rl) * halfInvDy);
+        std::int64_t right = toFixed(centre + (cross + borders.rl) * halfInvDy);
+        const std::int64_t to = std::min(midBottom, from + kFixedRun - 1);
+        for (std::int64_t y = from; y <= to; ++y, left += step, right += step) {
+            std::int64_t xl = (left >> 32) + 1, xr = right >> 32;
+            const auto fl = static_cast<std::uint32_t>(left), fr = static_cast<std::uint32_t>(right);
+            if (__builtin_expect(static_cast<std::uint32_t>(fl - kFixedMargin) > kFixedSpan ||
+                                     static_cast<std::uint32_t>(fr - kFixedMargin) > kFixedSpan || xl > xr,
+                                 0)) {
+                std::int64_t a = xl, b = xr;
+                if (!settle(pen, y, a, b)) continue;
+                xl = a;
+                xr = b;
+            }
+            sink(y, xl, xr);
+        }
+    }
     ends(No(), Yes(), midBottom + 1, bottom);
 }
 
