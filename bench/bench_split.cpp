@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(folder);
             std::filesystem::create_directories(folder);
         };
-        std::vector<double> withFlush;
         const bench::Pair p = bench::measure(
             reps,
             [&] {
@@ -67,26 +66,16 @@ int main(int argc, char** argv) {
             },
             [&] {
                 empty(limit);
-                const double writes = bench::timed([&] {
+                return bench::timed([&] {
                     for (const std::string& file : limitNames) {
                         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::exit(1);
                         ::close(fd);
                     }
                 });
-                // Our split save ends with one flush of the file system (its files must survive a
-                // crash); the same flush after the plain writes, timed apart.
-                const double flush = bench::timed([&] {
-                    const int dfd = ::open(limit.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                    ::syncfs(dfd);
-                    ::close(dfd);
-                });
-                withFlush.push_back(writes + flush);
-                return writes;
             });
         if (app.quiet.boxes != 0) return 1;
         bench::row(name, p, 1e3, "ms", 1.5);
-        bench::row(name + ", limit with one flush", {p.ours, bench::median(withFlush)}, 1e3, "ms", 1.5);
         bench::note(name + ": the plug-in library was loaded " + std::to_string(loads) + " time(s) for " +
                     std::to_string(tiles) + " tiles");
         delete doc;

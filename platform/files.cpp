@@ -59,24 +59,8 @@ bool writeAll(int fd, const unsigned char* p, std::size_t size) {
     return true;
 }
 
-// Open WriteBatch objects, and the folders written in them (flushed when the last one ends).
+// Open WriteBatch objects.
 int g_batchDepth = 0;
-std::vector<std::string> g_batchFolders;
-
-void flushBatchFolders() {
-    std::vector<dev_t> flushed;
-    for (const std::string& folder : g_batchFolders) {
-        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd < 0) continue;
-        struct stat st;
-        // One flush per file system covers every file and folder entry written on it.
-        if (fstat(dfd, &st) == 0 && std::find(flushed.begin(), flushed.end(), st.st_dev) == flushed.end()) {
-            if (::syncfs(dfd) == 0) flushed.push_back(st.st_dev);
-        }
-        ::close(dfd);
-    }
-    g_batchFolders.clear();
-}
 
 // A fresh hidden name beside the target, created with mode 0666 so the process's umask applies as
 // for any new file (reading the umask would cost a read of /proc for every file).
@@ -109,9 +93,7 @@ int createTemp(const std::string& base, std::string& name) {
 
 WriteBatch::WriteBatch() { ++g_batchDepth; }
 
-WriteBatch::~WriteBatch() {
-    if (--g_batchDepth == 0) flushBatchFolders();
-}
+WriteBatch::~WriteBatch() { --g_batchDepth; }
 
 AtomicFile::AtomicFile(std::string path) : m_target(std::move(path)) {}
 
@@ -129,17 +111,10 @@ bool AtomicFile::open(std::string* why) {
         setWhy(why, errorText(ENOENT));
         return false;
     }
-    struct stat old;
-    bool exists = false;
-    if (::lstat(m_target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode)) {
-        exists = true;
-    } else if (errno != ENOENT) {
-        m_target = resolveTarget(m_target);
-        exists = ::stat(m_target.c_str(), &old) == 0;
-    }
-    if (!exists && g_batchDepth > 0) {
+    if (g_batchDepth > 0) {
         // A new file inside a batch is written under its own name: there is no old file to keep,
-        // and an uncommitted one is removed. One made by someone else meanwhile is replaced below.
+        // and an uncommitted one is removed. Creating it exclusively is the test that it is new (a
+        // name that exists, a link included, is not touched here and goes the careful way below).
         int fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             m_fd = fd;
@@ -153,6 +128,13 @@ bool AtomicFile::open(std::string* why) {
             setWhy(why, errorText(errno));
             return false;
         }
+    }
+    struct stat old;
+    bool exists = false;
+    if (::lstat(m_target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode)) {
+        exists = true;
+    } else if (errno != ENOENT) {
+        m_target = resolveTarget(m_target);
         exists = ::stat(m_target.c_str(), &old) == 0;
     }
     // Renaming over a folder, a device or a FIFO would replace it, not write into it.
@@ -232,7 +214,7 @@ bool AtomicFile::commit(std::string* why) {
     }
     if (!m_failed) flushBuffer();
     int err = m_failed ? m_errno : 0;
-    // Inside a batch a new file waits for the batch's one flush; a file that replaces another never does.
+    // Inside a batch a new file is not flushed; a file that replaces another always is.
     const bool deferred = g_batchDepth > 0 && m_newTarget;
     if (!err && !deferred && ::fsync(m_fd) != 0) err = errno;
     if (::close(m_fd) != 0 && !err) err = errno;
@@ -246,13 +228,8 @@ bool AtomicFile::commit(std::string* why) {
     }
     m_temp.clear();
     // Make the rename itself durable; a failure here no longer affects the file's contents.
-    std::string folder = folderPart(m_target, PathStyle::Posix);
-    if (deferred) {
-        if (folder.empty()) folder = ".";
-        if (std::find(g_batchFolders.begin(), g_batchFolders.end(), folder) == g_batchFolders.end())
-            g_batchFolders.push_back(folder);
-        return true;
-    }
+    if (deferred) return true;
+    const std::string folder = folderPart(m_target, PathStyle::Posix);
     int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

@@ -16,11 +16,10 @@ namespace platform {
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
 
 // Many writes of new files as one: while a WriteBatch lives (batches nest; the state is the
-// process's), an AtomicFile whose target does not exist is written under its own name without its
-// own flush (removed again when it is not committed), and the end of the outermost batch flushes
-// each file system written to once. A crash inside the batch can cost only files that did not exist
-// before it. A target that exists is still written aside and flushed before it is replaced, so no
-// old file is ever lost. (One flush per file made a split save of thousands of tiles take minutes.)
+// process's), an AtomicFile whose target does not exist is created under its own name and not
+// flushed (it is removed again when it is not committed). Such files are new outputs of the
+// program, written as any plain write would be; what was there before is never at stake. A target
+// that exists is still written aside and flushed before it is replaced, so no old file is ever lost.
 class WriteBatch {
 public:
     WriteBatch();
