@@ -107,46 +107,42 @@ private:
 // a device) is not opened at all, so nothing can block or read without end.
 struct OpenedFile {
     std::unique_ptr<std::FILE, FileCloser> file;
-    std::unique_ptr<std::uint8_t[]> buffer;  // for a FileSource over the whole file
+    std::unique_ptr<std::uint8_t[]> buffer;  // for a FileSource over the whole file (up to 64 KiB: a
+                                             // larger one would be mapped and faulted in afresh each time)
     std::size_t capacity = 0;
     std::uint64_t size = 0;
 };
 
-// `bulk`: the whole file will be read, through a FileSource with a buffer of up to 64 KiB (a larger
-// one would be mapped and faulted in afresh for every file).
-bool openRegular(const char* path, OpenedFile& out, bool bulk) {
+bool openRegular(const char* path, OpenedFile& out) {
     if (!path || !*path) return false;
     out.file.reset(platform::openRegularFile(path, &out.size));
-    if (!out.file) return false;
-    if (bulk) {
-        out.capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(out.size, 4096, 1 << 16));
-        out.buffer.reset(new (std::nothrow) std::uint8_t[out.capacity]);
-    }
-    return true;
+    return out.file != nullptr;
 }
 
 enum class Examined { CannotOpen, Refused, Readable };
 
-Examined examine(const char* path, OpenedFile& opened, dibport::BmpLayout& layout, bool bulk = false) {
-    if (!openRegular(path, opened, bulk)) return Examined::CannotOpen;
+Examined examine(const char* path, OpenedFile& opened, dibport::BmpLayout& layout) {
+    if (!openRegular(path, opened)) return Examined::CannotOpen;
     std::uint8_t head[dibport::kHeadBytes];
     const std::size_t n = std::fread(head, 1, sizeof head, opened.file.get());
     return dibport::parseHeaders(head, n, opened.size, layout) == dibport::HeaderFault::None ? Examined::Readable
                                                                                             : Examined::Refused;
 }
 
-// The size GetData last reported and for which file. The plug-in stays loaded from GetData to
-// Load, and Load must not fill more than the host made room for, even if the file changed.
+// What GetData last reported, with the file it examined kept open for Load: Load reads the very
+// file GetData looked at, whatever happens to the path in between, and fills no more than the
+// size the host made room for. One Load per GetData; a file Load never takes is closed by the next
+// GetData or when the library is unloaded.
 struct Reported {
     std::string path;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
+    OpenedFile opened;
+    dibport::BmpLayout layout;
     bool valid = false;
 };
 Reported g_reported;
 
 std::int32_t getData(const char* path, ImageInfo* info) {
-    g_reported.valid = false;
+    g_reported = Reported();
     if (!info) return 0;
     OpenedFile opened;
     dibport::BmpLayout layout;
@@ -161,25 +157,33 @@ std::int32_t getData(const char* path, ImageInfo* info) {
         break;
     }
     g_reported.path = path;
-    g_reported.width = layout.width;
-    g_reported.height = layout.height;
+    g_reported.opened = std::move(opened);
+    g_reported.layout = layout;
     g_reported.valid = true;
     *info = ImageInfo{layout.width, layout.height, 8, 0, 0};
     return 1;
 }
 
 std::int32_t load(const char* path, ImageData* data) {
-    const Reported reported = g_reported;
-    g_reported.valid = false;  // one Load per GetData
+    Reported reported = std::move(g_reported);
+    g_reported = Reported();
     if (!data || !data->Palette || !data->Bits || !path) return 0;
-    OpenedFile opened;
-    dibport::BmpLayout layout;
-    if (examine(path, opened, layout, true) != Examined::Readable) return 0;
-    if (!reported.valid || reported.path != path || reported.width != layout.width ||
-        reported.height != layout.height) {
-        return 0;
-    }
+    if (!reported.valid || reported.path != path || !reported.opened.file) return 0;
+    // A buffer for the headers, the colour table and RLE data; rows go straight into the image.
+    OpenedFile& opened = reported.opened;
+    opened.capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(opened.size, 4096, 1 << 16));
+    opened.buffer.reset(new (std::nothrow) std::uint8_t[opened.capacity]);
     FileSource src(opened.file.get(), opened.buffer.get(), opened.capacity);
+    // The file may have been rewritten in place since: it must still be the image reported.
+    std::uint8_t head[dibport::kHeadBytes];
+    dibport::BmpLayout layout;
+    std::FILE* f = opened.file.get();
+    const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    if (end < 0 || !src.seek(0)) return 0;
+    const std::size_t n = src.read(head, sizeof head);
+    if (dibport::parseHeaders(head, n, static_cast<std::uint64_t>(end), layout) != dibport::HeaderFault::None ||
+        layout.width != reported.layout.width || layout.height != reported.layout.height)
+        return 0;
     dibport::readColourTable(src, layout, data->Palette);
     dibport::readPixels(src, layout, data->Bits);
     return 1;  // a file cut short gives what it holds

@@ -1,10 +1,12 @@
 // dibport.zbi, loaded from the program's folder through ZPlgin as the program loads it.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +311,17 @@ TEST_F(Dibport, LoadNeverWritesPastTheReportedSize) {
     ASSERT_EQ(host.GetData(b.c_str(), &info), 1);
     EXPECT_EQ(host.Load(files.file("c.bmp").c_str(), &data), 0);  // another path
     ASSERT_EQ(host.GetData(b.c_str(), &info), 1);
+    EXPECT_EQ(host.Load(b.c_str(), &data), 1);
+    EXPECT_EQ(Bytes(bits.begin(), bits.begin() + 4), (Bytes{3, 14, 25, 36}));
+    EXPECT_TRUE(guardIntact());
+
+    // Another file renamed over the path after GetData: Load reads the file GetData examined.
+    BmpSpec other = small;
+    other.rows = {9, 9, 9, 9};
+    const std::string c = files.file("c.bmp");
+    writeBytes(c, buildBmp(other));
+    ASSERT_EQ(host.GetData(b.c_str(), &info), 1);
+    ASSERT_EQ(std::rename(c.c_str(), b.c_str()), 0);
     EXPECT_EQ(host.Load(b.c_str(), &data), 1);
     EXPECT_EQ(Bytes(bits.begin(), bits.begin() + 4), (Bytes{3, 14, 25, 36}));
     EXPECT_TRUE(guardIntact());
