@@ -39,12 +39,13 @@ class FileSource : public dibport::ByteSource {
 public:
     // `buffer` (may be null: then every read goes to the file) holds `capacity` bytes.
     FileSource(std::FILE* f, std::uint8_t* buffer, std::size_t capacity)
-        : m_file(f), m_buffer(buffer), m_capacity(buffer ? capacity : 0) {}
+        : m_file(f), m_buffer(buffer), m_capacity(buffer ? capacity : 0), m_fill(std::min(m_capacity, kFirstFill)) {}
 
     bool seek(std::uint64_t pos) override {
         if (pos > static_cast<std::uint64_t>(LONG_MAX)) return false;
         m_begin = m_end = 0;
         m_pos = pos;
+        m_fill = std::min(m_capacity, kFirstFill);
         return true;
     }
 
@@ -52,9 +53,10 @@ public:
         std::size_t done = 0;
         while (done < n) {
             if (m_begin == m_end) {
-                if (n - done >= m_capacity) return done + fromFile(out + done, n - done);
+                if (n - done >= m_fill) return done + fromFile(out + done, n - done);
                 m_begin = 0;
-                m_end = fromFile(m_buffer, m_capacity);
+                m_end = fromFile(m_buffer, m_fill);
+                m_fill = m_capacity;  // reading on from here: RLE data
                 if (m_end == 0) break;
             }
             const std::size_t take = std::min(n - done, m_end - m_begin);
@@ -95,9 +97,14 @@ private:
         return got;
     }
 
+    // After a seek a small block: headers and a colour table need no more, and the pixels that
+    // follow them are read straight into the image.
+    static constexpr std::size_t kFirstFill = 4096;
+
     std::FILE* m_file;
     std::uint8_t* m_buffer;
     std::size_t m_capacity;
+    std::size_t m_fill = 0;
     std::size_t m_begin = 0, m_end = 0;
     std::uint64_t m_pos = 0;
     std::uint8_t m_gap[4] = {};

@@ -208,6 +208,46 @@ TEST_F(Dibport, ReadsTheLayoutTheFileDeclares) {
     }
 }
 
+// RLE8 data far longer than one read of the loader's buffer, in literal runs and repeats.
+TEST_F(Dibport, LongRle8FilesReadWhole) {
+    const int w = 301, h = 260;
+    Bytes rows(static_cast<std::size_t>(w * h));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>((i * 37) ^ (i / 7));
+    Bytes rle;
+    for (int y = h - 1; y >= 0; --y) {  // bottom row first
+        const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * w;
+        int x = 0;
+        if (y % 5 == 0) {  // a repeat of the row's first index, as far as it goes
+            int n = 1;
+            while (x + n < w && n < 255 && row[x + n] == row[x]) ++n;
+            rle.insert(rle.end(), {static_cast<std::uint8_t>(n), row[x]});
+            x += n;
+        }
+        while (x < w) {
+            const int n = std::min(w - x, 3 + (x + y) % 250);
+            if (n < 3) {  // literals are 3 or more; shorter ones as repeats of one
+                for (int i = 0; i < n; ++i) rle.insert(rle.end(), {1, row[x + i]});
+            } else {
+                rle.insert(rle.end(), {0, static_cast<std::uint8_t>(n)});
+                rle.insert(rle.end(), row + x, row + x + n);
+                if (n % 2) rle.push_back(0);
+            }
+            x += n;
+        }
+        rle.insert(rle.end(), {0, 0});
+    }
+    rle.insert(rle.end(), {0, 1});
+    ASSERT_GT(rle.size(), std::size_t{70000});
+    BmpSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.compression = 1;
+    spec.pixelData = rle;
+    auto image = loadBytes(buildBmp(spec));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(pixelsOf(*image) == rows);
+}
+
 // Every file here must be refused with the box, before anything is allocated, and without a crash.
 TEST_F(Dibport, MalformedHeadersAreRefused) {
     struct Patch {
