@@ -61,8 +61,6 @@ public:
         m_pattern = kOnes * m_index;
     }
 
-    bool operator()(std::uint8_t v) const { return m_match[v]; }
-
     // The first x in [from, end) whose pixel is outside the class, or end.
     std::int32_t runEnd(const std::uint8_t* line, std::int32_t from, std::int32_t end) const {
         std::int32_t x = from;
@@ -154,6 +152,11 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
         std::int32_t row = s.y + dy;
         std::uint8_t* line = bits + static_cast<std::size_t>(row) * w;
         const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(dy) * width;
+        // Asks for the pixel `rows` rows on this way from `at` (on row `from`), if that row exists.
+        auto prefetch = [&](const std::uint8_t* at, std::int32_t from, std::int32_t rows) {
+            const std::int32_t ahead = from + rows * dy;
+            if (ahead >= 0 && ahead < height) __builtin_prefetch(at + rows * stride);
+        };
         if (x1 == x2) {
             // A corridor one pixel wide: walk it while each row holds just this pixel, which is
             // what the general step below would do, less its bookkeeping.
@@ -161,8 +164,7 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
             while (match[line[x1]] && !(openLeft && match[line[x1 - 1]]) && !(openRight && match[line[x1 + 1]])) {
                 line[x1] = ink;
                 ++painted;
-                if (row + kPrefetchRows * dy >= 0 && row + kPrefetchRows * dy < height)
-                    __builtin_prefetch(line + kPrefetchRows * stride + x1);
+                prefetch(line + x1, row, kPrefetchRows);
                 row += dy;
                 line += stride;
                 if (row < 0 || row >= height) break;
@@ -172,9 +174,8 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
         // The rows next this way are most likely looked at soon: ask for them now, since a row is
         // a page of its own in a wide image and the wait dominates narrow areas. The next row
         // serves small areas; one further on keeps a long corridor ahead of its walk.
-        if (row + dy >= 0 && row + dy < height) __builtin_prefetch(line + stride + x1);
-        if (row + kPrefetchRows * dy >= 0 && row + kPrefetchRows * dy < height)
-            __builtin_prefetch(line + kPrefetchRows * stride + x1);
+        prefetch(line + x1, row, 1);
+        prefetch(line + x1, row, kPrefetchRows);
         // Row `row - dy` is painted over x1..x2; look at row `row` beside it.
         std::int32_t cx = x1, left = x1;
         bool inRun = match[line[x1]];
