@@ -3,6 +3,19 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+namespace {
+constexpr const char* kRefused = "異常値なので基本値に修正します。";
+}
+
+std::int32_t checkNumericField(QLineEdit* field, const numfield::Rule& rule,
+                               const std::function<void(const std::string& text)>& tell) {
+    const numfield::Checked c = numfield::check(field->text().toStdString(), rule);
+    if (c.outcome == numfield::Outcome::Accepted) return c.value;
+    tell(c.outcome == numfield::Outcome::Refused ? std::string(kRefused) : numfield::clampedMessage(rule));
+    field->setText(QString::number(c.value));
+    return c.value;
+}
+
 void FieldExitFilter::watch(QLineEdit* field, std::function<void()> onExit) {
     m_handlers[field] = std::move(onExit);
     field->installEventFilter(this);

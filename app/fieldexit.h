@@ -6,8 +6,16 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <string>
+
+#include "app/numfield.h"
 
 class QLineEdit;
+
+// The exit check of a numeric field: the value `field` holds by `rule`. A refused text is replaced by
+// the default and a capped one by the cap, each after `tell` has shown its message.
+std::int32_t checkNumericField(QLineEdit* field, const numfield::Rule& rule,
+                               const std::function<void(const std::string& text)>& tell);
 
 class FieldExitFilter : public QObject {
 public:

@@ -5,16 +5,25 @@
 #include <Qt>
 #include <cstdint>
 
+#include "platform/keyboard.h"
+
+class QKeyEvent;
+
 namespace keymap {
 
 constexpr std::uint16_t kShift = 1;
 constexpr std::uint16_t kCtrl = 2;
 constexpr std::uint16_t kAlt = 4;
 
-// The virtual-key code of a toolkit key; 0 for a key without one. `modifiers` tells keypad digits
-// (their own codes) from the digit row. The toolkit reports Shift + a digit-row key as the symbol it
-// types; those symbols of the US layout are taken back to their digit, as the key file expects.
-std::uint16_t virtualKey(int qtKey, Qt::KeyboardModifiers modifiers);
+// The virtual-key code of a key; 0 for a key without one. A letter or digit key is known by what
+// it types alone in the layout in force (`levels`), whatever modifiers are held, so Shift+8 is '8'
+// on every layout; a key whose plain symbol is no letter or digit but whose shifted one is a digit
+// (the digit row of French layouts) is that digit. `modifiers` tells keypad digits (their own
+// codes) from the digit row. Without `levels` (the window system does not tell), the toolkit's key
+// is taken, with the shifted digit row of the US layout taken back to its digits.
+std::uint16_t virtualKey(int qtKey, Qt::KeyboardModifiers modifiers, platform::KeyLevels levels = {});
+// The same for a key event, asking the window system for the key's levels.
+std::uint16_t virtualKey(const QKeyEvent* event);
 // The modifier code of the held keys: Shift 1 + Ctrl 2 + Alt 4.
 std::uint16_t modifierCode(Qt::KeyboardModifiers modifiers);
 

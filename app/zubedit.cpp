@@ -481,14 +481,14 @@ void TWEdit::changeEvent(QEvent* event) {
 
 void TWEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    FormKeyDown(keymap::virtualKey(event->key(), event->modifiers()), keymap::modifierCode(event->modifiers()));
+    FormKeyDown(keymap::virtualKey(event), keymap::modifierCode(event->modifiers()));
 }
 
 void TWEdit::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
     // The system sends no release between the repeats of a held key; neither do we.
     if (event->isAutoRepeat()) return;
-    FormKeyUp(keymap::virtualKey(event->key(), event->modifiers()), keymap::modifierCode(event->modifiers()));
+    FormKeyUp(keymap::virtualKey(event), keymap::modifierCode(event->modifiers()));
 }
 
 // ---------------------------------------------------------------------------------------------

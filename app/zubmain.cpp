@@ -25,8 +25,8 @@
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
-#include <utility>
 #include <limits>
+#include <utility>
 
 #include "app/fieldexit.h"
 #include "app/numfield.h"
@@ -46,8 +46,6 @@ const char* const TWMain::kMailAddress = "zubo@example.org";
 const char* const TWMain::kWebAddress = "https://zubo.example.org/";
 
 namespace {
-
-const char* const kRefused = "異常値なので基本値に修正します。";
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
@@ -95,8 +93,8 @@ QPixmap programIcon() {
     QPixmap pm(33, 33);
     pm.fill(Qt::white);
     QPainter p(&pm);
-    const QColor swatches[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, Qt::magenta,
-                               Qt::black, Qt::gray, Qt::darkRed};
+    const QColor swatches[] = {Qt::red,     Qt::yellow, Qt::green, Qt::cyan,   Qt::blue,
+                               Qt::magenta, Qt::black,  Qt::gray,  Qt::darkRed};
     for (int i = 0; i < 9; ++i) p.fillRect(1 + (i % 3) * 11, 1 + (i / 3) * 11, 10, 10, swatches[i]);
     return pm;
 }
@@ -111,10 +109,7 @@ std::int32_t clampEdge(std::int32_t v) {
 struct TWMain::NumericField {
     QLineEdit* edit;
     std::int32_t EditOptions::*value;
-    std::int32_t min;
-    std::int32_t max;
-    std::int32_t notNumber;  // what a text that is not a whole number counts as
-    std::int32_t def;        // put back on refusal
+    numfield::Rule rule;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -153,24 +148,65 @@ TWMain::TWMain(const std::string& programPath)
     BuildInfoPage();
     PageMain->setCurrentIndex(0);
     // Controls keep the names of the form, so tests and tools can find them.
-    for (auto [object, name] : std::initializer_list<std::pair<QObject*, const char*>>{
-             {PageMain, "PageMain"}, {TabFile, "TabFile"}, {TabOpt, "TabOpt"}, {TabKey, "TabKey"},
-             {TabPlug, "TabPlug"}, {TabInfo, "TabInfo"}, {ListFile, "ListFile"}, {GroupPath, "GroupPath"},
-             {RadioPathFull, "RadioPathFull"}, {RadioPathName, "RadioPathName"}, {PopFile, "PopFile"},
-             {GroupSave, "GroupSave"}, {RadioSave1, "RadioSave1"}, {RadioSave2, "RadioSave2"},
-             {CheckSave, "CheckSave"}, {GroupUndo, "GroupUndo"}, {EditUndo, "EditUndo"},
-             {GroupLayer, "GroupLayer"}, {EditLayer, "EditLayer"}, {GroupGrid, "GroupGrid"},
-             {EditBG, "EditBG"}, {ColMG, "ColMG"}, {EditMX, "EditMX"}, {EditMY, "EditMY"}, {ColSG, "ColSG"},
-             {EditSX, "EditSX"}, {EditSY, "EditSY"}, {ListKey, "ListKey"}, {ListDo, "ListDo"},
-             {EditKey, "EditKey"}, {CheckShift, "CheckShift"}, {CheckCtrl, "CheckCtrl"},
-             {CheckAlt, "CheckAlt"}, {ButtonKeyset, "ButtonKeyset"}, {GroupPlgF, "GroupPlgF"},
-             {EditPlgF, "EditPlgF"}, {ButtonLoadF, "ButtonLoadF"}, {LabelPlgF, "LabelPlgF"},
-             {ButtonDirF, "ButtonDirF"}, {GroupPlgT, "GroupPlgT"}, {EditPlgT, "EditPlgT"},
-             {ButtonLoadT, "ButtonLoadT"}, {LabelPlgT, "LabelPlgT"}, {ButtonDirT, "ButtonDirT"},
-             {GroupVer, "GroupVer"}, {LabelVersion, "LabelVersion"}, {LabelMail, "LabelMail"},
-             {LabelUrl, "LabelUrl"}, {PNew, "PNew"}, {PLoad, "PLoad"}, {POSave, "POSave"}, {PSave, "PSave"},
-             {POSSave, "POSSave"}, {PSSave, "PSSave"}, {PSaveAll, "PSaveAll"}, {PSSaveAll, "PSSaveAll"},
-             {PEnd, "PEnd"}, {PExit, "PExit"}})
+    for (auto [object, name] :
+         std::initializer_list<std::pair<QObject*, const char*>>{{PageMain, "PageMain"},
+                                                                 {TabFile, "TabFile"},
+                                                                 {TabOpt, "TabOpt"},
+                                                                 {TabKey, "TabKey"},
+                                                                 {TabPlug, "TabPlug"},
+                                                                 {TabInfo, "TabInfo"},
+                                                                 {ListFile, "ListFile"},
+                                                                 {GroupPath, "GroupPath"},
+                                                                 {RadioPathFull, "RadioPathFull"},
+                                                                 {RadioPathName, "RadioPathName"},
+                                                                 {PopFile, "PopFile"},
+                                                                 {GroupSave, "GroupSave"},
+                                                                 {RadioSave1, "RadioSave1"},
+                                                                 {RadioSave2, "RadioSave2"},
+                                                                 {CheckSave, "CheckSave"},
+                                                                 {GroupUndo, "GroupUndo"},
+                                                                 {EditUndo, "EditUndo"},
+                                                                 {GroupLayer, "GroupLayer"},
+                                                                 {EditLayer, "EditLayer"},
+                                                                 {GroupGrid, "GroupGrid"},
+                                                                 {EditBG, "EditBG"},
+                                                                 {ColMG, "ColMG"},
+                                                                 {EditMX, "EditMX"},
+                                                                 {EditMY, "EditMY"},
+                                                                 {ColSG, "ColSG"},
+                                                                 {EditSX, "EditSX"},
+                                                                 {EditSY, "EditSY"},
+                                                                 {ListKey, "ListKey"},
+                                                                 {ListDo, "ListDo"},
+                                                                 {EditKey, "EditKey"},
+                                                                 {CheckShift, "CheckShift"},
+                                                                 {CheckCtrl, "CheckCtrl"},
+                                                                 {CheckAlt, "CheckAlt"},
+                                                                 {ButtonKeyset, "ButtonKeyset"},
+                                                                 {GroupPlgF, "GroupPlgF"},
+                                                                 {EditPlgF, "EditPlgF"},
+                                                                 {ButtonLoadF, "ButtonLoadF"},
+                                                                 {LabelPlgF, "LabelPlgF"},
+                                                                 {ButtonDirF, "ButtonDirF"},
+                                                                 {GroupPlgT, "GroupPlgT"},
+                                                                 {EditPlgT, "EditPlgT"},
+                                                                 {ButtonLoadT, "ButtonLoadT"},
+                                                                 {LabelPlgT, "LabelPlgT"},
+                                                                 {ButtonDirT, "ButtonDirT"},
+                                                                 {GroupVer, "GroupVer"},
+                                                                 {LabelVersion, "LabelVersion"},
+                                                                 {LabelMail, "LabelMail"},
+                                                                 {LabelUrl, "LabelUrl"},
+                                                                 {PNew, "PNew"},
+                                                                 {PLoad, "PLoad"},
+                                                                 {POSave, "POSave"},
+                                                                 {PSave, "PSave"},
+                                                                 {POSSave, "POSSave"},
+                                                                 {PSSave, "PSSave"},
+                                                                 {PSaveAll, "PSaveAll"},
+                                                                 {PSSaveAll, "PSSaveAll"},
+                                                                 {PEnd, "PEnd"},
+                                                                 {PExit, "PExit"}})
         object->setObjectName(QString::fromLatin1(name));
 
     m_newCounter = 0;
@@ -377,10 +413,10 @@ std::string TWMain::ProgramFolder() const { return platform::folderPart(m_progra
 void TWMain::BoundOptions(EditOptions& o) {
     const EditOptions def;
     if (o.BG_N < 0 || o.BG_N > 255) o.BG_N = def.BG_N;
-    // The views divide by the spacings; a spacing beyond the largest image draws no line anyway.
+    // The views divide by the spacings.
     for (auto [v, d] : {std::pair{&o.MG_X, def.MG_X}, std::pair{&o.MG_Y, def.MG_Y},
                         std::pair{&o.SG_X, def.SG_X}, std::pair{&o.SG_Y, def.SG_Y}})
-        if (*v < 1 || *v > ZImage::kMaxSide) *v = d;
+        *v = *v < 1 ? d : std::min(*v, kMaxGridSpacing);
     // Every document allocates its history and layer slots from these.
     o.UNDO = std::clamp(o.UNDO, 0, kMaxHistory);
     o.LAYER = std::clamp(o.LAYER, 0, kMaxLayers);
@@ -557,12 +593,12 @@ void TWMain::AddDocument(const std::string& path, std::unique_ptr<ZImage> image)
     const std::size_t index = m_documents.size() - 1;
     TWPal* window = nullptr;
     try {
-        window = new TWPal(this, m_keys.get(), m_toolHost.get(), m_fileHost.get(), std::move(image), &m_options,
-                           path);
+        window = new TWPal(this, m_keys.get(), m_toolHost.get(), m_fileHost.get(), std::move(image),
+                           &m_options, path);
     } catch (const std::exception&) {
         // The entry stays without a window: the list's commands pass over it.
-        platform::messageBox(this, "ドキュメントウィンドウを作成できませんでした。", platform::applicationTitle(),
-                             platform::Icon::Error);
+        platform::messageBox(this, "ドキュメントウィンドウを作成できませんでした。",
+                             platform::applicationTitle(), platform::Icon::Error);
         return;
     }
     m_documents[index].window = window;
@@ -580,8 +616,7 @@ void TWMain::PNewClick() {
         ok = result == QDialog::Accepted && image->Bits != nullptr;
     }
     if (!ok) return;  // the image is discarded; the counter stays
-    const std::string name =
-        platform::joinPath(ProgramFolder(), "新規作成" + std::to_string(m_newCounter));
+    const std::string name = platform::joinPath(ProgramFolder(), "新規作成" + std::to_string(m_newCounter));
     if (m_newCounter < std::numeric_limits<std::int32_t>::max()) ++m_newCounter;
     AddDocument(name, std::move(image));
 }
@@ -706,24 +741,23 @@ void TWMain::ColMGMouseDown() { PickGridColour(ColMG, &EditOptions::MG_C); }
 void TWMain::ColSGMouseDown() { PickGridColour(ColSG, &EditOptions::SG_C); }
 
 void TWMain::ExitNumericField(const NumericField& f) {
-    const std::int32_t v = numfield::parseDecimal(ss(f.edit->text())).value_or(f.notNumber);
-    if (v >= f.min && v <= f.max) {
-        m_options.*f.value = v;
-        return;
-    }
-    platform::messageBox(this, kRefused, platform::applicationTitle());
-    f.edit->setText(QString::number(f.def));
-    m_options.*f.value = f.def;
+    m_options.*f.value = checkNumericField(f.edit, f.rule, [this](const std::string& text) {
+        platform::messageBox(this, text, platform::applicationTitle());
+    });
 }
 
-void TWMain::EditBGExit() { ExitNumericField({EditBG, &EditOptions::BG_N, 0, 255, -1, 0}); }
-void TWMain::EditMXExit() { ExitNumericField({EditMX, &EditOptions::MG_X, 1, 255, -1, 1}); }
-void TWMain::EditMYExit() { ExitNumericField({EditMY, &EditOptions::MG_Y, 1, 255, -1, 1}); }
-void TWMain::EditSXExit() { ExitNumericField({EditSX, &EditOptions::SG_X, 1, 255, -1, 16}); }
-void TWMain::EditSYExit() { ExitNumericField({EditSY, &EditOptions::SG_Y, 1, 255, -1, 16}); }
-// Each document allocates this many history and layer slots, so the page keeps them bounded too.
-void TWMain::EditUndoExit() { ExitNumericField({EditUndo, &EditOptions::UNDO, 0, kMaxHistory, 1, 1}); }
-void TWMain::EditLayerExit() { ExitNumericField({EditLayer, &EditOptions::LAYER, 0, kMaxLayers, 1, 1}); }
+void TWMain::EditBGExit() { ExitNumericField({EditBG, &EditOptions::BG_N, {0, 255, -1, 0}}); }
+void TWMain::EditMXExit() { ExitNumericField({EditMX, &EditOptions::MG_X, {1, 255, -1, 1}}); }
+void TWMain::EditMYExit() { ExitNumericField({EditMY, &EditOptions::MG_Y, {1, 255, -1, 1}}); }
+void TWMain::EditSXExit() { ExitNumericField({EditSX, &EditOptions::SG_X, {1, 255, -1, 16}}); }
+void TWMain::EditSYExit() { ExitNumericField({EditSY, &EditOptions::SG_Y, {1, 255, -1, 16}}); }
+// Each document allocates this many history and layer slots: larger values are brought to the cap.
+void TWMain::EditUndoExit() {
+    ExitNumericField({EditUndo, &EditOptions::UNDO, {0, kMaxHistory, 1, 1, true}});
+}
+void TWMain::EditLayerExit() {
+    ExitNumericField({EditLayer, &EditOptions::LAYER, {0, kMaxLayers, 1, 1, true}});
+}
 
 // ---------------------------------------------------------------------------------------------
 // "プラグイン" and "その他" pages

@@ -16,17 +16,12 @@
 
 namespace {
 
-std::optional<std::int32_t> numberOf(const QLineEdit* edit) {
-    return numfield::parseDecimal(edit->text().toStdString());
+// The field as a whole number (digits beyond 32 bits saturate), or 256 for any other text.
+std::int32_t sideOf(const QLineEdit* edit) {
+    return numfield::parseSaturating(edit->text().toStdString()).value_or(256);
 }
 
-// The field as a whole number, or 256 for any other text.
-std::int32_t sideOf(const QLineEdit* edit) { return numberOf(edit).value_or(256); }
-
-bool sideAcceptable(const QLineEdit* edit) {
-    const auto v = numberOf(edit);
-    return v && *v >= 1 && *v <= ZImage::kMaxSide;
-}
+bool sideAcceptable(std::int32_t side) { return side >= 1 && side <= ZImage::kMaxSide; }
 
 }  // namespace
 
@@ -56,9 +51,13 @@ TWNew::TWNew(QWidget* owner, QWidget* bitmapWindow, ZImage* image)
     ButtonOK->setGeometry(112, 30, 64, 22);
     ButtonOK->setDefault(true);
 
-    for (auto [object, name] : std::initializer_list<std::pair<QObject*, const char*>>{
-             {Label1, "Label1"}, {EditX, "EditX"}, {Label2, "Label2"}, {EditY, "EditY"},
-             {ButtonOK, "ButtonOK"}, {ButtonCancel, "ButtonCancel"}})
+    for (auto [object, name] :
+         std::initializer_list<std::pair<QObject*, const char*>>{{Label1, "Label1"},
+                                                                 {EditX, "EditX"},
+                                                                 {Label2, "Label2"},
+                                                                 {EditY, "EditY"},
+                                                                 {ButtonOK, "ButtonOK"},
+                                                                 {ButtonCancel, "ButtonCancel"}})
         object->setObjectName(QString::fromLatin1(name));
     setTabOrder(EditX, EditY);
     setTabOrder(EditY, ButtonOK);
@@ -91,12 +90,12 @@ void TWNew::ButtonOKClick() {
     EditYExit();
     // A size the image cannot have would give a document without a bitmap: refuse it here, where the
     // user can still correct it.
-    QLineEdit* bad = !sideAcceptable(EditX) ? EditX : !sideAcceptable(EditY) ? EditY : nullptr;
+    QLineEdit* bad = !sideAcceptable(m_width) ? EditX : !sideAcceptable(m_height) ? EditY : nullptr;
     if (bad) {
-        platform::messageBox(this,
-                             "幅と高さには 1 から " + std::to_string(ZImage::kMaxSide) +
-                                 " までの整数を入力してください。",
-                             platform::applicationTitle(), platform::Icon::Warning);
+        platform::messageBox(
+            this,
+            "幅と高さには 1 から " + std::to_string(ZImage::kMaxSide) + " までの整数を入力してください。",
+            platform::applicationTitle(), platform::Icon::Warning);
         bad->setFocus();
         bad->selectAll();
         return;

@@ -14,9 +14,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -58,17 +56,9 @@ TWPal* liveDocument(void* document) {
     return it == live.end() ? nullptr : *it;
 }
 
-// A decimal integer filling the whole text (blanks around it allowed), or `fallback`.
+// A tile side from a split-size field's text, which may not have been checked yet.
 std::int32_t parseSplitSize(const std::string& text) {
-    std::size_t b = text.find_first_not_of(" \t");
-    std::size_t e = text.find_last_not_of(" \t");
-    if (b == std::string::npos) return kDefaultSplit;
-    const char* first = text.data() + b;
-    const char* last = text.data() + e + 1;
-    if (*first == '+') ++first;
-    std::int32_t value = 0;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last) return kDefaultSplit;
+    const std::int32_t value = numfield::parseDecimal(text).value_or(kDefaultSplit);
     return value < kMinSplit ? kDefaultSplit : value;
 }
 
@@ -275,7 +265,7 @@ void TWPal::BuildToolBar() {
     ButtonEdit->setFixedSize(24, 24);
     IconList.push_back(cascadeIcon());  // Icon1
     ButtonEdit->setIcon(IconList[0]);
-    IconList.push_back(arrowIcon());    // Icon2
+    IconList.push_back(arrowIcon());  // Icon2
     ButtonTool->setIcon(IconList[1]);
 
     ToolBar1->addWidget(ComboTool);
@@ -477,7 +467,8 @@ void TWPal::ApplyToolAnime() {
     std::int32_t frames = std::max<std::int32_t>(t.AnimeBuffer.frames, 0);
     // A table of ours holds no more entries than were allocated, whatever count the tool wrote.
     const void* table = t.AnimeBuffer.table;
-    if (table == t.AnimeTable.data()) frames = std::min(frames, static_cast<std::int32_t>(t.AnimeTable.size()));
+    if (table == t.AnimeTable.data())
+        frames = std::min(frames, static_cast<std::int32_t>(t.AnimeTable.size()));
     img->Anime.value = t.AnimeBuffer.value;
     img->ResizeAnime(frames);
     if (frames > 0 && table && img->Anime.frames == frames)
@@ -498,10 +489,18 @@ void TWPal::CallTool(int kind) {
     // A tool dialog may have pointed Document at another document.
     t.Host.Document = this;
     switch (kind) {
-    case kDown: m_toolHost->CallDown(idx, &t.Context); break;
-    case kDrag: m_toolHost->CallDrag(idx, &t.Context); break;
-    case kUp: m_toolHost->CallUp(idx, &t.Context); break;
-    default: m_toolHost->CallDialog(idx, &t.Context); break;
+        case kDown:
+            m_toolHost->CallDown(idx, &t.Context);
+            break;
+        case kDrag:
+            m_toolHost->CallDrag(idx, &t.Context);
+            break;
+        case kUp:
+            m_toolHost->CallUp(idx, &t.Context);
+            break;
+        default:
+            m_toolHost->CallDialog(idx, &t.Context);
+            break;
     }
 }
 
@@ -529,9 +528,9 @@ std::string TWPal::SaveDlgTypeChange(int filterIndex) {
 }
 
 // Shows SaveDlg with FileName; false when the user cancelled, else `chosen` holds the name.
-static bool askSaveName(QWidget* owner, const std::string& fileName, const std::string& filter, int& filterIndex,
-                        std::string& defaultExt, const std::function<std::string(int)>& typeChanged,
-                        std::string& chosen) {
+static bool askSaveName(QWidget* owner, const std::string& fileName, const std::string& filter,
+                        int& filterIndex, std::string& defaultExt,
+                        const std::function<std::string(int)>& typeChanged, std::string& chosen) {
     platform::FileRequest request;
     request.owner = owner;
     request.filter = filter;
@@ -566,8 +565,9 @@ void TWPal::SaveFile(bool inPlace, bool confirm) {
         return;
     }
     std::string chosen;
-    if (!askSaveName(this, m_fileName, m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
-                     [this](int index) { return SaveDlgTypeChange(index); }, chosen))
+    if (!askSaveName(
+            this, m_fileName, m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
+            [this](int index) { return SaveDlgTypeChange(index); }, chosen))
         return;
     const std::string previous = m_fileName;
     m_fileName = chosen;
@@ -586,8 +586,9 @@ void TWPal::SaveFile(bool inPlace, bool confirm) {
 void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
     if (!inPlace) {
         std::string chosen;
-        if (!askSaveName(this, m_fileName, m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
-                         [this](int index) { return SaveDlgTypeChange(index); }, chosen))
+        if (!askSaveName(
+                this, m_fileName, m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
+                [this](int index) { return SaveDlgTypeChange(index); }, chosen))
             return;
         const bool renamed = chosen != m_fileName;
         m_fileName = chosen;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/numfield.h"
 #include "app/zubtypes.h"
 #include "platform/dialogs.h"
 
@@ -186,7 +187,7 @@ private:
     void FrameCurrentCell();
     void LoadChannels(std::uint32_t colour);
     void ChannelExit(QLineEdit* field, QScrollBar* bar);
-    std::int32_t CheckField(QLineEdit* field, std::int32_t min, std::int32_t max, const char* defaultText);
+    std::int32_t CheckField(QLineEdit* field, const numfield::Rule& rule);
     void WatchFieldExit(QLineEdit* field, void (TWPal::*handler)());
     void PaintShape(BitmapView* shape, std::uint32_t colour);
 public:

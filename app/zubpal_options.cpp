@@ -6,20 +6,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-
 #include <climits>
 
 #include "app/bitmapview.h"
+#include "app/fieldexit.h"
 #include "app/numfield.h"
 #include "app/zubpal.h"
 #include "image/zimage.h"
 
 namespace {
 
-constexpr const char* kBadValue = "異常値なので基本値に修正します。";
-// Grid spacings above this are refused like any other bad value: the edit windows multiply them by
-// the magnification, and no image is wider than ZImage::kMaxSide anyway.
-constexpr std::int32_t kMaxSpacing = 1000000;
+// Spacings have no upper bound of their own; above the cap they are brought down to it.
+constexpr numfield::Rule spacingRule(std::int32_t def) { return {1, kMaxGridSpacing, -1, def, true}; }
 
 QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
@@ -134,43 +132,39 @@ std::string TWPal::SplitHeightText() const { return EditSPY ? EditSPY->text().to
 
 bool TWPal::CheckMoveChecked() const { return !CheckMove || CheckMove->isChecked(); }
 
-// The value of `field` when it lies within min .. max; otherwise the warning box, the default text
-// back in the field and the default's value.
-std::int32_t TWPal::CheckField(QLineEdit* field, std::int32_t min, std::int32_t max, const char* defaultText) {
-    const std::int32_t value = numfield::valueOrMinusOne(field->text().toStdString());
-    if (value >= min && value <= max) return value;
-    PalMessage(kBadValue, platform::Icon::Warning);
-    field->setText(QString::fromLatin1(defaultText));
-    return numfield::parseDecimal(defaultText).value_or(0);
+// The value of `field` by `rule`; a refused or capped value is told in the document's warning box.
+std::int32_t TWPal::CheckField(QLineEdit* field, const numfield::Rule& rule) {
+    return checkNumericField(field, rule,
+                             [this](const std::string& text) { PalMessage(text, platform::Icon::Warning); });
 }
 
 void TWPal::EditBGExit() {
-    m_options.BG_N = CheckField(EditBG, 0, 255, "0");
+    m_options.BG_N = CheckField(EditBG, {0, 255, -1, 0});
     UpdateColourViews();
 }
 
 void TWPal::EditMXExit() {
-    m_options.MG_X = CheckField(EditMX, 1, kMaxSpacing, "1");
+    m_options.MG_X = CheckField(EditMX, spacingRule(1));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditMYExit() {
-    m_options.MG_Y = CheckField(EditMY, 1, kMaxSpacing, "1");
+    m_options.MG_Y = CheckField(EditMY, spacingRule(1));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditSXExit() {
-    m_options.SG_X = CheckField(EditSX, 1, kMaxSpacing, "16");
+    m_options.SG_X = CheckField(EditSX, spacingRule(16));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditSYExit() {
-    m_options.SG_Y = CheckField(EditSY, 1, kMaxSpacing, "16");
+    m_options.SG_Y = CheckField(EditSY, spacingRule(16));
     RefreshViews(nullptr);
 }
 
-void TWPal::EditSPXExit() { CheckField(EditSPX, 8, INT32_MAX, "32"); }
-void TWPal::EditSPYExit() { CheckField(EditSPY, 8, INT32_MAX, "32"); }
+void TWPal::EditSPXExit() { CheckField(EditSPX, {8, INT32_MAX, -1, 32}); }
+void TWPal::EditSPYExit() { CheckField(EditSPY, {8, INT32_MAX, -1, 32}); }
 
 void TWPal::ColMGMouseDown() {
     std::uint32_t colour = m_colorDlgColour;

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalBlocker>
-
 #include <algorithm>
 #include <utility>
 
@@ -138,7 +137,8 @@ std::uint32_t TWPal::GetEntryColour(std::int32_t index) const {
 }
 
 void TWPal::SetEntryColour(std::int32_t index, std::uint32_t colour) {
-    const std::uint8_t entry[4] = {static_cast<std::uint8_t>(blue(colour)), static_cast<std::uint8_t>(green(colour)),
+    const std::uint8_t entry[4] = {static_cast<std::uint8_t>(blue(colour)),
+                                   static_cast<std::uint8_t>(green(colour)),
                                    static_cast<std::uint8_t>(red(colour)), 0};
     CurrentImage()->SetPalette(index, 1, entry);
 }
@@ -234,9 +234,13 @@ void TWPal::DrawAllCells() {
     for (std::int32_t c = 0; c < kCells; ++c)
         for (std::int32_t r = 0; r < kCells; ++r) DrawCell(c, r, c >= x0 && c <= x1 && r >= y0 && r <= y1);
     FrameCurrentCell();
-    // The colour table may have changed under the current entry (undo, a tool): the channels show
-    // the entry as it is now.
-    if (ColourIndex >= 0 && ColourIndex <= 255) LoadChannels(GetEntryColour(ColourIndex));
+    // The colour table may have changed under the current entry (undo, a tool): the channels and the
+    // colour displays show the entry as it is now.
+    if (ColourIndex >= 0 && ColourIndex <= 255) {
+        Colour = GetEntryColour(ColourIndex);
+        LoadChannels(Colour);
+        UpdateColourViews();
+    }
 }
 
 // --- channels -----------------------------------------------------------------------------------
@@ -255,7 +259,8 @@ void TWPal::LoadChannels(std::uint32_t colour) {
 }
 
 void TWPal::ApplyChannels() {
-    Colour = static_cast<std::uint32_t>(ScrR->value() & 0xFF) | static_cast<std::uint32_t>(ScrG->value() & 0xFF) << 8 |
+    Colour = static_cast<std::uint32_t>(ScrR->value() & 0xFF) |
+             static_cast<std::uint32_t>(ScrG->value() & 0xFF) << 8 |
              static_cast<std::uint32_t>(ScrB->value() & 0xFF) << 16;
     ColourIndex = CellY * kCells + CellX;
     SetEntryColour(ColourIndex, Colour);

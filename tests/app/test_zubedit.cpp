@@ -358,6 +358,43 @@ private slots:
         QCOMPARE(int(keymap::virtualKey(qtKey, Qt::KeyboardModifiers(modifiers))), vk);
     }
 
+    // With the physical key known, a key is what it types alone in the layout in force, whatever
+    // symbol Shift makes of it.
+    void keyTranslationByLayout_data() {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<uint>("plain");
+        QTest::addColumn<uint>("shifted");
+        QTest::addColumn<int>("vk");
+        const int shift = int(Qt::ShiftModifier);
+        QTest::newRow("jp Shift+8 types (") << int(Qt::Key_ParenLeft) << shift << uint('8') << uint('(') << int('8');
+        QTest::newRow("jp Shift+2 types \"") << int(Qt::Key_QuoteDbl) << shift << uint('2') << uint('"') << int('2');
+        QTest::newRow("jp Shift+7 types '") << int(Qt::Key_Apostrophe) << shift << uint('7') << uint('\'') << int('7');
+        QTest::newRow("jp @ key is no digit") << int(Qt::Key_At) << 0 << uint('@') << uint('`') << 0;
+        QTest::newRow("us Shift+8 types *") << int(Qt::Key_Asterisk) << shift << uint('8') << uint('*') << int('8');
+        QTest::newRow("us Shift+9 types (") << int(Qt::Key_ParenLeft) << shift << uint('9') << uint('(') << int('9');
+        QTest::newRow("de Shift+0 types =") << int(Qt::Key_Equal) << shift << uint('0') << uint('=') << int('0');
+        QTest::newRow("de z key") << int(Qt::Key_Z) << 0 << uint('z') << uint('Z') << int('Z');
+        QTest::newRow("de sharp s is no key") << int(Qt::Key_ssharp) << 0 << uint(0xDF) << uint('?') << 0;
+        QTest::newRow("fr digit row plain") << int(Qt::Key_Ampersand) << 0 << uint('&') << uint('1') << int('1');
+        QTest::newRow("fr Shift+2") << int(Qt::Key_2) << shift << uint(0xE9) << uint('2') << int('2');
+        QTest::newRow("fr a key") << int(Qt::Key_Q) << 0 << uint('q') << uint('Q') << int('Q');
+        QTest::newRow("Ctrl+Shift+a") << int(Qt::Key_A) << int(Qt::ControlModifier) + shift << uint('a') << uint('A') << int('A');
+        QTest::newRow("space by the toolkit") << int(Qt::Key_Space) << 0 << uint(' ') << uint(' ') << 32;
+        QTest::newRow("Return by the toolkit") << int(Qt::Key_Return) << 0 << uint('\r') << uint('\r') << 13;
+        QTest::newRow("keypad digit") << int(Qt::Key_3) << int(Qt::KeypadModifier) << uint(0) << uint('3') << 99;
+        QTest::newRow("keypad 3 with Num Lock") << int(Qt::Key_3) << int(Qt::KeypadModifier) << uint('3') << uint('3') << 99;
+    }
+    void keyTranslationByLayout() {
+        QFETCH(int, qtKey);
+        QFETCH(int, modifiers);
+        QFETCH(uint, plain);
+        QFETCH(uint, shifted);
+        QFETCH(int, vk);
+        const platform::KeyLevels levels{char32_t(plain), char32_t(shifted)};
+        QCOMPARE(int(keymap::virtualKey(qtKey, Qt::KeyboardModifiers(modifiers), levels)), vk);
+    }
+
     void everyBindableKeyTranslates() {
         // Each of the 75 keys of the key list has a toolkit key that reaches its code.
         std::set<int> reached;

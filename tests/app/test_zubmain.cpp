@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("hostile numbers")
             << QByteArray("[SYSTEM]\nX=-2147483648\nY=99999999999\n[EDIT]\nBG_N=300\nMG_X=0\nMG_Y=-5\n"
                           "SG_X=2147483647\nSG_Y=16\nUNDO=2147483647\nLAYER=-2147483648\n")
-            << QPoint(-TWMain::kMaxWindowEdge, 50) << "0,65535,1,1,255,16,16,100,0"
+            << QPoint(-TWMain::kMaxWindowEdge, 50) << "0,65535,1,1,255,16384,16,100,0"
             << "r1 unchecked disabled" << 0 << "<dir>" << 0;
         QByteArray garbage;
         for (int i = 0; i < 4096; ++i) garbage.append(static_cast<char>((i * 37 + 11) & 0xFF));
@@ -286,22 +286,27 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("stored");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("BG 300") << "EditBG" << "300" << "0" << 0 << true;
-        QTest::newRow("BG 255") << "EditBG" << "255" << "255" << 255 << false;
-        QTest::newRow("BG letters") << "EditBG" << "ab" << "0" << 0 << true;
-        QTest::newRow("MX 0") << "EditMX" << "0" << "1" << 1 << true;
-        QTest::newRow("MX 255") << "EditMX" << "255" << "255" << 255 << false;
-        QTest::newRow("MY 256") << "EditMY" << "256" << "1" << 1 << true;
-        QTest::newRow("SX empty") << "EditSX" << "" << "16" << 16 << true;
-        QTest::newRow("SY full-width") << "EditSY" << "８" << "16" << 16 << true;
-        QTest::newRow("Undo -1") << "EditUndo" << "-1" << "1" << 1 << true;
-        QTest::newRow("Undo 0") << "EditUndo" << "0" << "0" << 0 << false;
-        QTest::newRow("Undo letters") << "EditUndo" << "abc" << "abc" << 1 << false;
-        QTest::newRow("Undo above bound") << "EditUndo" << "101" << "1" << 1 << true;
-        QTest::newRow("Undo huge") << "EditUndo" << "99999999999" << "99999999999" << 1 << false;
-        QTest::newRow("Layer 0") << "EditLayer" << "0" << "0" << 0 << false;
-        QTest::newRow("Layer letters") << "EditLayer" << "x" << "x" << 1 << false;
+        QTest::addColumn<QString>("box");  // the message shown, if any
+        const QString refusedText = QStringLiteral("異常値なので基本値に修正します。");
+        QTest::newRow("BG 300") << "EditBG" << "300" << "0" << 0 << refusedText;
+        QTest::newRow("BG 255") << "EditBG" << "255" << "255" << 255 << QString();
+        QTest::newRow("BG letters") << "EditBG" << "ab" << "0" << 0 << refusedText;
+        QTest::newRow("MX 0") << "EditMX" << "0" << "1" << 1 << refusedText;
+        QTest::newRow("MX 255") << "EditMX" << "255" << "255" << 255 << QString();
+        QTest::newRow("MY 256") << "EditMY" << "256" << "1" << 1 << refusedText;
+        QTest::newRow("SX empty") << "EditSX" << "" << "16" << 16 << refusedText;
+        QTest::newRow("SY full-width") << "EditSY" << "８" << "16" << 16 << refusedText;
+        QTest::newRow("Undo -1") << "EditUndo" << "-1" << "1" << 1 << refusedText;
+        QTest::newRow("Undo 0") << "EditUndo" << "0" << "0" << 0 << QString();
+        QTest::newRow("Undo letters") << "EditUndo" << "abc" << "abc" << 1 << QString();
+        // Histories and layers are bounded by the memory each document takes: above the bound the
+        // value is brought down to it, and the message names the range.
+        const QString capped = QStringLiteral("0 から 100 までの値にしてください。100 に修正します。");
+        QTest::newRow("Undo above bound") << "EditUndo" << "101" << "100" << 100 << capped;
+        QTest::newRow("Undo huge") << "EditUndo" << "99999999999" << "100" << 100 << capped;
+        QTest::newRow("Layer above bound") << "EditLayer" << "500" << "100" << 100 << capped;
+        QTest::newRow("Layer 0") << "EditLayer" << "0" << "0" << 0 << QString();
+        QTest::newRow("Layer letters") << "EditLayer" << "x" << "x" << 1 << QString();
     }
 
     void numericFields() {
@@ -309,7 +314,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(int, stored);
-        QFETCH(bool, refused);
+        QFETCH(QString, box);
+        const bool refused = !box.isEmpty();
         ScriptedDialogs dialogs;
         auto m = start();
         struct Row { const char* name; QLineEdit* edit; void (TWMain::*exit)(); std::int32_t EditOptions::*value; };
@@ -333,7 +339,7 @@ private slots:
             QCOMPARE(m->Options().*r.value, stored);
             QCOMPARE(dialogs.prompts.size(), std::size_t{refused ? 1u : 0u});
             if (refused) {
-                QCOMPARE(dialogs.prompts[0].text, std::string("異常値なので基本値に修正します。"));
+                QCOMPARE(QString::fromStdString(dialogs.prompts[0].text), box);
                 QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO"));
                 QCOMPARE(dialogs.prompts[0].buttons, platform::Buttons::Ok);
             }

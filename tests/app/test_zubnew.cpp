@@ -91,10 +91,8 @@ private slots:
         QTest::newRow("zero") << "0" << "10";
         QTest::newRow("negative") << "10" << "-5";
         QTest::newRow("above the cap") << "16385" << "1";
-        QTest::newRow("blank") << " " << "10";
-        QTest::newRow("letters") << "abc" << "10";
-        QTest::newRow("full-width digits") << "２５６" << "10";
         QTest::newRow("beyond 32 bits") << "10" << "99999999999";
+        QTest::newRow("far below") << "-99999999999" << "10";
     }
 
     void refusedSizes() {
@@ -120,6 +118,37 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(image.Width, 16384);
         QCOMPARE(image.Height, 1);
+    }
+
+    // A text that is no whole number stands for 256, as leaving the field reads it; the text stays.
+    void notANumberIs256_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<int>("wantWidth");
+        QTest::addColumn<int>("wantHeight");
+        QTest::newRow("letters") << "abc" << "10" << 256 << 10;
+        QTest::newRow("blank") << " " << "7" << 256 << 7;
+        QTest::newRow("full-width digits") << "40" << "２５６" << 40 << 256;
+        QTest::newRow("hexadecimal") << "0x20" << "0x20" << 256 << 256;
+    }
+
+    void notANumberIs256() {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(int, wantWidth);
+        QFETCH(int, wantHeight);
+        ScriptedDialogs dialogs;
+        ZImage image;
+        TWNew dlg(&m_owner, &m_owner, &image);
+        dlg.EditX->setText(width);
+        dlg.EditY->setText(height);
+        dlg.ButtonOKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dialogs.prompts.size(), std::size_t{0});
+        QCOMPARE(image.Width, wantWidth);
+        QCOMPARE(image.Height, wantHeight);
+        QCOMPARE(dlg.EditX->text(), width);
+        QCOMPARE(dlg.EditY->text(), height);
     }
 
     // Cancel and the close box leave the image untouched; Esc is tied to no button.

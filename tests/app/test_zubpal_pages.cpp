@@ -464,9 +464,19 @@ private slots:
         QCOMPARE(status, std::string("アンドゥ"));
         QCOMPARE(palette(doc.get()), beforePaste);
         QCOMPARE(doc->PaletteBitmap().pixel(14 * 16 + 8, 5 * 13 + 7), displayToRgb(beforePaste[94]));
+        // The swatch and the channel fields both show the current entry as restored.
+        const auto showsEntry = [&](std::uint32_t colour) {
+            QCOMPARE(doc->CurrentColour(), colour);
+            QCOMPARE(doc->ShapeMain->bitmap().pixel(28, 28), displayToRgb(colour));
+            QCOMPARE(doc->EditR->text(), QString::number(colour & 0xFF));
+            QCOMPARE(doc->EditB->text(), QString::number(colour >> 16 & 0xFF));
+        };
+        showsEntry(beforePaste[94]);
         doc->Redo(status);
+        doc->RefreshViews(nullptr);
         QCOMPARE(status, std::string("リドゥ"));
         QCOMPARE(palette(doc.get()), expected);
+        showsEntry(original[0]);
 
         // Cut off at row 15: a 2 x 2 block at (3, 15) writes row 15 only and never wraps.
         select(doc.get(), 5, 7, 6, 8);
@@ -494,31 +504,37 @@ private slots:
     void optionFields_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("box");  // the message shown, if any
+        const QString refusedText = QStringLiteral("異常値なので基本値に修正します。");
+        const QString capped = QStringLiteral("1 から 16384 までの値にしてください。16384 に修正します。");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("stored");  // the Options member behind the field; split fields: -
-        QTest::newRow("BG 256") << "EditBG" << "256" << true << "0" << 0;
-        QTest::newRow("BG 255") << "EditBG" << "255" << false << "255" << 255;
-        QTest::newRow("BG -1") << "EditBG" << "-1" << true << "0" << 0;
-        QTest::newRow("MX 0") << "EditMX" << "0" << true << "1" << 1;
-        QTest::newRow("MX -3") << "EditMX" << "-3" << true << "1" << 1;
-        QTest::newRow("MX word") << "EditMX" << "word" << true << "1" << 1;
-        QTest::newRow("MX blanks kept") << "EditMX" << " 4 " << false << " 4 " << 4;
-        QTest::newRow("MX beyond any image") << "EditMX" << "2000000" << true << "1" << 1;
-        QTest::newRow("MY 3") << "EditMY" << "3" << false << "3" << 3;
-        QTest::newRow("SX full width") << "EditSX" << QStringLiteral("１６") << true << "16" << 16;
-        QTest::newRow("SX 0") << "EditSX" << "0" << true << "16" << 16;
-        QTest::newRow("SY 1000") << "EditSY" << "1000" << false << "1000" << 1000;
-        QTest::newRow("SPX 7") << "EditSPX" << "7" << true << "32" << -1;
-        QTest::newRow("SPX 8") << "EditSPX" << "8" << false << "8" << -1;
-        QTest::newRow("SPY huge") << "EditSPY" << "99999999999" << true << "32" << -1;
-        QTest::newRow("SPY 4096") << "EditSPY" << "4096" << false << "4096" << -1;
+        QTest::newRow("BG 256") << "EditBG" << "256" << refusedText << "0" << 0;
+        QTest::newRow("BG 255") << "EditBG" << "255" << QString() << "255" << 255;
+        QTest::newRow("BG -1") << "EditBG" << "-1" << refusedText << "0" << 0;
+        QTest::newRow("MX 0") << "EditMX" << "0" << refusedText << "1" << 1;
+        QTest::newRow("MX -3") << "EditMX" << "-3" << refusedText << "1" << 1;
+        QTest::newRow("MX word") << "EditMX" << "word" << refusedText << "1" << 1;
+        QTest::newRow("MX blanks kept") << "EditMX" << " 4 " << QString() << " 4 " << 4;
+        // No spacing is refused for its size: beyond the largest image it is brought down to it.
+        QTest::newRow("MX beyond any image") << "EditMX" << "2000000" << capped << "16384" << 16384;
+        QTest::newRow("SY beyond 32 bits") << "EditSY" << "99999999999" << capped << "16384" << 16384;
+        QTest::newRow("SX at the cap") << "EditSX" << "16384" << QString() << "16384" << 16384;
+        QTest::newRow("MY 3") << "EditMY" << "3" << QString() << "3" << 3;
+        QTest::newRow("SX full width") << "EditSX" << QStringLiteral("１６") << refusedText << "16" << 16;
+        QTest::newRow("SX 0") << "EditSX" << "0" << refusedText << "16" << 16;
+        QTest::newRow("SY 1000") << "EditSY" << "1000" << QString() << "1000" << 1000;
+        QTest::newRow("SPX 7") << "EditSPX" << "7" << refusedText << "32" << -1;
+        QTest::newRow("SPX 8") << "EditSPX" << "8" << QString() << "8" << -1;
+        QTest::newRow("SPY huge") << "EditSPY" << "99999999999" << refusedText << "32" << -1;
+        QTest::newRow("SPY 4096") << "EditSPY" << "4096" << QString() << "4096" << -1;
     }
 
     void optionFields() {
         QFETCH(QString, field);
         QFETCH(QString, text);
-        QFETCH(bool, refused);
+        QFETCH(QString, box);
+        const bool refused = !box.isEmpty();
         QFETCH(QString, shown);
         QFETCH(int, stored);
         ScriptedDialogs dialogs;
@@ -544,7 +560,7 @@ private slots:
         QCOMPARE(dialogs.prompts.size(), std::size_t{refused ? 1u : 0u});
         if (refused) {
             const auto& p = dialogs.prompts[0];
-            QCOMPARE(p.text, std::string("異常値なので基本値に修正します。"));
+            QCOMPARE(QString::fromStdString(p.text), box);
             QCOMPARE(p.caption, std::string("ZUBO -Palette-"));
             QCOMPARE(p.icon, platform::Icon::Warning);
         }

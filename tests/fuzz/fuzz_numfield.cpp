@@ -53,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(got.has_value() == isNumber);
     if (got) FUZZ_CHECK(*got == want);
     FUZZ_CHECK(numfield::valueOrMinusOne(text) == (isNumber ? want : -1));
+    // Saturating: the same numbers, and a run of digits beyond 32 bits at the nearest end.
+    const auto saturated = numfield::parseSaturating(text);
+    if (isNumber) FUZZ_CHECK(saturated && *saturated == want);
+    const std::string t = trimmed(text);
+    const std::size_t sign = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    FUZZ_CHECK(saturated.has_value() == allOf(t, sign, decimalDigit));
+    if (saturated && !isNumber) FUZZ_CHECK(*saturated == (t[0] == '-' ? INT32_MIN : INT32_MAX));
 
     // The settings file reads the same decimals, and hexadecimal after "0x" or "$" up to 32 bits.
     std::int32_t profile = 0;

@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("INT_MIN") << everyInteger("-2147483648") << QPoint(-TWMain::kMaxWindowEdge, -TWMain::kMaxWindowEdge)
                                  << "0,-2147483648,1,1,-2147483648,16,16,0,0";
         QTest::newRow("INT_MAX") << everyInteger("2147483647") << QPoint(TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge)
-                                 << "0,2147483647,1,1,2147483647,16,16,100,100";
+                                 << "0,2147483647,16384,16384,2147483647,16384,16384,100,100";
         QTest::newRow("grid spacings 0 and -1")
             << QByteArray("[EDIT]\nMG_X=0\nMG_Y=-1\nSG_X=-1\nSG_Y=0\nUNDO=3\n") << QPoint(50, 50)
             << "0,65535,1,1,255,16,16,3,1";
