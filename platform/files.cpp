@@ -130,10 +130,8 @@ bool AtomicFile::open(std::string* why) {
         }
     }
     struct stat old;
-    bool exists = false;
-    if (::lstat(m_target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode)) {
-        exists = true;
-    } else if (errno != ENOENT) {
+    bool exists = ::lstat(m_target.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
         m_target = resolveTarget(m_target);
         exists = ::stat(m_target.c_str(), &old) == 0;
     }

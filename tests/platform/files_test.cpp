@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -77,6 +78,25 @@ TEST(AtomicWrite, FollowsSymlinks) {
     ASSERT_TRUE(write(dir / "dangling.ini", "made"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.ini"));
     EXPECT_EQ(readBytes(dir / "made.ini"), "made");
+}
+
+// Whether the target is a link is decided by looking at it, whatever an earlier call left in errno.
+TEST(AtomicWrite, LinkFollowedWhateverErrnoHeld) {
+    TempDir dir;
+    writeBytes(dir / "real.ini", "old");
+    ASSERT_EQ(symlink("real.ini", (dir / "link.ini").c_str()), 0);
+    for (const int stale : {0, ENOENT, EACCES}) {
+        SCOPED_TRACE(stale);
+        const std::string bytes = "errno " + std::to_string(stale);
+        platform::AtomicFile f(dir / "link.ini");
+        errno = stale;
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(f.write(bytes.data(), bytes.size()));
+        ASSERT_TRUE(f.commit());
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+        EXPECT_EQ(readBytes(dir / "real.ini"), bytes);
+        EXPECT_EQ(testing_support::folderNames(dir.path()), "link.ini real.ini");
+    }
 }
 
 TEST(AtomicWrite, FailureKeepsTheOldFile) {
