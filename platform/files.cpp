@@ -140,6 +140,11 @@ bool AtomicFile::open(std::string* why) {
         setWhy(why, S_ISDIR(old.st_mode) ? errorText(EISDIR) : "not a regular file");
         return false;
     }
+    // The rename needs only the folder to be writable: a file the user may not write is refused here.
+    if (exists && ::access(m_target.c_str(), W_OK) != 0) {
+        setWhy(why, errorText(errno));
+        return false;
+    }
     std::string folder = folderPart(m_target, PathStyle::Posix);
     std::string name = fileNamePart(m_target, PathStyle::Posix);
     if (name.empty()) {

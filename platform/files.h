@@ -11,7 +11,8 @@ namespace platform {
 // Writes `size` bytes to `path` through a temporary file in the same folder, flushed and renamed
 // over the target only when complete. A symlinked target is followed; an existing target's
 // permissions are kept (and its owner, where the process may give it); a dangling link gets the file
-// it names. A target that exists but is not a regular file (a folder, a FIFO, a device) is refused.
+// it names. A target that exists but is not a regular file (a folder, a FIFO, a device), or that the
+// user may not write, is refused.
 // On failure the old file is untouched, `why` says what failed and the result is false.
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
 

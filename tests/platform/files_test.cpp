@@ -1,13 +1,15 @@
-#include <gtest/gtest.h>
+#include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
-#include "platform/files.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -144,6 +146,52 @@ TEST(AtomicWrite, InPiecesAndUncommitted) {
     EXPECT_EQ(readBytes(dir / "k.zkd"), "abcd");
 }
 
+// What an unprivileged child's write reported: 1 written, 0 refused with a reason, 2 refused without one.
+int writeAsUser(const std::function<bool(std::string* why)>& write) {
+    std::string childWhy;
+    const int result = testing_support::runUnprivileged(
+        [&] {
+            std::string why;
+            if (write(&why)) return 1;
+            return why.empty() ? 2 : 0;
+        },
+        &childWhy);
+    EXPECT_NE(result, -1) << childWhy;
+    return result;
+}
+
+// A scratch folder of the unprivileged user's own, with files of theirs in it.
+struct UserFolder {
+    TempDir dir;
+    UserFolder(std::initializer_list<std::pair<const char*, mode_t>> files) {
+        EXPECT_TRUE(testing_support::giveToUnprivileged(dir.path()));
+        for (const auto& [name, mode] : files) {
+            writeBytes(dir / name, std::string("old ") + name);
+            EXPECT_TRUE(testing_support::giveToUnprivileged(dir / name));
+            EXPECT_EQ(chmod((dir / name).c_str(), mode), 0);
+        }
+    }
+    ~UserFolder() { chmod(dir.path().c_str(), 0700); }  // so that it can be removed
+    std::string operator/(const std::string& name) const { return dir / name; }
+};
+
+// Renaming a new file over the target needs only the folder to be writable; a file the user may not
+// write is refused all the same, a linked one included.
+TEST(UnprivilegedWrite, ReadOnlyTargetIsRefused) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    UserFolder folder({{"ro.ini", 0444}});
+    ASSERT_EQ(symlink("ro.ini", (folder / "link.ini").c_str()), 0);
+    for (const char* name : {"ro.ini", "link.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / name, "new", why); }), 0);
+        platform::WriteBatch batch;  // the careful way is taken inside a batch too
+        EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / name, "new", why); }), 0);
+    }
+    EXPECT_EQ(readBytes(folder / "ro.ini"), "old ro.ini");
+    EXPECT_EQ(modeOf(folder / "ro.ini"), 0444u);
+    EXPECT_EQ(testing_support::folderNames(folder.dir.path()), "link.ini ro.ini");
+}
+
 TEST(ReadLimited, RegularFilesOnlyWithinTheLimit) {
     TempDir dir;
     writeBytes(dir / "ten", "0123456789");
@@ -204,8 +252,13 @@ TEST(ReadPieces, ScattersInOrderAndStopsAtTheEnd) {
     writeBytes(dir / "data", bytes);
     std::FILE* f = std::fopen((dir / "data").c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    struct Case { std::uint64_t offset; std::size_t pieces; std::size_t expect; };
-    for (const Case c : {Case{0, 3000, 5000}, Case{7, 3000, 4993}, Case{0, 10, 20}, Case{5000, 4, 0}, Case{9000, 4, 0}}) {
+    struct Case {
+        std::uint64_t offset;
+        std::size_t pieces;
+        std::size_t expect;
+    };
+    for (const Case c :
+         {Case{0, 3000, 5000}, Case{7, 3000, 4993}, Case{0, 10, 20}, Case{5000, 4, 0}, Case{9000, 4, 0}}) {
         SCOPED_TRACE(c.offset);
         std::vector<std::string> out;
         std::vector<platform::ReadPiece> pieces;
