@@ -214,4 +214,25 @@ TEST(FailedWrites, ReadOnlyTargetIsRefused) {
     }
 }
 
+// A writable file in a folder that refuses new files is written in place; when its new size cannot
+// be reserved (the disk is full) the old file stays as it was and the failure is reported.
+TEST(FailedWrites, WrittenInPlaceWhenTheFolderRefusesNewFiles) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        UserFolder folder(0644, 0555);
+        const std::string path = folder.dir / "target.bmp";
+        int boxes = -1;
+        EXPECT_FALSE(writeInChild(w, path, 1000, &boxes, true));
+        EXPECT_EQ(boxes, std::string(w.name) == "key file" ? 1 : 0);
+        EXPECT_EQ(readText(path), "the old file\r\n");
+
+        EXPECT_TRUE(writeInChild(w, path, RLIM_INFINITY, &boxes, true));
+        EXPECT_EQ(boxes, 0);
+        EXPECT_GT(readText(path).size(), 1000u);
+        EXPECT_EQ(modeOf(path), 0644u);
+        EXPECT_EQ(entries(folder.dir.path()), 1u);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +162,11 @@ int writeAsUser(const std::function<bool(std::string* why)>& write) {
     return result;
 }
 
+ino_t inodeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 // A scratch folder of the unprivileged user's own, with files of theirs in it.
 struct UserFolder {
     TempDir dir;
@@ -190,6 +197,51 @@ TEST(UnprivilegedWrite, ReadOnlyTargetIsRefused) {
     EXPECT_EQ(readBytes(folder / "ro.ini"), "old ro.ini");
     EXPECT_EQ(modeOf(folder / "ro.ini"), 0444u);
     EXPECT_EQ(testing_support::folderNames(folder.dir.path()), "link.ini ro.ini");
+}
+
+// A folder that refuses new files leaves no room for a file beside the target: a writable target is
+// then written where it stands, its final size reserved first.
+TEST(UnprivilegedWrite, InPlaceWhenTheFolderRefusesNewFiles) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    UserFolder folder({{"a.ini", 0640}, {"ro.ini", 0444}});
+    ASSERT_EQ(chmod(folder.dir.path().c_str(), 0555), 0);
+    const ino_t inode = inodeOf(folder / "a.ini");
+    const std::string big(200 * 1024, 'b');  // more than the write buffer holds
+
+    EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / "a.ini", big, why); }), 1);
+    EXPECT_TRUE(readBytes(folder / "a.ini") == big);
+    // In pieces, shorter than before: the rest of the old file is cut off.
+    EXPECT_EQ(writeAsUser([&](std::string* why) {
+                  platform::AtomicFile f(folder / "a.ini");
+                  return f.open(why) && f.write("ab", 2) && f.write("cd", 2) && f.commit(why);
+              }),
+              1);
+    EXPECT_EQ(readBytes(folder / "a.ini"), "abcd");
+    // Dropped without commit: nothing of it reaches the file.
+    EXPECT_EQ(writeAsUser([&](std::string* why) {
+                  platform::AtomicFile f(folder / "a.ini");
+                  return f.open(why) && f.write(big.data(), big.size());
+              }),
+              1);
+    EXPECT_EQ(readBytes(folder / "a.ini"), "abcd");
+    // No room for the new size (a file size limit stands for a full disk): refused before a byte
+    // of the old file changes.
+    EXPECT_EQ(writeAsUser([&](std::string* why) {
+                  signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{1000, 1000};
+                  setrlimit(RLIMIT_FSIZE, &limit);
+                  return write(folder / "a.ini", big, why);
+              }),
+              0);
+    EXPECT_EQ(readBytes(folder / "a.ini"), "abcd");
+    EXPECT_EQ(inodeOf(folder / "a.ini"), inode);
+    EXPECT_EQ(modeOf(folder / "a.ini"), 0640u);
+
+    // Neither a new file nor a read-only one can be written there.
+    EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / "new.ini", "new", why); }), 0);
+    EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / "ro.ini", "new", why); }), 0);
+    EXPECT_EQ(readBytes(folder / "ro.ini"), "old ro.ini");
+    EXPECT_EQ(testing_support::folderNames(folder.dir.path()), "a.ini ro.ini");
 }
 
 TEST(ReadLimited, RegularFilesOnlyWithinTheLimit) {
