@@ -120,6 +120,7 @@ bool AtomicFile::open(std::string* why) {
             m_fd = fd;
             m_temp = m_target;
             m_direct = m_newTarget = true;
+            m_inPlace = false;
             m_failed = false;
             m_errno = 0;
             return true;
@@ -130,16 +131,19 @@ bool AtomicFile::open(std::string* why) {
         }
     }
     struct stat old;
-    bool exists = false;
-    if (::lstat(m_target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode)) {
-        exists = true;
-    } else if (errno != ENOENT) {
+    bool exists = ::lstat(m_target.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
         m_target = resolveTarget(m_target);
         exists = ::stat(m_target.c_str(), &old) == 0;
     }
     // Renaming over a folder, a device or a FIFO would replace it, not write into it.
     if (exists && !S_ISREG(old.st_mode)) {
         setWhy(why, S_ISDIR(old.st_mode) ? errorText(EISDIR) : "not a regular file");
+        return false;
+    }
+    // The rename needs only the folder to be writable: a file the user may not write is refused here.
+    if (exists && ::access(m_target.c_str(), W_OK) != 0) {
+        setWhy(why, errorText(errno));
         return false;
     }
     std::string folder = folderPart(m_target, PathStyle::Posix);
@@ -153,12 +157,16 @@ bool AtomicFile::open(std::string* why) {
     int fd = createTemp(joinPath(folder.empty() ? "." : folder, "." + name.substr(0, 64) + ".", PathStyle::Posix),
                         temp);
     if (fd < 0) {
-        setWhy(why, errorText(errno));
+        const int err = errno;
+        // A folder that refuses new files may still hold a file the user may write.
+        if (exists && (err == EACCES || err == EPERM || err == EROFS)) return openInPlace(why);
+        setWhy(why, errorText(err));
         return false;
     }
     m_fd = fd;
     m_temp = temp;
     m_direct = false;
+    m_inPlace = false;
     m_newTarget = !exists;
     m_failed = false;
     m_errno = 0;
@@ -173,10 +181,48 @@ bool AtomicFile::open(std::string* why) {
     return true;
 }
 
+bool AtomicFile::openInPlace(std::string* why) {
+    // Read access too where there is any: the emulation of posix_fallocate on a file system without
+    // it reads the file.
+    int fd = ::open(m_target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == EACCES) fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        setWhy(why, errorText(errno));
+        return false;
+    }
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // not swapped since looked at
+    if (!regular) {
+        setWhy(why, "not a regular file");
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_temp.clear();
+    m_direct = false;
+    m_inPlace = true;
+    m_newTarget = false;
+    m_failed = false;
+    m_errno = 0;
+    return true;
+}
+
 bool AtomicFile::write(const void* data, std::size_t size) {
     if (m_fd < 0 || m_failed) return false;
     if (size == 0) return true;
     const auto* bytes = static_cast<const unsigned char*>(data);
+    if (m_inPlace) {
+        // Nothing reaches the file before the whole size is known and reserved.
+        try {
+            m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+            return true;
+        } catch (const std::exception&) {  // more than memory holds
+            m_buffer = {};
+            m_failed = true;
+            m_errno = ENOMEM;
+            return false;
+        }
+    }
     // Small pieces (headers, a colour table, a small image's rows) go out as one write.
     if (m_buffer.size() + size <= kBufferBytes) {
         try {
@@ -212,6 +258,7 @@ bool AtomicFile::commit(std::string* why) {
         setWhy(why, "not open");
         return false;
     }
+    if (m_inPlace) return commitInPlace(why);
     if (!m_failed) flushBuffer();
     int err = m_failed ? m_errno : 0;
     // Inside a batch a new file is not flushed; a file that replaces another always is.
@@ -234,6 +281,29 @@ bool AtomicFile::commit(std::string* why) {
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
+    }
+    return true;
+}
+
+bool AtomicFile::commitInPlace(std::string* why) {
+    int err = m_failed ? m_errno : 0;
+    const std::size_t size = m_buffer.size();
+    if (!err && size > static_cast<std::size_t>(std::numeric_limits<off_t>::max())) err = EFBIG;
+    // Reserve the new size first: no room on the disk (or past the file size limit) fails here,
+    // while the old bytes are all still in place.
+    if (!err && size > 0) {
+        do err = ::posix_fallocate(m_fd, 0, static_cast<off_t>(size));
+        while (err == EINTR);
+    }
+    if (!err && !writeAll(m_fd, m_buffer.data(), size)) err = errno;
+    if (!err && ::ftruncate(m_fd, static_cast<off_t>(size)) != 0) err = errno;
+    if (!err && ::fsync(m_fd) != 0) err = errno;
+    if (::close(m_fd) != 0 && !err) err = errno;
+    m_fd = -1;
+    m_buffer = {};
+    if (err) {
+        setWhy(why, errorText(err));
+        return false;
     }
     return true;
 }

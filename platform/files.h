@@ -11,8 +11,13 @@ namespace platform {
 // Writes `size` bytes to `path` through a temporary file in the same folder, flushed and renamed
 // over the target only when complete. A symlinked target is followed; an existing target's
 // permissions are kept (and its owner, where the process may give it); a dangling link gets the file
-// it names. A target that exists but is not a regular file (a folder, a FIFO, a device) is refused.
-// On failure the old file is untouched, `why` says what failed and the result is false.
+// it names. A target that exists but is not a regular file (a folder, a FIFO, a device), or that the
+// user may not write, is refused. When the folder refuses the temporary file but the target is
+// writable, the target is written in place: its final size is reserved before any byte of it
+// changes, so a full disk leaves it untouched; only a failure past that point (an I/O error) can
+// leave it damaged, and that is reported too.
+// On a failure detected in advance the old file is untouched; `why` says what failed and the result
+// is false.
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
 
 // Many writes of new files as one: while a WriteBatch lives (batches nest; the state is the
@@ -28,7 +33,8 @@ public:
     WriteBatch& operator=(const WriteBatch&) = delete;
 };
 
-// The same in steps, for writers that produce their bytes piece by piece.
+// The same in steps, for writers that produce their bytes piece by piece. A file written in place
+// holds all its bytes in memory until commit, when its size is first known and can be reserved.
 class AtomicFile {
 public:
     explicit AtomicFile(std::string path);
@@ -43,11 +49,14 @@ private:
     std::string m_target;
     std::string m_temp;
     bool flushBuffer();
+    bool openInPlace(std::string* why);
+    bool commitInPlace(std::string* why);
     static constexpr std::size_t kBufferBytes = 64 * 1024;
 
     int m_fd = -1;
     bool m_newTarget = false;  // the target did not exist when the file was opened
     bool m_direct = false;     // written under the target's own name (a new file inside a batch)
+    bool m_inPlace = false;    // the target itself, open; every byte is held until commit
     std::vector<unsigned char> m_buffer;
     bool m_failed = false;
     int m_errno = 0;

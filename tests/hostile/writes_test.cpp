@@ -1,8 +1,8 @@
 // Every file the program writes (an image or split-save tile, the settings file, the key file)
 // replaces the old one only when complete: a failed write leaves it byte-identical and says so.
-// Tests run as root, and root ignores permission bits: a read-only file or folder does not stop a
-// write. Writes are made to fail by a file size limit in a child process (the disk filling up), a
-// missing folder, a parent that is a file, and a target that is a FIFO.
+// Writes are made to fail by a file size limit in a child process (the disk filling up), a missing
+// folder, a parent that is a file, a target that is a FIFO, and a read-only target. Root ignores
+// permission bits, so the permission cases run in a child that is an ordinary user.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +21,7 @@
 #include "plugin-host/zplgin.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,9 @@ namespace {
 
 using testing_support::TempDir;
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,10 +83,11 @@ const Writer kWriters[] = {
      }},
 };
 
-// Runs `writer` in a child whose files may not grow past `limit` bytes; what it reported.
-bool writeInChildWithLimit(const Writer& writer, const std::string& path, rlim_t limit, int* boxes) {
-    const pid_t child = fork();
-    if (child == 0) {
+// Runs `writer` in a child whose files may not grow past `limit` bytes, as an ordinary user when
+// `unprivileged`; what it reported.
+bool writeInChild(const Writer& writer, const std::string& path, rlim_t limit, int* boxes,
+                  bool unprivileged = false) {
+    const auto body = [&] {
         signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
         rlimit r{};
         getrlimit(RLIMIT_FSIZE, &r);
@@ -91,16 +95,25 @@ bool writeInChildWithLimit(const Writer& writer, const std::string& path, rlim_t
         setrlimit(RLIMIT_FSIZE, &r);
         int shown = 0;
         const bool ok = writer.write(path, &shown);
-        _exit((ok ? 1 : 0) | (shown << 1));
+        return (ok ? 1 : 0) | (shown << 1);
+    };
+    int status = -1;
+    std::string why;
+    if (unprivileged) {
+        status = testing_support::runUnprivileged(body, &why);
+    } else if (const pid_t child = fork(); child == 0) {
+        _exit(body());
+    } else if (child > 0) {
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        if (WIFEXITED(raw)) status = WEXITSTATUS(raw);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) {
-        ADD_FAILURE() << "the writer did not end normally";
+    if (status < 0) {
+        ADD_FAILURE() << "the writer did not end normally " << why;
         return true;
     }
-    *boxes = WEXITSTATUS(status) >> 1;
-    return WEXITSTATUS(status) & 1;
+    *boxes = status >> 1;
+    return status & 1;
 }
 
 TEST(FailedWrites, CutPartWayKeepsTheOldFile) {
@@ -110,12 +123,12 @@ TEST(FailedWrites, CutPartWayKeepsTheOldFile) {
         const std::string path = dir / "target.bmp";
         writeText(path, "the old file\r\n");
         int boxes = -1;
-        EXPECT_FALSE(writeInChildWithLimit(w, path, 1000, &boxes));
+        EXPECT_FALSE(writeInChild(w, path, 1000, &boxes));
         EXPECT_EQ(boxes, std::string(w.name) == "key file" ? 1 : 0);
         EXPECT_EQ(readText(path), "the old file\r\n");
         EXPECT_EQ(entries(dir.path()), 1u) << "no temporary file is left behind";
         // Without the limit the same write succeeds: the limit alone made it fail.
-        EXPECT_TRUE(writeInChildWithLimit(w, path, RLIM_INFINITY, &boxes));
+        EXPECT_TRUE(writeInChild(w, path, RLIM_INFINITY, &boxes));
         EXPECT_NE(readText(path), "the old file\r\n");
     }
 }
@@ -128,7 +141,8 @@ TEST(FailedWrites, UnwritablePlacesAreReported) {
         ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
         fs::create_symlink("fifo", dir / "to_fifo.bmp");
         fs::create_directory(dir / "folder.bmp");
-        for (const std::string& path : {dir / "missing/target.bmp", dir / "plain/target.bmp", dir / "to_fifo.bmp", dir / "folder.bmp"}) {
+        for (const std::string& path : {dir / "missing/target.bmp", dir / "plain/target.bmp",
+                                        dir / "to_fifo.bmp", dir / "folder.bmp"}) {
             SCOPED_TRACE(path);
             int boxes = -1;
             EXPECT_FALSE(w.write(path, &boxes));
@@ -141,14 +155,13 @@ TEST(FailedWrites, UnwritablePlacesAreReported) {
     }
 }
 
-// A read-only target is still written by root; its permissions stay, and a symlinked target is
-// followed, the link kept.
+// A replaced file keeps its permissions, and a symlinked target is followed, the link kept.
 TEST(FailedWrites, PermissionsKeptAndLinksFollowed) {
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.name);
         TempDir dir;
         writeText(dir / "real.bmp", "old");
-        ASSERT_EQ(chmod((dir / "real.bmp").c_str(), 0444), 0);
+        ASSERT_EQ(chmod((dir / "real.bmp").c_str(), 0604), 0);
         fs::create_symlink("real.bmp", dir / "link.bmp");
         int boxes = -1;
         ASSERT_TRUE(w.write(dir / "link.bmp", &boxes));
@@ -157,8 +170,68 @@ TEST(FailedWrites, PermissionsKeptAndLinksFollowed) {
         EXPECT_NE(readText(dir / "real.bmp"), "old");
         struct stat st {};
         ASSERT_EQ(stat((dir / "real.bmp").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
         EXPECT_EQ(entries(dir.path()), 2u);
+    }
+}
+
+// A scratch folder of the unprivileged user's own holding `target.bmp` of theirs with `mode`;
+// the folder gets `folderMode`.
+struct UserFolder {
+    TempDir dir;
+    UserFolder(mode_t mode, mode_t folderMode) {
+        writeText(dir / "target.bmp", "the old file\r\n");
+        EXPECT_TRUE(testing_support::giveToUnprivileged(dir.path()));
+        EXPECT_TRUE(testing_support::giveToUnprivileged(dir / "target.bmp"));
+        EXPECT_EQ(chmod((dir / "target.bmp").c_str(), mode), 0);
+        EXPECT_EQ(chmod(dir.path().c_str(), folderMode), 0);
+    }
+    ~UserFolder() { chmod(dir.path().c_str(), 0700); }  // so that it can be removed
+};
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file the user may not write is not replaced, even though the folder would let a new file be
+// renamed over it; the failure is reported as any other.
+TEST(FailedWrites, ReadOnlyTargetIsRefused) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        UserFolder folder(0444, 0755);
+        fs::create_symlink("target.bmp", folder.dir / "link.bmp");
+        for (const char* name : {"target.bmp", "link.bmp"}) {
+            SCOPED_TRACE(name);
+            int boxes = -1;
+            EXPECT_FALSE(writeInChild(w, folder.dir / name, RLIM_INFINITY, &boxes, true));
+            EXPECT_EQ(boxes, std::string(w.name) == "key file" ? 1 : 0);
+        }
+        EXPECT_EQ(readText(folder.dir / "target.bmp"), "the old file\r\n");
+        EXPECT_EQ(modeOf(folder.dir / "target.bmp"), 0444u);
+        EXPECT_EQ(entries(folder.dir.path()), 2u);
+    }
+}
+
+// A writable file in a folder that refuses new files is written in place; when its new size cannot
+// be reserved (the disk is full) the old file stays as it was and the failure is reported.
+TEST(FailedWrites, WrittenInPlaceWhenTheFolderRefusesNewFiles) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        UserFolder folder(0644, 0555);
+        const std::string path = folder.dir / "target.bmp";
+        int boxes = -1;
+        EXPECT_FALSE(writeInChild(w, path, 1000, &boxes, true));
+        EXPECT_EQ(boxes, std::string(w.name) == "key file" ? 1 : 0);
+        EXPECT_EQ(readText(path), "the old file\r\n");
+
+        EXPECT_TRUE(writeInChild(w, path, RLIM_INFINITY, &boxes, true));
+        EXPECT_EQ(boxes, 0);
+        EXPECT_GT(readText(path).size(), 1000u);
+        EXPECT_EQ(modeOf(path), 0644u);
+        EXPECT_EQ(entries(folder.dir.path()), 1u);
     }
 }
 

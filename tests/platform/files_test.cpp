@@ -1,12 +1,17 @@
-#include <gtest/gtest.h>
+#include "platform/files.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
-#include "platform/files.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -79,6 +84,25 @@ TEST(AtomicWrite, FollowsSymlinks) {
     EXPECT_EQ(readBytes(dir / "made.ini"), "made");
 }
 
+// Whether the target is a link is decided by looking at it, whatever an earlier call left in errno.
+TEST(AtomicWrite, LinkFollowedWhateverErrnoHeld) {
+    TempDir dir;
+    writeBytes(dir / "real.ini", "old");
+    ASSERT_EQ(symlink("real.ini", (dir / "link.ini").c_str()), 0);
+    for (const int stale : {0, ENOENT, EACCES}) {
+        SCOPED_TRACE(stale);
+        const std::string bytes = "errno " + std::to_string(stale);
+        platform::AtomicFile f(dir / "link.ini");
+        errno = stale;
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(f.write(bytes.data(), bytes.size()));
+        ASSERT_TRUE(f.commit());
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+        EXPECT_EQ(readBytes(dir / "real.ini"), bytes);
+        EXPECT_EQ(testing_support::folderNames(dir.path()), "link.ini real.ini");
+    }
+}
+
 TEST(AtomicWrite, FailureKeepsTheOldFile) {
     TempDir dir;
     writeBytes(dir / "keep.ini", "old bytes\r\n");
@@ -122,6 +146,102 @@ TEST(AtomicWrite, InPiecesAndUncommitted) {
     ASSERT_TRUE(f.write("cd", 2));
     ASSERT_TRUE(f.commit());
     EXPECT_EQ(readBytes(dir / "k.zkd"), "abcd");
+}
+
+// What an unprivileged child's write reported: 1 written, 0 refused with a reason, 2 refused without one.
+int writeAsUser(const std::function<bool(std::string* why)>& write) {
+    std::string childWhy;
+    const int result = testing_support::runUnprivileged(
+        [&] {
+            std::string why;
+            if (write(&why)) return 1;
+            return why.empty() ? 2 : 0;
+        },
+        &childWhy);
+    EXPECT_NE(result, -1) << childWhy;
+    return result;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A scratch folder of the unprivileged user's own, with files of theirs in it.
+struct UserFolder {
+    TempDir dir;
+    UserFolder(std::initializer_list<std::pair<const char*, mode_t>> files) {
+        EXPECT_TRUE(testing_support::giveToUnprivileged(dir.path()));
+        for (const auto& [name, mode] : files) {
+            writeBytes(dir / name, std::string("old ") + name);
+            EXPECT_TRUE(testing_support::giveToUnprivileged(dir / name));
+            EXPECT_EQ(chmod((dir / name).c_str(), mode), 0);
+        }
+    }
+    ~UserFolder() { chmod(dir.path().c_str(), 0700); }  // so that it can be removed
+    std::string operator/(const std::string& name) const { return dir / name; }
+};
+
+// Renaming a new file over the target needs only the folder to be writable; a file the user may not
+// write is refused all the same, a linked one included.
+TEST(UnprivilegedWrite, ReadOnlyTargetIsRefused) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    UserFolder folder({{"ro.ini", 0444}});
+    ASSERT_EQ(symlink("ro.ini", (folder / "link.ini").c_str()), 0);
+    for (const char* name : {"ro.ini", "link.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / name, "new", why); }), 0);
+        platform::WriteBatch batch;  // the careful way is taken inside a batch too
+        EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / name, "new", why); }), 0);
+    }
+    EXPECT_EQ(readBytes(folder / "ro.ini"), "old ro.ini");
+    EXPECT_EQ(modeOf(folder / "ro.ini"), 0444u);
+    EXPECT_EQ(testing_support::folderNames(folder.dir.path()), "link.ini ro.ini");
+}
+
+// A folder that refuses new files leaves no room for a file beside the target: a writable target is
+// then written where it stands, its final size reserved first.
+TEST(UnprivilegedWrite, InPlaceWhenTheFolderRefusesNewFiles) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    UserFolder folder({{"a.ini", 0640}, {"ro.ini", 0444}});
+    ASSERT_EQ(chmod(folder.dir.path().c_str(), 0555), 0);
+    const ino_t inode = inodeOf(folder / "a.ini");
+    const std::string big(200 * 1024, 'b');  // more than the write buffer holds
+
+    EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / "a.ini", big, why); }), 1);
+    EXPECT_TRUE(readBytes(folder / "a.ini") == big);
+    // In pieces, shorter than before: the rest of the old file is cut off.
+    EXPECT_EQ(writeAsUser([&](std::string* why) {
+                  platform::AtomicFile f(folder / "a.ini");
+                  return f.open(why) && f.write("ab", 2) && f.write("cd", 2) && f.commit(why);
+              }),
+              1);
+    EXPECT_EQ(readBytes(folder / "a.ini"), "abcd");
+    // Dropped without commit: nothing of it reaches the file.
+    EXPECT_EQ(writeAsUser([&](std::string* why) {
+                  platform::AtomicFile f(folder / "a.ini");
+                  return f.open(why) && f.write(big.data(), big.size());
+              }),
+              1);
+    EXPECT_EQ(readBytes(folder / "a.ini"), "abcd");
+    // No room for the new size (a file size limit stands for a full disk): refused before a byte
+    // of the old file changes.
+    EXPECT_EQ(writeAsUser([&](std::string* why) {
+                  signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{1000, 1000};
+                  setrlimit(RLIMIT_FSIZE, &limit);
+                  return write(folder / "a.ini", big, why);
+              }),
+              0);
+    EXPECT_EQ(readBytes(folder / "a.ini"), "abcd");
+    EXPECT_EQ(inodeOf(folder / "a.ini"), inode);
+    EXPECT_EQ(modeOf(folder / "a.ini"), 0640u);
+
+    // Neither a new file nor a read-only one can be written there.
+    EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / "new.ini", "new", why); }), 0);
+    EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / "ro.ini", "new", why); }), 0);
+    EXPECT_EQ(readBytes(folder / "ro.ini"), "old ro.ini");
+    EXPECT_EQ(testing_support::folderNames(folder.dir.path()), "a.ini ro.ini");
 }
 
 TEST(ReadLimited, RegularFilesOnlyWithinTheLimit) {
@@ -184,8 +304,13 @@ TEST(ReadPieces, ScattersInOrderAndStopsAtTheEnd) {
     writeBytes(dir / "data", bytes);
     std::FILE* f = std::fopen((dir / "data").c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    struct Case { std::uint64_t offset; std::size_t pieces; std::size_t expect; };
-    for (const Case c : {Case{0, 3000, 5000}, Case{7, 3000, 4993}, Case{0, 10, 20}, Case{5000, 4, 0}, Case{9000, 4, 0}}) {
+    struct Case {
+        std::uint64_t offset;
+        std::size_t pieces;
+        std::size_t expect;
+    };
+    for (const Case c :
+         {Case{0, 3000, 5000}, Case{7, 3000, 4993}, Case{0, 10, 20}, Case{5000, 4, 0}, Case{9000, 4, 0}}) {
         SCOPED_TRACE(c.offset);
         std::vector<std::string> out;
         std::vector<platform::ReadPiece> pieces;
