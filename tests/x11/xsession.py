@@ -10,6 +10,7 @@ used, so any python3 runs it.
 
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -130,11 +131,11 @@ class XSession:
         read_fd, write_fd = os.pipe()
         w, h = self.size
         # -displayfd: the server picks a free display and writes its number once it accepts clients.
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp",
-             "-fbdir", fbdir, "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.tmp, "xvfb.log"), "wb"))
+        with open(os.path.join(self.tmp, "xvfb.log"), "wb") as log:
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp",
+                 "-fbdir", fbdir, "-noreset"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_fd)
         text = b""
         deadline = time.monotonic() + DEFAULT_TIMEOUT
@@ -142,7 +143,6 @@ class XSession:
             while not text.endswith(b"\n"):
                 if time.monotonic() > deadline or self._xvfb.poll() is not None:
                     raise XError("Xvfb did not start: " + self._log("xvfb.log"))
-                import select
                 ready, _, _ = select.select([read_fd], [], [], 0.2)
                 if ready:
                     chunk = os.read(read_fd, 16)
@@ -155,8 +155,9 @@ class XSession:
         self._fbfile = os.path.join(fbdir, "Xvfb_screen0")
 
     def _start_wm(self):
-        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdout=subprocess.DEVNULL,
-                                    stderr=open(os.path.join(self.tmp, "openbox.log"), "wb"))
+        with open(os.path.join(self.tmp, "openbox.log"), "wb") as log:
+            self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdout=subprocess.DEVNULL,
+                                        stderr=log)
 
         def wm_ready():
             if self._wm.poll() is not None:
@@ -194,10 +195,16 @@ class XSession:
 
     # --- windows ---
 
+    def search(self, pattern, visible=True):
+        """Ids of the top-level windows whose name matches an extended regular expression (any case)."""
+        # Top-level windows are children of the root or of a window manager's frame: searching no
+        # deeper is many times faster than walking every widget's window.
+        args = ["search", "--maxdepth", 2] + (["--onlyvisible"] if visible else []) + ["--name", pattern]
+        return self.xdotool(*args, check=False)
+
     def windows(self, caption, visible=True):
         """Ids of the windows whose caption is exactly `caption` (mapped ones only when `visible`)."""
-        args = ["search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{_ere_escape(caption)}$"]
-        out = self.xdotool(*args, check=False)
+        out = self.search(f"^{_ere_escape(caption)}$", visible)
         ids = [int(w) for w in out.split()]
         # xdotool ignores case; the caption must match exactly.
         return [w for w in ids if self.window_name(w) == caption]
@@ -226,7 +233,7 @@ class XSession:
     def popup(self, timeout=DEFAULT_TIMEOUT):
         """The visible pop-up (override-redirect) window, such as an open menu."""
         def find():
-            for w in self.xdotool("search", "--onlyvisible", "--name", ".*", check=False).split():
+            for w in self.search(".*").split():
                 info = self.run(["xwininfo", "-id", w], check=False).stdout
                 if "Override Redirect State: yes" in info and "Map State: IsViewable" in info:
                     g = self.geometry(int(w))
@@ -301,9 +308,8 @@ class Zubo:
                                 "HOME": self.home, "LANG": "C.UTF-8"})
         for k in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "SESSION_MANAGER"):
             env.pop(k, None)
-        log = open(os.path.join(self.folder, f"run{self._runs}.log"), "wb")
-        self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdout=log, stderr=log)
-        log.close()
+        with open(os.path.join(self.folder, f"run{self._runs}.log"), "wb") as log:
+            self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdout=log, stderr=log)
         if wait:
             return self.main_window()
         return None
@@ -372,7 +378,7 @@ class Zubo:
     def new_document(self, width=None, height=None):
         """"新規作成" from the document list's menu and OK in the new-image dialog; returns the
         caption of the new document's window."""
-        before = set(self.session.xdotool("search", "--name", ".", check=False).split())
+        before = set(self.session.search(".", visible=False).split())
         self.file_list_menu().choose(0)
         dlg = self.session.wait_window("ZUBO -New-")
         if width is not None or height is not None:
@@ -382,7 +388,7 @@ class Zubo:
         self.session.wait_no_window("ZUBO -New-")
 
         def new_palette():
-            for w in self.session.xdotool("search", "--onlyvisible", "--name", "新規作成", check=False).split():
+            for w in self.session.search("新規作成").split():
                 name = self.session.window_name(int(w))
                 if w not in before and name and name.startswith("新規作成"):
                     return name
