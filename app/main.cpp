@@ -24,7 +24,10 @@ int main(int argc, char* argv[]) {
 
     try {
         TWMain mainWindow(platform::programPath());
-        QObject::connect(&mainWindow, &TWMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit, not quit: quit first asks every window to close and is called off by any that
+        // refuses, and a document window's close only hides it.
+        QObject::connect(
+            &mainWindow, &TWMain::Closed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         // Asked to end from outside (logout, kill): close as from the window, so the settings and
         // key files are written.
         platform::onTerminationRequest(&app, [&mainWindow] { mainWindow.close(); });
