@@ -147,7 +147,9 @@ private:
             dlg.setNameFilters(qnames);
             if (r.filterIndex >= 1 && r.filterIndex <= qnames.size()) dlg.selectNameFilter(qnames.at(r.filterIndex - 1));
         }
-        dlg.setDefaultSuffix(qs(r.defaultExt));
+        // An extension the dialog appends is written in lower case, as names are on this system; what
+        // the user typed stays as typed.
+        dlg.setDefaultSuffix(qs(r.defaultExt).toLower());
         if (!r.folder.empty()) dlg.setDirectory(qs(r.folder));
         if (!r.path.empty()) dlg.selectFile(qs(r.path));
         int current = r.filterIndex;
@@ -157,7 +159,7 @@ private:
             current = index;
             if (save && r.typeChanged) {
                 r.defaultExt = r.typeChanged(index);
-                dlg.setDefaultSuffix(qs(r.defaultExt));
+                dlg.setDefaultSuffix(qs(r.defaultExt).toLower());
             }
         });
         if (dlg.exec() != QDialog::Accepted) return false;

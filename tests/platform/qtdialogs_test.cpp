@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include "platform/qtdialogs.h"
 
 namespace {
@@ -30,6 +35,36 @@ TEST(QtDialogs, WithoutAnApplicationBoxesAnswerAsClosed) {
     std::uint32_t colour = 0x123456;
     EXPECT_FALSE(d.chooseColour(nullptr, colour));
     EXPECT_EQ(colour, 0x123456u);
+}
+
+// Runs after the test above: from here on the process has an application.
+TEST(QtDialogs, SaveAppendsTheDefaultExtensionInLowerCase) {
+    int argc = 1;
+    char name[] = "qtdialogs_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* typed;
+        const char* chosen;
+    } cases[] = {{"pic", "pic.bmp"}, {"pic.BMP", "pic.BMP"}, {"Pic.Bmp", "Pic.Bmp"}};
+    for (const auto& c : cases) {
+        platform::FileRequest r;
+        r.filter = "ビットマップデータ(*.bmp)|*.BMP;*.DIB";
+        r.defaultExt = "BMP";
+        r.folder = dir.path().toStdString();
+        // The user types a name and confirms.
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(QString::fromUtf8(c.typed));
+            QMetaObject::invokeMethod(dlg, "accept");
+        });
+        ASSERT_TRUE(platform::qtDialogs().saveFile(r));
+        EXPECT_EQ(r.path, dir.filePath(QString::fromUtf8(c.chosen)).toStdString()) << c.typed;
+        EXPECT_EQ(r.defaultExt, "BMP");
+    }
 }
 
 }  // namespace
