@@ -118,7 +118,8 @@ struct TWMain::NumericField {
 TWMain::TWMain(const std::string& programPath)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_programPath(programPath) {
+      m_programPath(programPath),
+      m_settingsPlace(platform::settingsPlace(platform::folderPart(programPath))) {
     setWindowTitle(QStringLiteral("ZUBO -Main-"));
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPixelSize(12);
@@ -383,6 +384,14 @@ void TWMain::BuildInfoPage() {
     LabelUrl->setStyleSheet(QStringLiteral("color: #0000FF;"));
     LabelUrl->setCursor(Qt::PointingHandCursor);
     LabelUrl->installEventFilter(this);
+
+    // Which settings and key files this copy uses: beside the program or in the user's folder.
+    LabelSettings = new QLabel(qs("設定ファイル: " + SettingsPath() + "\nキーファイル: " + KeyFilePath()), TabInfo);
+    LabelSettings->setObjectName(QStringLiteral("LabelSettings"));
+    LabelSettings->setGeometry(4, 102, 290, 60);
+    LabelSettings->setWordWrap(true);
+    LabelSettings->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelSettings->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 bool TWMain::eventFilter(QObject* watched, QEvent* event) {
@@ -406,8 +415,12 @@ bool TWMain::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Start-up and shutdown
 
-std::string TWMain::SettingsPath() const { return platform::replaceExtension(m_programPath, ".ini"); }
-std::string TWMain::KeyFilePath() const { return platform::replaceExtension(m_programPath, ".zkd"); }
+std::string TWMain::SettingsPath() const {
+    return platform::joinPath(m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(m_programPath, ".ini")));
+}
+std::string TWMain::KeyFilePath() const {
+    return platform::joinPath(m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(m_programPath, ".zkd")));
+}
 std::string TWMain::ProgramFolder() const { return platform::folderPart(m_programPath); }
 
 void TWMain::BoundOptions(EditOptions& o) {
@@ -427,8 +440,9 @@ void TWMain::FormCreate() {
     m_fileHost = std::make_unique<ZPlgin>();
     m_toolHost = std::make_unique<ZPlgtl>();
     m_keys = std::make_unique<ZKeychg>();
+    platform::makeFolders(m_settingsPlace.folder);  // the key page writes its file at every change
 
-    m_keys->LoadKeys(KeyFilePath());
+    m_keys->LoadKeys(platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(KeyFilePath())));
     FillKeyList();
 
     ReadSettings();
@@ -440,10 +454,11 @@ void TWMain::FormCreate() {
 }
 
 void TWMain::ReadSettings() {
-    const std::string path = SettingsPath();
+    const std::string path = platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(SettingsPath()));
     std::int32_t save = 0;
     std::int32_t pathIndex = 0;
-    std::string plgf = ProgramFolder();
+    const std::string installed = platform::installedPluginFolder(ProgramFolder());
+    std::string plgf = installed.empty() ? ProgramFolder() : installed;
     std::string plgt = plgf;
     m_options = EditOptions{};
     if (platform::fileExists(path)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/zubtypes.h"
+#include "platform/settingsplace.h"
 
 class QAction;
 class QButtonGroup;
@@ -69,11 +70,14 @@ public:
     void FormDestroy();
     void PExitClick();
     std::int32_t NewCounter() const { return m_newCounter; }
-    std::string SettingsPath() const;  // program path with ".ini"
-    std::string KeyFilePath() const;   // program path with ".zkd"
+    // The settings file and the key file are named after the program (".ini", ".zkd") and written
+    // beside it, or in the user's configuration folder when the program is installed or its folder
+    // may not be written (platform::settingsPlace).
+    std::string SettingsPath() const;
+    std::string KeyFilePath() const;
     std::string ProgramFolder() const;
     // Settings-file values that would harm a document are brought into range: a grid spacing below 1
-    // (or above the largest image side) becomes its default, BG_N outside 0..255 becomes 0, UNDO and
+    // becomes its default and one above kMaxGridSpacing the cap, BG_N outside 0..255 becomes 0, UNDO and
     // LAYER are clamped to 0..kMaxHistory and 0..kMaxLayers.
     static constexpr std::int32_t kMaxHistory = 100;
     static constexpr std::int32_t kMaxLayers = 100;
@@ -197,6 +201,7 @@ public:
     QLabel* LabelVersion;
     QLabel* LabelMail;
     QLabel* LabelUrl;
+    QLabel* LabelSettings;
 
 signals:
     // The window was closed: the program ends.
@@ -227,6 +232,7 @@ private:
     std::int32_t PageModifiers() const;
 
     std::string m_programPath;
+    platform::SettingsPlace m_settingsPlace;
     EditOptions m_options;
     std::int32_t m_newCounter = 0;
     std::vector<DocumentEntry> m_documents;

@@ -146,6 +146,39 @@ private slots:
         QCOMPARE(QFileInfo(keyFile()).size(), 0);
     }
 
+    // An installed program finds its plug-ins in lib/zubo/plugins and keeps its settings and key
+    // files in the user's folder, where they survive a restart; nothing is written beside it.
+    void installedProgramKeepsItsFilesInTheUserFolder() {
+        ScriptedDialogs dialogs;
+        const QString plugins = file(QStringLiteral("prefix/lib/zubo/plugins"));
+        copyPlugins(plugins);
+        QVERIFY(QDir().mkpath(file(QStringLiteral("prefix/bin"))));
+        const std::string exe = file(QStringLiteral("prefix/bin/zubo")).toStdString();
+        const QString config = file(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        const QString userIni = config + QStringLiteral("/zubo/zubo.ini");
+        {
+            TWMain m(exe);
+            QCOMPARE(m.EditPlgF->text(), plugins);
+            QCOMPARE(m.EditPlgT->text(), plugins);
+            QCOMPARE(m.LabelPlgF->text(), QStringLiteral("プラグイン数 [1]"));
+            QCOMPARE(m.SettingsPath(), userIni.toStdString());
+            QVERIFY(m.LabelSettings->text().contains(userIni));
+            m.EditUndo->setText(QStringLiteral("7"));
+            m.EditUndoExit();
+        }
+        QVERIFY(QFile::exists(userIni));
+        QVERIFY(QFile::exists(config + QStringLiteral("/zubo/zubo.zkd")));
+        QVERIFY(!QFile::exists(file(QStringLiteral("prefix/bin/zubo.ini"))));
+        QVERIFY(!QFile::exists(file(QStringLiteral("prefix/bin/zubo.zkd"))));
+        {
+            TWMain again(exe);
+            QCOMPARE(again.Options().UNDO, 7);
+        }
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
     void settingsFile_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QPoint>("pos");
