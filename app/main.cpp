@@ -3,6 +3,7 @@
 #include <QFont>
 #include <exception>
 
+#include "app/translation.h"
 #include "app/zubmain.h"
 #include "platform/dialogs.h"
 #include "platform/instancelock.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     // and the windows' captions are exact texts of their own.
     QApplication::setApplicationName(QStringLiteral("ZUBO"));
     platform::setApplicationTitle("ZUBO");
+    installQtJapanese();
     // The forms name the font they were designed with; this is the one installed here.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"));
 

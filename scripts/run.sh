@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)"
+# Only what running needs: the program and its plug-ins (the test command builds the rest).
+cmake --build --preset release -j"$(nproc)" --target zubo
 exec build/release/out/zubo

@@ -3,8 +3,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
+#include "app/translation.h"
 #include "app/zubnew.h"
 #include "image/zimage.h"
 #include "tests/support/scripted_dialogs.h"
@@ -149,6 +151,22 @@ private slots:
         QCOMPARE(image.Height, wantHeight);
         QCOMPARE(dlg.EditX->text(), width);
         QCOMPARE(dlg.EditY->text(), height);
+    }
+
+    // Qt's own dialogs read in Japanese like the program's windows.
+    void qtDialogsSpeakJapanese() {
+        QVERIFY(installQtJapanese());
+        QVERIFY(installQtJapanese());  // once is enough; a second call changes nothing
+        const struct {
+            const char* context;
+            const char* source;
+        } texts[] = {{"QFileDialog", "Look in:"}, {"QFileDialog", "File &name:"}, {"QPlatformTheme", "Cancel"},
+                     {"QColorDialog", "&Red:"}};
+        for (const auto& t : texts) {
+            const QString shown = QCoreApplication::translate(t.context, t.source);
+            QVERIFY2(shown != QString::fromLatin1(t.source), t.source);
+            QVERIFY2(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x3000; }), t.source);
+        }
     }
 
     // Cancel and the close box leave the image untouched; Esc is tied to no button.
