@@ -1,19 +1,38 @@
 // Program entry: one instance at a time, then the main window until it is closed.
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/translation.h"
 #include "app/zubmain.h"
 #include "platform/dialogs.h"
+#include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/sjis.h"
 #include "platform/termination.h"
 
+namespace {
+
+constexpr const char* kInstance = "ZUBOMUTEX";
+
+std::vector<std::string> fileArguments(int argc, char* argv[]) {
+    return platform::filesFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    // A second instance ends at once and silently; the first is left alone.
-    platform::InstanceLock lock = platform::InstanceLock::acquire("ZUBOMUTEX");
-    if (!lock) return 1;
+    platform::InstanceLock lock = platform::InstanceLock::acquire(kInstance);
+    if (!lock) {
+        // A second start ends at once; the files it was given go to the instance that runs.
+        const std::vector<std::string> files = fileArguments(argc, argv);
+        if (files.empty()) return 1;
+        QCoreApplication core(argc, argv);
+        return platform::sendToInstance(kInstance, files) ? 0 : 1;
+    }
 
     QApplication app(argc, argv);
     // The application name, not a display name: Qt appends a display name to every window title,
@@ -33,7 +52,20 @@ int main(int argc, char* argv[]) {
         // Asked to end from outside (logout, kill): close as from the window, so the settings and
         // key files are written.
         platform::onTerminationRequest(&app, [&mainWindow] { mainWindow.close(); });
+        // Files of later starts open here, as a drop does, and bring the main window forward.
+        platform::InstanceChannel channel;
+        channel.listen(kInstance, [&mainWindow](const std::vector<std::string>& files) {
+            mainWindow.DropFiles(files);
+            mainWindow.setWindowState(mainWindow.windowState() & ~Qt::WindowMinimized);
+            mainWindow.show();
+            mainWindow.raise();
+            mainWindow.activateWindow();
+        });
         mainWindow.show();
+        // Files named on the command line open once the window is up, as if dropped on it.
+        const std::vector<std::string> files = fileArguments(argc, argv);
+        if (!files.empty())
+            QTimer::singleShot(0, &mainWindow, [&mainWindow, files] { mainWindow.DropFiles(files); });
         app.exec();
     } catch (const std::exception& e) {
         platform::messageBox(nullptr, e.what(), platform::applicationTitle(), platform::Icon::Error);

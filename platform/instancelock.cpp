@@ -26,14 +26,19 @@ std::string lockFolder() {
 
 }  // namespace
 
-InstanceLock InstanceLock::acquire(const std::string& name) {
+std::string instanceFile(const std::string& name, const std::string& suffix) {
     // The name becomes part of a file name: keep it to harmless characters.
     std::string safe;
     for (char c : name.substr(0, 64)) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_';
         safe += ok ? c : '_';
     }
-    std::string path = lockFolder() + "/zubo-" + safe + "-" + std::to_string(::getuid()) + ".lock";
+    return lockFolder() + "/zubo-" + safe + "-" + std::to_string(::getuid()) + suffix;
+}
+
+InstanceLock InstanceLock::acquire(const std::string& name) {
+    const std::string path = instanceFile(name, ".lock");
     // O_NOFOLLOW: in /tmp another user could plant a link to a file of ours.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd < 0) return {};

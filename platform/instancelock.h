@@ -5,12 +5,15 @@
 
 namespace platform {
 
+// The file of the instance named `name` with `suffix` (".lock", ".sock"): named after `name` and
+// the user id, in $XDG_RUNTIME_DIR when that is a private folder of the user, else in /tmp.
+std::string instanceFile(const std::string& name, const std::string& suffix);
+
 class InstanceLock {
 public:
     InstanceLock() = default;
     // Takes the lock `name` for this user; empty when another process holds it or it cannot be made.
-    // It is an exclusive flock on a file named after `name` and the user id, in $XDG_RUNTIME_DIR when
-    // that is a private folder of the user, else in /tmp.
+    // It is an exclusive flock on instanceFile(name, ".lock").
     static InstanceLock acquire(const std::string& name);
     explicit operator bool() const { return m_fd >= 0; }
 

@@ -299,8 +299,9 @@ class Zubo:
         self.proc = None
         self._runs = 0
 
-    def start(self, wait=True):
-        """Starts the program; with `wait`, returns once its main window is shown."""
+    def start(self, wait=True, args=()):
+        """Starts the program (with command-line `args`); with `wait`, returns once its main window
+        is shown."""
         if self.proc and self.proc.poll() is None:
             raise XError("the program is still running")
         self._runs += 1
@@ -309,10 +310,17 @@ class Zubo:
         for k in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "SESSION_MANAGER"):
             env.pop(k, None)
         with open(os.path.join(self.folder, f"run{self._runs}.log"), "wb") as log:
-            self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdout=log, stderr=log)
+            self.proc = subprocess.Popen([self.exe, *args], cwd=self.folder, env=env, stdout=log, stderr=log)
         if wait:
             return self.main_window()
         return None
+
+    def run_second(self, args=(), timeout=DEFAULT_TIMEOUT):
+        """Runs another start of the program beside the running one; returns its exit code."""
+        env = self.session.env({"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime,
+                                "HOME": self.home, "LANG": "C.UTF-8"})
+        return subprocess.run([self.exe, *args], cwd=self.folder, env=env, capture_output=True,
+                              timeout=timeout).returncode
 
     def main_window(self, timeout=DEFAULT_TIMEOUT):
         return self.session.wait_window("ZUBO -Main-", timeout)
