@@ -281,8 +281,20 @@ class XSession:
 class Zubo:
     """One copy of the built program in a scratch folder, run on a session's display."""
 
-    def __init__(self, session, out_dir=None, name="zubo"):
+    def __init__(self, session, out_dir=None, name="zubo", installed=None):
         self.session = session
+        self._runs = 0
+        self.proc = None
+        if installed:
+            # An installed program runs where it lies and keeps its files in the user's folder.
+            self.exe = installed
+            self.folder = os.path.dirname(installed)
+            self.runtime = tempfile.mkdtemp(prefix="run-", dir=session.tmp)
+            self.home = tempfile.mkdtemp(prefix="home-", dir=session.tmp)
+            self.ini = os.path.join(self.home, ".config", "zubo", "zubo.ini")
+            self.zkd = os.path.join(self.home, ".config", "zubo", "zubo.zkd")
+            self._logdir = self.home
+            return
         out_dir = out_dir or os.environ.get("ZUBO_OUT")
         if not out_dir or not os.path.isfile(os.path.join(out_dir, "zubo")):
             raise XError("ZUBO_OUT must name the folder of the built program")
@@ -296,6 +308,7 @@ class Zubo:
         self.exe = os.path.join(self.folder, "zubo")
         self.ini = os.path.join(self.folder, "zubo.ini")
         self.zkd = os.path.join(self.folder, "zubo.zkd")
+        self._logdir = self.folder
         self.proc = None
         self._runs = 0
 
@@ -306,10 +319,11 @@ class Zubo:
             raise XError("the program is still running")
         self._runs += 1
         env = self.session.env({"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime,
-                                "HOME": self.home, "LANG": "C.UTF-8"})
+                                "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+                                "LANG": "C.UTF-8"})
         for k in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "SESSION_MANAGER"):
             env.pop(k, None)
-        with open(os.path.join(self.folder, f"run{self._runs}.log"), "wb") as log:
+        with open(os.path.join(self._logdir, f"run{self._runs}.log"), "wb") as log:
             self.proc = subprocess.Popen([self.exe, *args], cwd=self.folder, env=env, stdout=log, stderr=log)
         if wait:
             return self.main_window()
@@ -318,7 +332,8 @@ class Zubo:
     def run_second(self, args=(), timeout=DEFAULT_TIMEOUT):
         """Runs another start of the program beside the running one; returns its exit code."""
         env = self.session.env({"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime,
-                                "HOME": self.home, "LANG": "C.UTF-8"})
+                                "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+                                "LANG": "C.UTF-8"})
         return subprocess.run([self.exe, *args], cwd=self.folder, env=env, capture_output=True,
                               timeout=timeout).returncode
 
@@ -344,7 +359,7 @@ class Zubo:
             self.proc.wait(10)
 
     def log(self):
-        with open(os.path.join(self.folder, f"run{self._runs}.log"), errors="replace") as f:
+        with open(os.path.join(self._logdir, f"run{self._runs}.log"), errors="replace") as f:
             return f.read()
 
     def __enter__(self):

@@ -1,0 +1,57 @@
+# Installation in a standard prefix layout, and the Debian package (cpack -G DEB):
+#   bin/zubo, bin/zubo-cli              the programs, finding their library through their run path
+#   lib/zubo/libzplatform.so            the platform layer they share
+#   lib/zubo/plugins/*.zbi, *.zbt       the plug-ins, found there when the settings name no folder
+#   share/applications/zubo.desktop     with the image types the installed plug-ins read
+#   share/icons/hicolor/scalable/apps/zubo.svg, share/man/man1/*.1
+# The plug-in folder is lib/zubo/plugins under every prefix (not the multiarch library folder): the
+# program looks for it beside its own bin folder.
+include(GNUInstallDirs)
+set(ZUBO_INSTALL_LIB lib/zubo)
+set(ZUBO_INSTALL_PLUGINS lib/zubo/plugins)
+
+foreach(program zubo zubo-cli)
+  if(TARGET ${program})
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "\$ORIGIN/../${ZUBO_INSTALL_LIB}")
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+install(TARGETS zplatform LIBRARY DESTINATION ${ZUBO_INSTALL_LIB})
+
+# Image types by the plug-in that reads them.
+set(ZUBO_MIME_dibport "image/bmp;image/x-bmp;")
+set(ZUBO_MIME_pngport "image/png;")
+set(ZUBO_MIME_TYPES "")
+foreach(plugin dibport pngport inkline pourkit turnkit)
+  if(TARGET ${plugin})
+    install(TARGETS ${plugin} LIBRARY DESTINATION ${ZUBO_INSTALL_PLUGINS})
+    string(APPEND ZUBO_MIME_TYPES "${ZUBO_MIME_${plugin}}")
+  endif()
+endforeach()
+
+configure_file(${CMAKE_SOURCE_DIR}/app/zubo.desktop.in ${CMAKE_BINARY_DIR}/zubo.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/zubo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/app/zubo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/app/zubo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET zubo-cli AND EXISTS ${CMAKE_SOURCE_DIR}/cli/zubo-cli.1)
+  install(FILES ${CMAKE_SOURCE_DIR}/cli/zubo-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+set(CPACK_PACKAGE_NAME zubo)
+set(CPACK_PACKAGE_VENDOR "ZUBO")
+set(CPACK_PACKAGE_CONTACT "ZUBO <zubo@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for 256-colour, palette-indexed pixel images")
+set(CPACK_PACKAGE_DESCRIPTION
+    "ZUBO edits 256-colour palette images in magnified views with grids, with drawing tools and file formats as plug-ins, palette editing, undo and split saving into tiles.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zubo.example.org/")
+# Dependencies from the libraries the programs and plug-ins link, as dpkg-shlibdeps finds them; the
+# package's own platform library is found in the build's output folder.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ZUBO_OUT})
+# Qt's Japanese texts for its own dialogs, and a font with the designed metrics.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
+include(CPack)
