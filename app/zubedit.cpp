@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +32,8 @@ constexpr int kScaleItems = 6;  // x1 .. x32
 // Shows an image held by the edit window; for the view surface it also hands the mouse to the window.
 class SurfaceView : public QWidget {
 public:
-    SurfaceView(QWidget* parent, const QImage* image, TWEdit* input) : QWidget(parent), m_image(image), m_input(input) {
+    SurfaceView(QWidget* parent, const QImage* image, TWEdit* input)
+        : QWidget(parent), m_image(image), m_input(input) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
         if (m_input) {
@@ -64,8 +66,24 @@ protected:
         const QPoint p = point(event);
         m_input->ImageEditMouseUp(event->button(), p.x(), p.y());
     }
+    void wheelEvent(QWheelEvent* event) override {
+        if (!m_input) return QWidget::wheelEvent(event);
+        // A notch is 120; finer wheels and touch pads add up until they make one.
+        const QPoint delta = event->angleDelta();
+        // With Shift held some systems report a vertical wheel as a horizontal one.
+        const int raw = delta.y() != 0 ? delta.y() : delta.x();
+        m_wheel += raw;
+        const int notches = m_wheel / 120;
+        m_wheel -= notches * 120;
+        if (notches == 0) return;
+        const QPoint p = event->position().toPoint();
+        m_input->ImageEditWheel(notches, keymap::modifierCode(event->modifiers()), std::max(p.x(), 0),
+                                std::max(p.y(), 0));
+        event->accept();
+    }
 
 private:
+    int m_wheel = 0;
     // Whole view pixels; a captured mouse may report points left of or above the view.
     static QPoint point(const QMouseEvent* event) {
         const QPointF p = event->position();
@@ -233,7 +251,8 @@ void TWEdit::AreaEditResize() {
     const int barW = ScrY->sizeHint().width();
     const int barH = ScrX->sizeHint().height();
     ScrX->setGeometry(inner.left(), inner.top() + inner.height() - barH, inner.width(), barH);
-    ScrY->setGeometry(inner.left() + inner.width() - barW, inner.top(), barW, std::max(inner.height() - barH, 0));
+    ScrY->setGeometry(inner.left() + inner.width() - barW, inner.top(), barW,
+                      std::max(inner.height() - barH, 0));
 
     const std::int32_t w = m_image ? m_image->Width : 0;
     const std::int32_t h = m_image ? m_image->Height : 0;
@@ -396,8 +415,8 @@ void TWEdit::DrawSelection() {
 
 void TWEdit::hideSelection() {
     if (!m_selectionShown) return;
-    invalidate(editview::invertFocusRect(m_surface, m_selectionRect[0], m_selectionRect[1], m_selectionRect[2],
-                                         m_selectionRect[3]));
+    invalidate(editview::invertFocusRect(m_surface, m_selectionRect[0], m_selectionRect[1],
+                                         m_selectionRect[2], m_selectionRect[3]));
     m_selectionShown = false;
     m_selectionDrawn = QRect();
 }
@@ -494,7 +513,8 @@ void TWEdit::keyReleaseEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
-void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers, std::int32_t x, std::int32_t y) {
+void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers, std::int32_t x,
+                                std::int32_t y) {
     const int index = ComboScale->currentIndex();
     if (button == Qt::LeftButton) {
         if (modifiers & keymap::kCtrl) {
@@ -534,6 +554,28 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
     }
 }
 
+void TWEdit::ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::int32_t x, std::int32_t y) {
+    if (modifiers & keymap::kCtrl) {
+        const int from = ComboScale->currentIndex();
+        const int to = std::clamp(from + notches, 0, kScaleItems - 1);
+        if (to == from) return;
+        // The image point under the pointer, in image pixels, before and after.
+        const double px = (double(ScrollPosX()) + x) / m_scale;
+        const double py = (double(ScrollPosY()) + y) / m_scale;
+        zoomTo(to);
+        setScroll(ScrX, std::llround(px * m_scale) - x);
+        setScroll(ScrY, std::llround(py * m_scale) - y);
+        Redraw(nullptr, true);
+        return;
+    }
+    QScrollBar* bar = (modifiers & keymap::kShift) ? ScrX : ScrY;
+    // Wheels scroll towards the user's side of the image as they turn towards the user.
+    const std::int64_t step = std::max<std::int64_t>(std::int64_t{m_scale} * 4, bar->pageStep() / 8);
+    const int before = bar->value();
+    setScroll(bar, std::int64_t{before} - notches * step);
+    if (bar->value() != before) Redraw(nullptr, true);
+}
+
 void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
     CursorX = cellX(x);
     CursorY = cellY(y);
@@ -541,28 +583,28 @@ void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
     DrawCursor(CursorX, CursorY);
     flush();
     switch (m_mode) {
-    case Stroke:
-        m_doc->CallTool(TWPal::kDrag);
-        break;
-    case Select:
-        if (CursorX != Selection.x1 || CursorY != Selection.y1) {
-            Selection.x1 = CursorX;
-            Selection.y1 = CursorY;
-            DrawSelection();
-            flush();
-        }
-        break;
-    case Pan:
-        setScroll(ScrX, std::int64_t{m_anchorX} - x + m_panStartX);
-        setScroll(ScrY, std::int64_t{m_anchorY} - y + m_panStartY);
-        Redraw(nullptr, true);
-        break;
-    case Pick:
-        PickColour(CursorX, CursorY);
-        break;
-    case Idle:
-    case KeyStroke:
-        break;
+        case Stroke:
+            m_doc->CallTool(TWPal::kDrag);
+            break;
+        case Select:
+            if (CursorX != Selection.x1 || CursorY != Selection.y1) {
+                Selection.x1 = CursorX;
+                Selection.y1 = CursorY;
+                DrawSelection();
+                flush();
+            }
+            break;
+        case Pan:
+            setScroll(ScrX, std::int64_t{m_anchorX} - x + m_panStartX);
+            setScroll(ScrY, std::int64_t{m_anchorY} - y + m_panStartY);
+            Redraw(nullptr, true);
+            break;
+        case Pick:
+            PickColour(CursorX, CursorY);
+            break;
+        case Idle:
+        case KeyStroke:
+            break;
     }
     m_status[1]->setText(QStringLiteral("(%1,%2)").arg(CursorX).arg(CursorY));
 }
@@ -590,97 +632,97 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
         return;
     }
     switch (action) {
-    case ActCursorUp:
-    case ActCursorDown:
-    case ActCursorLeft:
-    case ActCursorRight: {
-        const std::int32_t w = m_image ? m_image->Width : 0, h = m_image ? m_image->Height : 0;
-        int dx = 0, dy = 0, edge = 0;
-        if (action == ActCursorUp) {
-            if (CursorY <= 0) return;
-            dy = -1;
-            edge = 2;
-        } else if (action == ActCursorDown) {
-            if (CursorY >= h - 1) return;
-            dy = 1;
-            edge = 8;
-        } else if (action == ActCursorLeft) {
-            if (CursorX <= 0) return;
-            dx = -1;
-            edge = 1;
-        } else {
-            if (CursorX >= w - 1) return;
-            dx = 1;
-            edge = 4;
+        case ActCursorUp:
+        case ActCursorDown:
+        case ActCursorLeft:
+        case ActCursorRight: {
+            const std::int32_t w = m_image ? m_image->Width : 0, h = m_image ? m_image->Height : 0;
+            int dx = 0, dy = 0, edge = 0;
+            if (action == ActCursorUp) {
+                if (CursorY <= 0) return;
+                dy = -1;
+                edge = 2;
+            } else if (action == ActCursorDown) {
+                if (CursorY >= h - 1) return;
+                dy = 1;
+                edge = 8;
+            } else if (action == ActCursorLeft) {
+                if (CursorX <= 0) return;
+                dx = -1;
+                edge = 1;
+            } else {
+                if (CursorX >= w - 1) return;
+                dx = 1;
+                edge = 4;
+            }
+            HideCursor();
+            CursorX += dx;
+            CursorY += dy;
+            const int flags = DrawCursor(CursorX, CursorY);
+            flush();
+            if (m_doc->CheckMoveChecked() && (flags & edge)) {
+                if (dx != 0) setScroll(ScrX, std::int64_t{ScrollPosX()} + dx * m_scale);
+                if (dy != 0) setScroll(ScrY, std::int64_t{ScrollPosY()} + dy * m_scale);
+                Redraw(nullptr, true);
+            }
+            if (m_mode == KeyStroke) m_doc->CallTool(TWPal::kDrag);
+            break;
         }
-        HideCursor();
-        CursorX += dx;
-        CursorY += dy;
-        const int flags = DrawCursor(CursorX, CursorY);
-        flush();
-        if (m_doc->CheckMoveChecked() && (flags & edge)) {
-            if (dx != 0) setScroll(ScrX, std::int64_t{ScrollPosX()} + dx * m_scale);
-            if (dy != 0) setScroll(ScrY, std::int64_t{ScrollPosY()} + dy * m_scale);
+        case ActPickColour:
+            PickColour(CursorX, CursorY);
+            break;
+        case ActZoomIn:
+            if (ComboScale->currentIndex() < kScaleItems - 1) zoomTo(ComboScale->currentIndex() + 1);
+            break;
+        case ActZoomOut:
+            if (ComboScale->currentIndex() > 0) zoomTo(ComboScale->currentIndex() - 1);
+            break;
+        case ActMainGrid:
+        case ActSubGrid: {
+            QToolButton* button = action == ActMainGrid ? ButtonMG : ButtonSG;
+            button->setChecked(!button->isChecked());
             Redraw(nullptr, true);
+            break;
         }
-        if (m_mode == KeyStroke) m_doc->CallTool(TWPal::kDrag);
-        break;
-    }
-    case ActPickColour:
-        PickColour(CursorX, CursorY);
-        break;
-    case ActZoomIn:
-        if (ComboScale->currentIndex() < kScaleItems - 1) zoomTo(ComboScale->currentIndex() + 1);
-        break;
-    case ActZoomOut:
-        if (ComboScale->currentIndex() > 0) zoomTo(ComboScale->currentIndex() - 1);
-        break;
-    case ActMainGrid:
-    case ActSubGrid: {
-        QToolButton* button = action == ActMainGrid ? ButtonMG : ButtonSG;
-        button->setChecked(!button->isChecked());
-        Redraw(nullptr, true);
-        break;
-    }
-    case ActUndo:
-        PUndoClick();
-        break;
-    case ActRedo:
-        PRedoClick();
-        break;
-    case ActViewUp:
-    case ActViewDown:
-    case ActViewLeft:
-    case ActViewRight: {
-        const std::int32_t step = m_scale / 2;
-        if (action == ActViewUp) setScroll(ScrY, std::int64_t{ScrollPosY()} - step);
-        if (action == ActViewDown) setScroll(ScrY, std::int64_t{ScrollPosY()} + step);
-        if (action == ActViewLeft) setScroll(ScrX, std::int64_t{ScrollPosX()} - step);
-        if (action == ActViewRight) setScroll(ScrX, std::int64_t{ScrollPosX()} + step);
-        Redraw(nullptr, true);
-        break;
-    }
-    case ActSaveAs:
-        m_doc->SaveFile(false, true);
-        break;
-    case ActSplitSaveAs:
-        m_doc->SaveSplit(false, true, true);
-        break;
-    case ActSave:
-        PSaveClick();
-        break;
-    case ActSplitSave:
-        PSSaveClick();
-        break;
-    case ActToolUse:
-        m_doc->CallTool(TWPal::kDown);
-        m_mode = KeyStroke;
-        break;
-    case ActToolDialog:
-        m_doc->CallTool(TWPal::kDialog);
-        break;
-    default:
-        break;  // unbound, ActNone, or a number from a key file that means nothing
+        case ActUndo:
+            PUndoClick();
+            break;
+        case ActRedo:
+            PRedoClick();
+            break;
+        case ActViewUp:
+        case ActViewDown:
+        case ActViewLeft:
+        case ActViewRight: {
+            const std::int32_t step = m_scale / 2;
+            if (action == ActViewUp) setScroll(ScrY, std::int64_t{ScrollPosY()} - step);
+            if (action == ActViewDown) setScroll(ScrY, std::int64_t{ScrollPosY()} + step);
+            if (action == ActViewLeft) setScroll(ScrX, std::int64_t{ScrollPosX()} - step);
+            if (action == ActViewRight) setScroll(ScrX, std::int64_t{ScrollPosX()} + step);
+            Redraw(nullptr, true);
+            break;
+        }
+        case ActSaveAs:
+            m_doc->SaveFile(false, true);
+            break;
+        case ActSplitSaveAs:
+            m_doc->SaveSplit(false, true, true);
+            break;
+        case ActSave:
+            PSaveClick();
+            break;
+        case ActSplitSave:
+            PSSaveClick();
+            break;
+        case ActToolUse:
+            m_doc->CallTool(TWPal::kDown);
+            m_mode = KeyStroke;
+            break;
+        case ActToolDialog:
+            m_doc->CallTool(TWPal::kDialog);
+            break;
+        default:
+            break;  // unbound, ActNone, or a number from a key file that means nothing
     }
 }
 

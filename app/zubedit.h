@@ -29,12 +29,12 @@ namespace editview {
 inline std::int32_t cellAt(std::int32_t v, std::int32_t scroll, std::int32_t s) { return (v + scroll) / s; }
 
 struct AreaGeometry {
-    int innerWidth = 0;   // the view area inside its border
+    int innerWidth = 0;  // the view area inside its border
     int innerHeight = 0;
-    int outerWidth = 0;   // the view area with its border
+    int outerWidth = 0;  // the view area with its border
     int outerHeight = 0;
-    int barWidth = 0;     // width of the vertical scroll bar
-    int barHeight = 0;    // height of the horizontal scroll bar
+    int barWidth = 0;   // width of the vertical scroll bar
+    int barHeight = 0;  // height of the horizontal scroll bar
 };
 
 struct Layout {
@@ -45,7 +45,8 @@ struct Layout {
     std::int32_t surfaceWidth = 0;
     std::int32_t surfaceHeight = 0;
 };
-Layout layoutView(std::int32_t imageWidth, std::int32_t imageHeight, std::int32_t s, const AreaGeometry& area);
+Layout layoutView(std::int32_t imageWidth, std::int32_t imageHeight, std::int32_t s,
+                  const AreaGeometry& area);
 
 // `r` with its corners ordered and limited to a w x h image; false when nothing is left.
 bool clampToImage(const CellRect& r, std::int32_t w, std::int32_t h, CellRect& out);
@@ -115,6 +116,10 @@ public:
     void ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers, std::int32_t x, std::int32_t y);
     void ImageEditMouseMove(std::int32_t x, std::int32_t y);
     void ImageEditMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t y);
+    // The mouse wheel over the view, in notches (positive: away from the user) at view point (x, y):
+    // it scrolls the view down or up, with Shift across; with Ctrl it zooms one step per notch and
+    // keeps the image point under the pointer where it is.
+    void ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::int32_t x, std::int32_t y);
     // `key` is a Windows virtual-key code, `modifiers` the KeyModifiers code, as in the key file.
     void FormKeyDown(std::uint16_t key, std::uint16_t modifiers);
     void FormKeyUp(std::uint16_t key, std::uint16_t modifiers);
@@ -141,7 +146,7 @@ public:
     const QImage& Surface() const { return m_surface; }
     const QImage& ColourImage() const { return m_colourImage; }
     QString StatusText(int panel) const;
-    QRect CursorOutline() const { return m_cursorDrawn; }       // on the surface; empty when none
+    QRect CursorOutline() const { return m_cursorDrawn; }  // on the surface; empty when none
     QRect SelectionOutline() const { return m_selectionDrawn; }
 
     // Controls of the form.
@@ -191,8 +196,8 @@ private:
     std::int32_t m_panStartX = 0;
     std::int32_t m_panStartY = 0;
 
-    QImage m_surface;        // the view surface, Format_RGB32
-    QImage m_colourImage;    // what ImageCol shows
+    QImage m_surface;      // the view surface, Format_RGB32
+    QImage m_colourImage;  // what ImageCol shows
     // Where the inverted outlines stand on the surface (empty: not drawn), so each is taken away
     // exactly once, whatever part of the surface a redraw covers.
     QRect m_cursorDrawn;
@@ -201,6 +206,6 @@ private:
     bool m_selectionShown = false;
     std::int64_t m_selectionRect[4] = {0, 0, 0, 0};
     QRect m_selectionDrawn;
-    QRect m_dirty;           // surface pixels changed since the last repaint
+    QRect m_dirty;  // surface pixels changed since the last repaint
     QLabel* m_status[2] = {nullptr, nullptr};
 };

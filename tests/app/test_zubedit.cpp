@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cstring>
@@ -626,6 +627,53 @@ private slots:
         QTest::keyClick(v, Qt::Key_O);
         QTest::keyClick(v, Qt::Key_O);
         QCOMPARE(v->Scale(), 1);
+    }
+
+    // The wheel scrolls (Shift: across), Ctrl+wheel zooms one step a notch about the pointer.
+    void wheel() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 5);
+        QVERIFY(v->ScrollMaxX > 0 && v->ScrollMaxY > 0);
+        const auto turn = [&v](int angle, Qt::KeyboardModifiers modifiers, QPoint at = QPoint(40, 40)) {
+            QWheelEvent e(at, v->ImageEdit->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(v->ImageEdit, &e);
+        };
+        turn(-120, Qt::NoModifier);  // towards the user: down the image
+        const int down = v->ScrollPosY();
+        QVERIFY(down > 0);
+        QCOMPARE(v->ScrollPosX(), 0);
+        turn(-60, Qt::NoModifier);  // half a notch waits for the other half
+        QCOMPARE(v->ScrollPosY(), down);
+        turn(-60, Qt::NoModifier);
+        QVERIFY(v->ScrollPosY() > down);
+        turn(120 * 50, Qt::NoModifier);
+        QCOMPARE(v->ScrollPosY(), 0);
+        turn(-120, Qt::ShiftModifier);
+        QVERIFY(v->ScrollPosX() > 0);
+        QCOMPARE(v->ScrollPosY(), 0);
+        QVERIFY(showsCell(v, 40, 40));
+
+        // Zoom about the pointer: the cell under it stays under it.
+        v = open(64, 64);
+        setScale(v, 3);
+        turn(-120, Qt::NoModifier);
+        turn(-120, Qt::ShiftModifier);
+        const QPoint at(50, 60);
+        const int cx = editview::cellAt(at.x(), v->ScrollPosX(), v->Scale());
+        const int cy = editview::cellAt(at.y(), v->ScrollPosY(), v->Scale());
+        turn(120, Qt::ControlModifier, at);
+        QCOMPARE(v->Scale(), 16);
+        QCOMPARE(v->ComboScale->currentText(), QStringLiteral("x16"));
+        QCOMPARE(editview::cellAt(at.x(), v->ScrollPosX(), v->Scale()), cx);
+        QCOMPARE(editview::cellAt(at.y(), v->ScrollPosY(), v->Scale()), cy);
+        turn(-240, Qt::ControlModifier, at);
+        QCOMPARE(v->Scale(), 4);
+        turn(-120 * 5, Qt::ControlModifier, at);
+        QCOMPARE(v->Scale(), 1);
+        turn(120 * 9, Qt::ControlModifier, at);
+        QCOMPARE(v->Scale(), 32);
+        QVERIFY(showsCell(v, 40, 40));
     }
 
     void rightButtonPicksAndPopsUp() {
