@@ -101,6 +101,14 @@ QPixmap programIcon() {
     return pm;
 }
 
+// The selected line, or -1. A list that gets the focus without a click (Tab, a window's activation, a
+// pop-up menu closing) makes its first line current without selecting it, so the current row says
+// nothing about what the user chose.
+int selectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.first());
+}
+
 std::int32_t clampEdge(std::int32_t v) {
     return std::clamp(v, -TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge);
 }
@@ -218,8 +226,8 @@ void TWMain::BuildFilePage() {
     connect(PopFile, &QMenu::aboutToShow, this, [this] { PopFilePopup(); });
     connect(ListFile, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopFile->popup(ListFile->viewport()->mapToGlobal(pos)); });
-    connect(ListFile, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) ListFileClick();
+    connect(ListFile, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow(ListFile) >= 0) ListFileClick();
     });
     connect(ListFile, &QListWidget::itemClicked, this, [this] { ListFileClick(); });
     connect(m_pathGroup, &QButtonGroup::idClicked, this, [this] { GroupPathClick(); });
@@ -533,13 +541,13 @@ void TWMain::RefreshFileList() {
 }
 
 TWPal* TWMain::SelectedDocument() const {
-    const int row = ListFile->currentRow();
+    const int row = selectedRow(ListFile);
     if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return nullptr;
     return m_documents[static_cast<std::size_t>(row)].window;
 }
 
 void TWMain::PopFilePopup() {
-    const int row = ListFile->currentRow();
+    const int row = selectedRow(ListFile);
     const bool selected = row >= 0 && row < ListFile->count();
     for (QAction* a : {POSave, PSave, POSSave, PSSave, PEnd}) a->setEnabled(selected);
 }
@@ -647,7 +655,7 @@ void TWMain::CloseDocumentWindow(TWPal* window) {
 }
 
 void TWMain::PEndClick() {
-    const int row = ListFile->currentRow();
+    const int row = selectedRow(ListFile);
     if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return;
     TWPal* window = m_documents[static_cast<std::size_t>(row)].window;
     m_documents.erase(m_documents.begin() + row);
