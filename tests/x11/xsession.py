@@ -380,8 +380,15 @@ class Zubo:
 
     def file_list_menu(self, x=150, y=100):
         """Right-clicks the document list at (x, y) of the page and returns the menu."""
-        self.click_page(x, y, button=3)
-        return Menu(self.session, self.session.popup())
+        # A press that comes while a menu just closed can still go to that menu's grab and be
+        # lost: press again when no menu came.
+        for attempt in range(3):
+            self.click_page(x, y, button=3)
+            try:
+                return Menu(self.session, self.session.popup(timeout=3))
+            except XError:
+                if attempt == 2:
+                    raise
 
     def new_document(self, width=None, height=None):
         """"新規作成" from the document list's menu and OK in the new-image dialog; returns the
@@ -411,7 +418,17 @@ class Menu:
     def __init__(self, session, win):
         self.session = session
         self.win = win
-        wait_until("the menu to be drawn", self._read, 5)
+        # Read until two readings agree, so a menu still being drawn is not taken for the whole.
+        last = [None]
+
+        def settled():
+            if not self._read():
+                return False
+            seen = (self.items, self.separators)
+            same, last[0] = seen == last[0], seen
+            return same
+
+        wait_until("the menu to be drawn", settled, 5)
 
     def _read(self):
         x0, y0, w, h = self.session.geometry(self.win)
