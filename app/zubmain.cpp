@@ -300,11 +300,11 @@ void TWMain::BuildKeyPage() {
 
     for (QCheckBox* c : {CheckShift, CheckCtrl, CheckAlt})
         connect(c, &QCheckBox::clicked, this, [this] { CheckShiftClick(); });
-    connect(ListKey, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) ListKeyClick();
+    connect(ListKey, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow(ListKey) >= 0) ListKeyClick();
     });
     connect(ListKey, &QListWidget::itemClicked, this, [this] { ListKeyClick(); });
-    connect(ListDo, &QListWidget::currentRowChanged, this, [this] {
+    connect(ListDo, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_selectingAction) ListDoClick();
     });
     connect(ListDo, &QListWidget::itemClicked, this, [this] { ListDoClick(); });
@@ -795,7 +795,7 @@ void TWMain::FillKeyList() {
 void TWMain::CheckShiftClick() { FillKeyList(); }
 
 void TWMain::ListKeyClick() {
-    const int row = ListKey->currentRow();
+    const int row = selectedRow(ListKey);
     if (row < 0 || row >= KEYMAX) return;
     const std::int32_t action =
         m_keys->Lookup(static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
@@ -807,14 +807,14 @@ void TWMain::ListKeyClick() {
 }
 
 void TWMain::ListDoClick() {
-    const int action = ListDo->currentRow();
+    const int action = selectedRow(ListDo);
     if (action < 0 || action >= kBindableActions) return;
     EditKey->setText(qs(m_keys->BindingText(action)));
 }
 
 void TWMain::ButtonKeysetClick() {
-    const int action = ListDo->currentRow();
-    const int row = ListKey->currentRow();
+    const int action = selectedRow(ListDo);
+    const int row = selectedRow(ListKey);
     if (action < 0 || action >= kBindableActions || row < 0 || row >= KEYMAX) return;
     m_keys->Bind(action, static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
     if (!m_keys->SaveKeys(KeyFilePath())) return;  // reported by the key table; the binding stays
