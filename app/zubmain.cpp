@@ -608,15 +608,27 @@ void TWMain::DropFiles(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) OpenDocument(p);  // a file that fails is skipped silently
 }
 
-void TWMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+// Dropped files are opened, never taken: the drop is accepted as a copy whatever the source
+// proposes, since a source told "move" removes its file. A source that offers no copy is refused.
+static bool acceptAsCopy(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
+void TWMain::dragEnterEvent(QDragEnterEvent* event) { acceptAsCopy(event); }
+
+void TWMain::dragMoveEvent(QDragMoveEvent* event) { acceptAsCopy(event); }
+
 void TWMain::dropEvent(QDropEvent* event) {
+    if (!acceptAsCopy(event)) return;
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths.push_back(ss(url.toLocalFile()));
-    event->acceptProposedAction();
     DropFiles(paths);
 }
 
