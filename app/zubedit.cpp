@@ -210,8 +210,7 @@ TWEdit::TWEdit(TWPal* doc, ZKeychg* keys, EditOptions* options, ZImage* image, c
     connect(ComboScale, &QComboBox::activated, this, [this] { ComboScaleChange(); });
 
     // Creation steps.
-    setWindowTitle(QString::fromStdString(caption));
-    m_status[0]->setText(QString::fromStdString(platform::fileNamePart(caption)));
+    ShowFileName(caption);
     CursorX = CursorY = 0;
     m_scale = 1;
     m_mode = Idle;
@@ -233,6 +232,11 @@ TWEdit::~TWEdit() = default;
 
 std::int32_t TWEdit::ScrollPosX() const { return ScrX->value(); }
 std::int32_t TWEdit::ScrollPosY() const { return ScrY->value(); }
+
+void TWEdit::ShowFileName(const std::string& path) {
+    setWindowTitle(QString::fromStdString(path));
+    m_status[0]->setText(QString::fromStdString(platform::fileNamePart(path)));
+}
 
 QString TWEdit::StatusText(int panel) const {
     return panel == 0 || panel == 1 ? m_status[panel]->text() : QString();

@@ -97,6 +97,8 @@ public:
     void PickColour(std::int32_t x, std::int32_t y);
     // Takes the image that Backup, Undo or Redo returned.
     void SetImage(ZImage* image) { m_image = image; }
+    // The document's path: the caption shows it whole, status panel 0 its file-name part.
+    void ShowFileName(const std::string& path);
 
     // Drawing steps of Redraw. DrawCursor moves the cursor outline to the cell and returns its edge
     // flags (editview::cursorFlags); HideCursor takes the outline away.

@@ -99,6 +99,14 @@ QPixmap programIcon() {
     return pm;
 }
 
+// The selected line, or -1. A list that gets the focus without a click (Tab, a window's activation, a
+// pop-up menu closing) makes its first line current without selecting it, so the current row says
+// nothing about what the user chose.
+int selectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.first());
+}
+
 std::int32_t clampEdge(std::int32_t v) {
     return std::clamp(v, -TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge);
 }
@@ -255,8 +263,8 @@ void TWMain::BuildFilePage() {
     connect(PopFile, &QMenu::aboutToShow, this, [this] { PopFilePopup(); });
     connect(ListFile, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopFile->popup(ListFile->viewport()->mapToGlobal(pos)); });
-    connect(ListFile, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) ListFileClick();
+    connect(ListFile, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow(ListFile) >= 0) ListFileClick();
     });
     connect(ListFile, &QListWidget::itemClicked, this, [this] { ListFileClick(); });
     connect(m_pathGroup, &QButtonGroup::idClicked, this, [this] { GroupPathClick(); });
@@ -329,11 +337,11 @@ void TWMain::BuildKeyPage() {
 
     for (QCheckBox* c : {CheckShift, CheckCtrl, CheckAlt})
         connect(c, &QCheckBox::clicked, this, [this] { CheckShiftClick(); });
-    connect(ListKey, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) ListKeyClick();
+    connect(ListKey, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow(ListKey) >= 0) ListKeyClick();
     });
     connect(ListKey, &QListWidget::itemClicked, this, [this] { ListKeyClick(); });
-    connect(ListDo, &QListWidget::currentRowChanged, this, [this] {
+    connect(ListDo, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_selectingAction) ListDoClick();
     });
     connect(ListDo, &QListWidget::itemClicked, this, [this] { ListDoClick(); });
@@ -584,13 +592,13 @@ void TWMain::RefreshFileList() {
 }
 
 TWPal* TWMain::SelectedDocument() const {
-    const int row = ListFile->currentRow();
+    const int row = selectedRow(ListFile);
     if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return nullptr;
     return m_documents[static_cast<std::size_t>(row)].window;
 }
 
 void TWMain::PopFilePopup() {
-    const int row = ListFile->currentRow();
+    const int row = selectedRow(ListFile);
     const bool selected = row >= 0 && row < ListFile->count();
     for (QAction* a : {POSave, PSave, POSSave, PSSave, PEnd}) a->setEnabled(selected);
 }
@@ -650,15 +658,27 @@ void TWMain::DropFiles(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) OpenDocument(p);  // a file that fails is skipped silently
 }
 
-void TWMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+// Dropped files are opened, never taken: the drop is accepted as a copy whatever the source
+// proposes, since a source told "move" removes its file. A source that offers no copy is refused.
+static bool acceptAsCopy(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
+void TWMain::dragEnterEvent(QDragEnterEvent* event) { acceptAsCopy(event); }
+
+void TWMain::dragMoveEvent(QDragMoveEvent* event) { acceptAsCopy(event); }
+
 void TWMain::dropEvent(QDropEvent* event) {
+    if (!acceptAsCopy(event)) return;
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths.push_back(ss(url.toLocalFile()));
-    event->acceptProposedAction();
     DropFiles(paths);
 }
 
@@ -697,7 +717,7 @@ void TWMain::CloseDocumentWindow(TWPal* window) {
 }
 
 void TWMain::PEndClick() {
-    const int row = ListFile->currentRow();
+    const int row = selectedRow(ListFile);
     if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return;
     TWPal* window = m_documents[static_cast<std::size_t>(row)].window;
     m_documents.erase(m_documents.begin() + row);
@@ -836,7 +856,7 @@ void TWMain::FillKeyList() {
 void TWMain::CheckShiftClick() { FillKeyList(); }
 
 void TWMain::ListKeyClick() {
-    const int row = ListKey->currentRow();
+    const int row = selectedRow(ListKey);
     if (row < 0 || row >= KEYMAX) return;
     const std::int32_t action =
         m_keys->Lookup(static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
@@ -848,14 +868,14 @@ void TWMain::ListKeyClick() {
 }
 
 void TWMain::ListDoClick() {
-    const int action = ListDo->currentRow();
+    const int action = selectedRow(ListDo);
     if (action < 0 || action >= kBindableActions) return;
     EditKey->setText(qs(m_keys->BindingText(action)));
 }
 
 void TWMain::ButtonKeysetClick() {
-    const int action = ListDo->currentRow();
-    const int row = ListKey->currentRow();
+    const int action = selectedRow(ListDo);
+    const int row = selectedRow(ListKey);
     if (action < 0 || action >= kBindableActions || row < 0 || row >= KEYMAX) return;
     m_keys->Bind(action, static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
     if (!m_keys->SaveKeys(KeyFilePath())) return;  // reported by the key table; the binding stays

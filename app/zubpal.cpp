@@ -554,7 +554,7 @@ TWPal::SaveResult TWPal::SaveTo(const std::string& path, const ZImage& image, bo
 void TWPal::ShowNewName() {
     setWindowTitle(QString::fromStdString(platform::fileNamePart(m_fileName)));
     ShowFileName(m_fileName);
-    for (TWEdit* view : m_views) view->setWindowTitle(QString::fromStdString(m_fileName));
+    for (TWEdit* view : m_views) view->ShowFileName(m_fileName);
 }
 
 void TWPal::SaveFile(bool inPlace, bool confirm) {

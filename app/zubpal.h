@@ -235,7 +235,7 @@ private:
     void SetupToolRecords();
     enum class SaveResult { Written, Declined, Failed };
     SaveResult SaveTo(const std::string& path, const ZImage& image, bool confirm);
-    void ShowNewName();  // caption, EditFile and the edit windows' captions follow FileName
+    void ShowNewName();  // caption, EditFile and the edit windows' captions and file panels follow FileName
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -450,8 +450,12 @@ private slots:
             QCOMPARE(dialogs.prompts[0].text, path("as/orig.bmp"));
             QCOMPARE(dialogs.prompts[0].filter, m_main->FileHost()->MakeFilter());
         }
+        // A second edit window, hidden: it follows the name too.
+        doc->ButtonEditClick();
+        QCOMPARE(doc->Views().size(), std::size_t{2});
+        doc->Views()[1]->hide();
         {
-            // Written under a new name: reported, and every caption follows.
+            // Written under a new name: reported, and every caption and status panel follows.
             ScriptedDialogs dialogs;
             dialogs.answerFile(path("as/new.bmp"), 2);
             dialogs.answer(platform::Answer::Ok);
@@ -467,7 +471,10 @@ private slots:
             QCOMPARE(m_main->DocumentList().back().path, path("as/new.bmp"));
             QCOMPARE(doc->windowTitle(), QStringLiteral("new.bmp"));
             QCOMPARE(doc->findChild<QLineEdit*>("EditFile")->text().toStdString(), path("as/new.bmp"));
-            QCOMPARE(doc->Views()[0]->windowTitle().toStdString(), path("as/new.bmp"));
+            for (TWEdit* view : doc->Views()) {
+                QCOMPARE(view->windowTitle().toStdString(), path("as/new.bmp"));
+                QCOMPARE(view->StatusText(0), QStringLiteral("new.bmp"));
+            }
         }
         {
             // Overwrite declined: the failure message, and the name stays.

@@ -392,11 +392,26 @@ class Zubo:
         b = wait_until("the five tabs of the main window", bounds, 5)
         self.session.click(main, (b[index] + b[index + 1]) // 2, 10)
 
+    # Where a page's top-left corner lies in the main window (below the tabs, inside the frame).
+    PAGE_ORIGIN = (2, 23)
+
+    def click_page(self, x, y, button=1):
+        """Clicks the point (x, y) of the shown page of the main window, in the page's coordinates
+        (those of the form: the document list at 0,0 298×132; ListKey at 0,0 133×150, ListDo at
+        135,0 162×129, "セット" at 224,152 67×17)."""
+        self.session.click(self.main_window(), self.PAGE_ORIGIN[0] + x, self.PAGE_ORIGIN[1] + y, button)
+
     def file_list_menu(self, x=150, y=100):
-        """Right-clicks the document list at (x, y) of the main window and returns the menu."""
-        main = self.main_window()
-        self.session.click(main, x, y + 22, button=3)
-        return Menu(self.session, self.session.popup())
+        """Right-clicks the document list at (x, y) of the page and returns the menu."""
+        # A press that comes while a menu just closed can still go to that menu's grab and be
+        # lost: press again when no menu came.
+        for attempt in range(3):
+            self.click_page(x, y, button=3)
+            try:
+                return Menu(self.session, self.session.popup(timeout=3))
+            except XError:
+                if attempt == 2:
+                    raise
 
     def new_document(self, width=None, height=None):
         """"新規作成" from the document list's menu and OK in the new-image dialog; returns the
@@ -426,7 +441,17 @@ class Menu:
     def __init__(self, session, win):
         self.session = session
         self.win = win
-        wait_until("the menu to be drawn", self._read, 5)
+        # Read until two readings agree, so a menu still being drawn is not taken for the whole.
+        last = [None]
+
+        def settled():
+            if not self._read():
+                return False
+            seen = (self.items, self.separators)
+            same, last[0] = seen == last[0], seen
+            return same
+
+        wait_until("the menu to be drawn", settled, 5)
 
     def _read(self):
         x0, y0, w, h = self.session.geometry(self.win)
