@@ -192,6 +192,7 @@ TWMain::TWMain(const std::string& programPath)
                                                                  {CheckCtrl, "CheckCtrl"},
                                                                  {CheckAlt, "CheckAlt"},
                                                                  {ButtonKeyset, "ButtonKeyset"},
+                                                                 {ButtonKeySuggest, "ButtonKeySuggest"},
                                                                  {GroupPlgF, "GroupPlgF"},
                                                                  {EditPlgF, "EditPlgF"},
                                                                  {ButtonLoadF, "ButtonLoadF"},
@@ -334,6 +335,8 @@ void TWMain::BuildKeyPage() {
     CheckAlt->setGeometry(96, 152, 48, 17);
     ButtonKeyset = new QPushButton(QStringLiteral("セット"), TabKey);
     ButtonKeyset->setGeometry(224, 152, 67, 17);
+    ButtonKeySuggest = new QPushButton(QStringLiteral("推奨設定"), TabKey);
+    ButtonKeySuggest->setGeometry(150, 152, 67, 17);
 
     for (QCheckBox* c : {CheckShift, CheckCtrl, CheckAlt})
         connect(c, &QCheckBox::clicked, this, [this] { CheckShiftClick(); });
@@ -346,6 +349,7 @@ void TWMain::BuildKeyPage() {
     });
     connect(ListDo, &QListWidget::itemClicked, this, [this] { ListDoClick(); });
     connect(ButtonKeyset, &QPushButton::clicked, this, [this] { ButtonKeysetClick(); });
+    connect(ButtonKeySuggest, &QPushButton::clicked, this, [this] { ButtonKeySuggestClick(); });
 }
 
 void TWMain::BuildPluginPage() {
@@ -871,6 +875,39 @@ void TWMain::ListDoClick() {
     const int action = selectedRow(ListDo);
     if (action < 0 || action >= kBindableActions) return;
     EditKey->setText(qs(m_keys->BindingText(action)));
+}
+
+std::vector<KeyBinding> TWMain::SuggestedBindings() {
+    constexpr KeyModifiers kNone = 0, kShiftKey = kModShift, kCtrlKey = kModCtrl;
+    constexpr std::uint16_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kSpace = 32, kPageUp = 33, kPageDown = 34;
+    std::vector<KeyBinding> set = {
+        {kNone, kUp, ActCursorUp},         {kNone, kDown, ActCursorDown},
+        {kNone, kLeft, ActCursorLeft},     {kNone, kRight, ActCursorRight},
+        {kShiftKey, kUp, ActViewUp},       {kShiftKey, kDown, ActViewDown},
+        {kShiftKey, kLeft, ActViewLeft},   {kShiftKey, kRight, ActViewRight},
+        {kNone, kPageUp, ActZoomIn},       {kNone, kPageDown, ActZoomOut},
+        {kCtrlKey, 'Z', ActUndo},          {kCtrlKey, 'Y', ActRedo},
+        {kCtrlKey | kShiftKey, 'Z', ActRedo}, {kNone, kSpace, ActToolUse},
+        {kNone, 'T', ActToolDialog},       {kNone, 'K', ActPickColour},
+        {kNone, 'G', ActMainGrid},         {kShiftKey, 'G', ActSubGrid},
+        {kCtrlKey, 'S', ActSave},          {kCtrlKey | kShiftKey, 'S', ActSaveAs},
+    };
+    // The digit keys choose the first nine tools.
+    for (std::uint16_t i = 0; i < 9; ++i)
+        set.push_back({kNone, static_cast<std::uint16_t>('1' + i), static_cast<std::int32_t>(ActToolA + i)});
+    return set;
+}
+
+void TWMain::ButtonKeySuggestClick() {
+    if (!m_keys->Bindings().empty() &&
+        platform::messageBox(this, "いまのキー設定を推奨設定で置き換えますか?", platform::applicationTitle(),
+                             platform::Icon::Question, platform::Buttons::YesNo) != platform::Answer::Yes)
+        return;
+    m_keys->ClearKeys();
+    for (const KeyBinding& b : SuggestedBindings()) m_keys->Bind(b.action, b.modifiers, b.key);
+    m_keys->SaveKeys(KeyFilePath());  // a failure is reported by the key table; the bindings stay
+    const int action = selectedRow(ListDo);
+    if (action >= 0) EditKey->setText(qs(m_keys->BindingText(action)));
 }
 
 void TWMain::ButtonKeysetClick() {

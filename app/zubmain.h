@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/zubtypes.h"
+#include "keys/zkeychg.h"
 #include "platform/settingsplace.h"
 
 class QAction;
@@ -136,6 +137,10 @@ public:
     void ListKeyClick();
     void ListDoClick();
     void ButtonKeysetClick();
+    // "推奨設定": replaces the table by a suggested set (after asking when it holds bindings), as a
+    // start the user then changes; the table stays empty until asked.
+    void ButtonKeySuggestClick();
+    static std::vector<KeyBinding> SuggestedBindings();
 
     // --- controls ---
     QTabWidget* PageMain;
@@ -185,6 +190,7 @@ public:
     QCheckBox* CheckCtrl;
     QCheckBox* CheckAlt;
     QPushButton* ButtonKeyset;
+    QPushButton* ButtonKeySuggest;
 
     QGroupBox* GroupPlgF;
     QLineEdit* EditPlgF;

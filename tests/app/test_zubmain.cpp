@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <set>
+
 #include <climits>
 #include <memory>
 #include <string>
@@ -474,6 +477,45 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m.get()));
         QTest::mouseClick(m->LabelUrl, Qt::LeftButton);
         QCOMPARE(dialogs.urls, std::vector<std::string>{TWMain::kWebAddress});
+    }
+
+    // "推奨設定" fills an empty table at once and asks before it replaces bindings; the key file follows.
+    void suggestedBindings() {
+        ScriptedDialogs dialogs;
+        auto m = start();
+        const auto suggested = TWMain::SuggestedBindings();
+        const auto sameAs = [](const std::vector<KeyBinding>& a, const std::vector<KeyBinding>& b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& x, auto& y) {
+                       return x.modifiers == y.modifiers && x.key == y.key && x.action == y.action;
+                   });
+        };
+        QVERIFY(m->Keys()->Bindings().empty());  // no key file: the table starts empty
+        m->ButtonKeySuggestClick();
+        QCOMPARE(dialogs.prompts.size(), std::size_t{0});
+        QVERIFY(sameAs(m->Keys()->Bindings(), suggested));
+        QCOMPARE(QFileInfo(keyFile()).size(), qint64(8 * suggested.size()));
+        // Every suggested key is on the key page's list, and no key has two actions.
+        std::set<std::pair<int, int>> keys;
+        for (const KeyBinding& b : suggested) {
+            QVERIFY(std::any_of(std::begin(KeyNameTable), std::end(KeyNameTable),
+                                [&](const KeyName& k) { return k.code == b.key; }));
+            QVERIFY(b.action >= 0 && b.action < 47);
+            QVERIFY(keys.insert({b.modifiers, b.key}).second);
+        }
+        QCOMPARE(m->Keys()->Lookup(2, 'Z'), std::int32_t(ActUndo));
+
+        // With bindings of the user's own the page asks; No keeps them.
+        m->Keys()->ClearKeys();
+        m->Keys()->Bind(ActUndo, 0, 'U');
+        dialogs.answer(platform::Answer::No);
+        m->ButtonKeySuggestClick();
+        QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+        QCOMPARE(dialogs.prompts[0].buttons, platform::Buttons::YesNo);
+        QCOMPARE(m->Keys()->Bindings().size(), std::size_t{1});
+        dialogs.answer(platform::Answer::Yes);
+        m->ButtonKeySuggestClick();
+        QVERIFY(sameAs(m->Keys()->Bindings(), suggested));
+        QCOMPARE(dialogs.unexpected, 0);
     }
 
     void keyPage() {
