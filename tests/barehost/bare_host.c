@@ -186,7 +186,9 @@ int main(int argc, char **argv) {
     else
         image_file_plugin(lib, box);
     rmdir(g_folder);
-    CHECK(dlclose(lib) == 0);
+    /* A tool stays loaded: the widget library it brought along leaves a few bytes of its own
+     * behind when unloaded, which the leak checker of a sanitizer build would report. */
+    if (!tool) CHECK(dlclose(lib) == 0);
     if (failures) return 1;
     printf("bare_host: %s loads and works with no host services\n", path);
     return 0;
