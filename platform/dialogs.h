@@ -1,6 +1,7 @@
 // The one seam for every message box and modal dialog, in the program and in the plug-ins.
 // The default implementation (qtdialogs.cpp) uses Qt; tests install their own and answer from a script.
-// The seam's state lives in the shared zplatform library, so a plug-in's boxes pass through it too.
+// The seam's state lives in the shared zplatform library; plug-ins reach it through the host
+// services it exports (hostservices.cpp), so their boxes pass through it too.
 #pragma once
 
 #include <cstdint>

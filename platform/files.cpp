@@ -59,9 +59,6 @@ bool writeAll(int fd, const unsigned char* p, std::size_t size) {
     return true;
 }
 
-// Open WriteBatch objects.
-int g_batchDepth = 0;
-
 // A fresh hidden name beside the target, created with mode 0666 so the process's umask applies as
 // for any new file (reading the umask would cost a read of /proc for every file).
 int createTemp(const std::string& base, std::string& name) {
@@ -91,10 +88,6 @@ int createTemp(const std::string& base, std::string& name) {
 
 }  // namespace
 
-WriteBatch::WriteBatch() { ++g_batchDepth; }
-
-WriteBatch::~WriteBatch() { --g_batchDepth; }
-
 AtomicFile::AtomicFile(std::string path) : m_target(std::move(path)) {}
 
 AtomicFile::~AtomicFile() {
@@ -111,7 +104,7 @@ bool AtomicFile::open(std::string* why) {
         setWhy(why, errorText(ENOENT));
         return false;
     }
-    if (g_batchDepth > 0) {
+    if (writeBatchOpen()) {
         // A new file inside a batch is written under its own name: there is no old file to keep,
         // and an uncommitted one is removed. Creating it exclusively is the test that it is new (a
         // name that exists, a link included, is not touched here and goes the careful way below).
@@ -262,7 +255,7 @@ bool AtomicFile::commit(std::string* why) {
     if (!m_failed) flushBuffer();
     int err = m_failed ? m_errno : 0;
     // Inside a batch a new file is not flushed; a file that replaces another always is.
-    const bool deferred = g_batchDepth > 0 && m_newTarget;
+    const bool deferred = writeBatchOpen() && m_newTarget;
     if (!err && !deferred && ::fsync(m_fd) != 0) err = errno;
     if (::close(m_fd) != 0 && !err) err = errno;
     m_fd = -1;

@@ -33,6 +33,10 @@ public:
     WriteBatch& operator=(const WriteBatch&) = delete;
 };
 
+// Whether a batch is open. Inside a plug-in, which has these helpers built in, the batch is the
+// program's: it is asked for through the host services, and with no host there is none.
+bool writeBatchOpen();
+
 // The same in steps, for writers that produce their bytes piece by piece. A file written in place
 // holds all its bytes in memory until commit, when its size is first known and can be reserved.
 class AtomicFile {

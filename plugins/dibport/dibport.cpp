@@ -1,5 +1,6 @@
 // dibport.zbi: reads and writes 256-colour BMP files for the image-file plug-in contract.
 #include <zbi.h>
+#include <zhost.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "bmpformat.h"
-#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/plugin/host.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ const unsigned char kDescription[] = {0x83, 0x72, 0x83, 0x62, 0x83, 0x67, 0x83, 
 static_assert(sizeof kExtensions <= sizeof(FormatInfo::Extensions));
 static_assert(sizeof kDescription == 26 && sizeof kDescription <= sizeof(FormatInfo::Description));
 
+// Through the program's dialog seam; in a host without one (this library brings no widgets) on stderr.
 void showRefusal() {
-    platform::messageBox(nullptr, "このファイルは256色BMPファイルではありません。", "BMPロードエラー",
-                         platform::Icon::Warning, platform::Buttons::Ok);
+    platform::plugin::messageBoxOrStderr(nullptr, "このファイルは256色BMPファイルではありません。",
+                                         "BMPロードエラー", ZHOST_ICON_WARNING, ZHOST_BUTTONS_OK);
 }
 
 struct FileCloser {

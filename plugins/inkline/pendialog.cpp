@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include "platform/tooldialogs.h"
+#include "platform/plugin/toolwidgets.h"
 
 namespace inkline {
 
@@ -89,8 +89,9 @@ int notificationOfSliderAction(int action) {
 }
 
 void openPenDialog(ToolContext* context, PenState* state) {
+    if (!platform::plugin::widgetsAvailable()) return;  // a host with no widget application: no dialog
     auto* dialog = new PenDialog(static_cast<QWidget*>(context->Host->Window), context, state);
-    platform::registerToolDialog(dialog);
+    platform::plugin::registerToolDialog(dialog);
     dialog->show();
 }
 

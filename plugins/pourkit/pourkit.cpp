@@ -1,11 +1,12 @@
 // The fill tool: a click paints the area of the clicked pixel's colour with the current colour.
 #define ZBT_DECLARE_EXPORTS
 #include "zbt.h"
+#include "zhost.h"
 
 #include <cstring>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/plugin/toolwidgets.h"
 #include "plugins/pourkit/fill.h"
 
 extern "C" {
@@ -38,8 +39,8 @@ ZBT_EXPORT void ZBT_CALL Up(ToolContext*) __attribute__((alias("pourkitNothing")
 ZBT_EXPORT void ZBT_CALL Dialog(ToolContext* c) {
     if (!c || !c->Host) return;
     try {
-        platform::messageBox(static_cast<QWidget*>(c->Host->Window), "設定はありません。", "フィルツール",
-                             platform::Icon::Warning, platform::Buttons::Ok);
+        platform::plugin::toolMessageBox(c->Host->Window, "設定はありません。", "フィルツール", ZHOST_ICON_WARNING,
+                                         ZHOST_BUTTONS_OK);
     } catch (...) {
     }
 }

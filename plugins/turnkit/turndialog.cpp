@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/tooldialogs.h"
+#include "platform/plugin/toolwidgets.h"
 #include "plugins/turnkit/turn.h"
 
 namespace turnkit {
@@ -100,8 +100,9 @@ QIcon turnIcon(int iconId) {
 }
 
 void openTurnDialog(ToolContext* context) {
+    if (!platform::plugin::widgetsAvailable()) return;  // a host with no widget application: no dialog
     auto* dialog = new TurnDialog(static_cast<QWidget*>(context->Host->Window), context);
-    platform::registerToolDialog(dialog);
+    platform::plugin::registerToolDialog(dialog);
     dialog->show();
 }
 

@@ -1,0 +1,86 @@
+// The host services of zhost.h, exported as plain C functions from this library, which the program
+// and every test that loads plug-ins have loaded: a plug-in finds them in the process at run time
+// and so shares nothing with the program but the contract headers.
+#include <QWidget>
+#include <type_traits>
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/tooldialogs.h"
+#include "zhost.h"
+
+#define ZHOST_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+platform::Icon iconOf(std::int32_t icon) {
+    switch (icon) {
+        case ZHOST_ICON_INFORMATION:
+            return platform::Icon::Information;
+        case ZHOST_ICON_WARNING:
+            return platform::Icon::Warning;
+        case ZHOST_ICON_ERROR:
+            return platform::Icon::Error;
+        case ZHOST_ICON_QUESTION:
+            return platform::Icon::Question;
+        default:
+            return platform::Icon::None;
+    }
+}
+
+platform::Buttons buttonsOf(std::int32_t buttons) {
+    switch (buttons) {
+        case ZHOST_BUTTONS_OKCANCEL:
+            return platform::Buttons::OkCancel;
+        case ZHOST_BUTTONS_YESNO:
+            return platform::Buttons::YesNo;
+        case ZHOST_BUTTONS_YESNOCANCEL:
+            return platform::Buttons::YesNoCancel;
+        case ZHOST_BUTTONS_RETRYCANCEL:
+            return platform::Buttons::RetryCancel;
+        default:
+            return platform::Buttons::Ok;
+    }
+}
+
+std::int32_t answerOf(platform::Answer answer) {
+    switch (answer) {
+        case platform::Answer::Ok:
+            return ZHOST_ANSWER_OK;
+        case platform::Answer::Cancel:
+            return ZHOST_ANSWER_CANCEL;
+        case platform::Answer::Yes:
+            return ZHOST_ANSWER_YES;
+        case platform::Answer::No:
+            return ZHOST_ANSWER_NO;
+        case platform::Answer::Retry:
+            return ZHOST_ANSWER_RETRY;
+    }
+    return ZHOST_ANSWER_NONE;
+}
+
+}  // namespace
+
+// Nothing may throw into a plug-in: a box that cannot be shown answers "none".
+ZHOST_EXPORT std::int32_t ZHOST_CALL ZHostMessageBox(void* owner, const char* text, const char* caption,
+                                                     std::int32_t icon, std::int32_t buttons) {
+    try {
+        return answerOf(platform::messageBox(static_cast<QWidget*>(owner), text ? text : "",
+                                             caption ? caption : "", iconOf(icon), buttonsOf(buttons)));
+    } catch (...) {
+        return ZHOST_ANSWER_NONE;
+    }
+}
+
+ZHOST_EXPORT void ZHOST_CALL ZHostRegisterToolDialog(void* dialog) {
+    try {
+        platform::registerToolDialog(static_cast<QWidget*>(dialog));
+    } catch (...) {
+    }
+}
+
+ZHOST_EXPORT std::int32_t ZHOST_CALL ZHostWriteBatchOpen() { return platform::writeBatchOpen() ? 1 : 0; }
+
+static_assert(std::is_same_v<decltype(&ZHostMessageBox), ZHostMessageBoxFn>);
+static_assert(std::is_same_v<decltype(&ZHostRegisterToolDialog), ZHostRegisterToolDialogFn>);
+static_assert(std::is_same_v<decltype(&ZHostWriteBatchOpen), ZHostWriteBatchOpenFn>);

@@ -1,0 +1,62 @@
+#include "platform/plugin/host.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include "zhost.h"
+
+namespace platform::plugin {
+
+void* hostSymbol(const char* name) {
+    // The whole process in load order: the program and the libraries it loaded at start, whose
+    // exports are global (this library's own are hidden).
+    return dlsym(RTLD_DEFAULT, name);
+}
+
+std::int32_t hostMessageBox(void* owner, const char* text, const char* caption, std::int32_t icon,
+                            std::int32_t buttons) {
+    const auto box = reinterpret_cast<ZHostMessageBoxFn>(hostSymbol(ZHOST_MESSAGE_BOX));
+    return box ? box(owner, text, caption, icon, buttons) : ZHOST_ANSWER_NONE;
+}
+
+std::int32_t unattendedAnswer(std::int32_t buttons) {
+    switch (buttons) {
+        case ZHOST_BUTTONS_YESNO:
+            return ZHOST_ANSWER_NO;
+        case ZHOST_BUTTONS_OKCANCEL:
+        case ZHOST_BUTTONS_YESNOCANCEL:
+        case ZHOST_BUTTONS_RETRYCANCEL:
+            return ZHOST_ANSWER_CANCEL;
+        default:
+            return ZHOST_ANSWER_OK;
+    }
+}
+
+void messageToStderr(const char* text, const char* caption) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+}
+
+std::int32_t messageBoxOrStderr(void* owner, const char* text, const char* caption, std::int32_t icon,
+                                std::int32_t buttons) {
+    const std::int32_t answer = hostMessageBox(owner, text, caption, icon, buttons);
+    if (answer != ZHOST_ANSWER_NONE) return answer;
+    messageToStderr(text, caption);
+    return unattendedAnswer(buttons);
+}
+
+bool hostRegisterToolDialog(void* dialog) {
+    const auto add = reinterpret_cast<ZHostRegisterToolDialogFn>(hostSymbol(ZHOST_REGISTER_TOOL_DIALOG));
+    if (!add) return false;
+    add(dialog);
+    return true;
+}
+
+bool hostWriteBatchOpen() {
+    // Asked on every open and commit of a file: one lookup for the library's lifetime (the program
+    // outlives every plug-in it loads).
+    static const auto open = reinterpret_cast<ZHostWriteBatchOpenFn>(hostSymbol(ZHOST_WRITE_BATCH_OPEN));
+    return open && open() != 0;
+}
+
+}  // namespace platform::plugin

@@ -1,0 +1,80 @@
+/* Services the program offers the plug-ins it loads, beyond the records of the two contracts.
+ *
+ * The program exports each service as a plain C function under the name given below. A plug-in
+ * finds it at run time in the process that loaded it (on Linux dlsym(RTLD_DEFAULT, name)) and never
+ * links against the program: in a host that offers a service the plug-in uses the host's, in any
+ * other host (the name is not found) it does without, as each service says. A plug-in keeps working
+ * with a program that lacks a service added later, and the program with a plug-in that uses none.
+ *
+ * C only; usable from C and C++. All functions are cdecl, called on the user-interface thread only.
+ * Texts are UTF-8, NUL-terminated.
+ */
+#ifndef ZUBO_CONTRACT_ZHOST_H
+#define ZUBO_CONTRACT_ZHOST_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZHOST_CALL __cdecl
+#else
+#define ZHOST_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Icons and button sets of a message box. */
+enum {
+    ZHOST_ICON_NONE = 0,
+    ZHOST_ICON_INFORMATION = 1,
+    ZHOST_ICON_WARNING = 2,
+    ZHOST_ICON_ERROR = 3,
+    ZHOST_ICON_QUESTION = 4
+};
+enum {
+    ZHOST_BUTTONS_OK = 0,
+    ZHOST_BUTTONS_OKCANCEL = 1,
+    ZHOST_BUTTONS_YESNO = 2,
+    ZHOST_BUTTONS_YESNOCANCEL = 3,
+    ZHOST_BUTTONS_RETRYCANCEL = 4
+};
+/* The button the user chose. ZHOST_ANSWER_NONE: the host showed no box (the plug-in may show its own). */
+enum {
+    ZHOST_ANSWER_NONE = 0,
+    ZHOST_ANSWER_OK = 1,
+    ZHOST_ANSWER_CANCEL = 2,
+    ZHOST_ANSWER_RETRY = 4,
+    ZHOST_ANSWER_YES = 6,
+    ZHOST_ANSWER_NO = 7
+};
+
+/* "ZHostMessageBox": shows a modal message box through the program's one dialog seam and returns
+ * the answer. `owner` is the window the box belongs to (a tool passes its ToolCallbacks' Window) or
+ * null; `text` and `caption` are UTF-8 (null reads as empty). An unknown icon counts as
+ * ZHOST_ICON_NONE, an unknown button set as ZHOST_BUTTONS_OK.
+ * Without it: the plug-in shows the message its own way (an image-file plug-in with no widget
+ * library writes "caption: text" to stderr) and takes the answer that changes nothing. */
+typedef int32_t(ZHOST_CALL *ZHostMessageBoxFn)(void *owner, const char *text, const char *caption, int32_t icon,
+                                               int32_t buttons);
+#define ZHOST_MESSAGE_BOX "ZHostMessageBox"
+
+/* "ZHostRegisterToolDialog": a tool hands over a modeless dialog it just opened (a QWidget*, child
+ * of the document window). The program closes it (deletes it at once) before it unloads the tools
+ * and when its document closes; the dialog leaves the program's list by itself when destroyed.
+ * Without it: the tool closes its own open dialogs when its library is unloaded. */
+typedef void(ZHOST_CALL *ZHostRegisterToolDialogFn)(void *dialog);
+#define ZHOST_REGISTER_TOOL_DIALOG "ZHostRegisterToolDialog"
+
+/* "ZHostWriteBatchOpen": nonzero while the program writes many new files as one (a split save).
+ * A new file (none existed under its name) may then be written under its own name without a flush
+ * of its own; a file that replaces an existing one is still written aside, flushed and renamed over
+ * it. Without it: no batch, every file is written safely. */
+typedef int32_t(ZHOST_CALL *ZHostWriteBatchOpenFn)(void);
+#define ZHOST_WRITE_BATCH_OPEN "ZHostWriteBatchOpen"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZUBO_CONTRACT_ZHOST_H */

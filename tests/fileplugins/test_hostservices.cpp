@@ -1,0 +1,84 @@
+// The host services of contract/zhost.h as a plug-in meets them inside the program: found in the
+// process by name, and leading into the program's own dialog seam and write batches.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/plugin/host.h"
+#include "plugin-host/zplgin.h"
+#include "tests/support/scripted_dialogs.h"
+#include "zhost.h"
+
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+
+TEST(HostServices, MessageBoxesGoThroughTheProgramsDialogSeam) {
+    struct Case {
+        std::int32_t icon, buttons;
+        Answer scripted;
+        Icon shownIcon;
+        Buttons shownButtons;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {ZHOST_ICON_WARNING, ZHOST_BUTTONS_OK, Answer::Ok, Icon::Warning, Buttons::Ok, ZHOST_ANSWER_OK},
+        {ZHOST_ICON_NONE, ZHOST_BUTTONS_OKCANCEL, Answer::Cancel, Icon::None, Buttons::OkCancel,
+         ZHOST_ANSWER_CANCEL},
+        {ZHOST_ICON_QUESTION, ZHOST_BUTTONS_YESNO, Answer::No, Icon::Question, Buttons::YesNo,
+         ZHOST_ANSWER_NO},
+        {ZHOST_ICON_INFORMATION, ZHOST_BUTTONS_YESNOCANCEL, Answer::Yes, Icon::Information,
+         Buttons::YesNoCancel, ZHOST_ANSWER_YES},
+        {ZHOST_ICON_ERROR, ZHOST_BUTTONS_RETRYCANCEL, Answer::Retry, Icon::Error, Buttons::RetryCancel,
+         ZHOST_ANSWER_RETRY},
+        {99, -1, Answer::Ok, Icon::None, Buttons::Ok, ZHOST_ANSWER_OK},  // unknown values: plain box
+    };
+    ASSERT_NE(platform::plugin::hostSymbol(ZHOST_MESSAGE_BOX), nullptr);
+    int owner = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon * 10 + c.buttons);
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answer(c.scripted);
+        EXPECT_EQ(platform::plugin::messageBoxOrStderr(&owner, "本文", "見出し", c.icon, c.buttons),
+                  c.answer);
+        ASSERT_EQ(dialogs.prompts.size(), 1u);
+        const auto& p = dialogs.prompts[0];
+        EXPECT_EQ(p.kind, "message");
+        EXPECT_EQ(p.owner, reinterpret_cast<QWidget*>(&owner));
+        EXPECT_EQ(p.text, "本文");
+        EXPECT_EQ(p.caption, "見出し");
+        EXPECT_EQ(p.icon, c.shownIcon);
+        EXPECT_EQ(p.buttons, c.shownButtons);
+    }
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::Ok);
+    EXPECT_EQ(platform::plugin::hostMessageBox(nullptr, nullptr, nullptr, ZHOST_ICON_NONE, ZHOST_BUTTONS_OK),
+              ZHOST_ANSWER_OK);
+    ASSERT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_EQ(dialogs.prompts[0].text, "");
+    EXPECT_EQ(dialogs.prompts[0].caption, "");
+}
+
+// A plug-in's files are part of the program's batch: new tiles of a split save go unflushed.
+TEST(HostServices, APluginSeesTheProgramsWriteBatch) {
+    ZPlgin host;
+    EXPECT_FALSE(platform::plugin::hostWriteBatchOpen());
+    {
+        ZPlgin::SaveBatch outer(host);
+        EXPECT_TRUE(platform::plugin::hostWriteBatchOpen());
+        {
+            ZPlgin::SaveBatch inner(host);
+            EXPECT_TRUE(platform::plugin::hostWriteBatchOpen());
+        }
+        EXPECT_TRUE(platform::plugin::hostWriteBatchOpen());
+    }
+    EXPECT_FALSE(platform::plugin::hostWriteBatchOpen());
+}
+
+TEST(HostServices, ABoxNobodySeesTakesTheAnswerThatChangesNothing) {
+    EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_OK), ZHOST_ANSWER_OK);
+    EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_OKCANCEL), ZHOST_ANSWER_CANCEL);
+    EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_YESNO), ZHOST_ANSWER_NO);
+    EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_YESNOCANCEL), ZHOST_ANSWER_CANCEL);
+    EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_RETRYCANCEL), ZHOST_ANSWER_CANCEL);
+}
