@@ -100,6 +100,7 @@ Decoder::~Decoder() {
 
 Fault Decoder::openFile(std::FILE* file, std::uint64_t fileSize) {
     if (m_ctx || !file) return Fault::Damaged;
+    if (fileSize < 8) return Fault::NotPng;  // not even a signature
     // Adler-32 is not checked: the CRC of every image-data chunk already covers the same bytes.
     m_ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     if (!m_ctx) return Fault::NoMemory;
@@ -121,6 +122,7 @@ Fault Decoder::start(std::uint64_t sizeLimit) {
     // before anything is allocated for it.
     const std::size_t chunkLimit = static_cast<std::size_t>(std::min<std::uint64_t>(sizeLimit, 0x7FFFFFFFu));
     if (spng_set_image_limits(m_ctx, kMaxSide, kMaxSide) != 0 ||
+        spng_set_crc_action(m_ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR) != 0 ||
         spng_set_chunk_limits(m_ctx, chunkLimit, kChunkCacheLimit) != 0)
         return Fault::Damaged;
 
@@ -135,6 +137,12 @@ Fault Decoder::start(std::uint64_t sizeLimit) {
         ihdr.height > std::uint32_t(kMaxSide))
         return Fault::TooLarge;
     if (m_depth == 16) return Fault::Deep;
+    // Deflate makes at most 1032 bytes of 1: a file too short for its rows is refused before the host
+    // makes room for them (a 1 KB file claiming 16384 x 16384 pixels).
+    static constexpr unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const std::uint64_t rowBytes =
+        (std::uint64_t(ihdr.width) * kChannels[m_colourType % 7] * m_depth + 7) / 8;
+    if (std::uint64_t(ihdr.height) * (rowBytes + 1) > sizeLimit * 1032 + 65536) return Fault::Damaged;
 
     // Everything up to the first image data: a damaged chunk there is refused now.
     spng_plte plte;
@@ -215,8 +223,12 @@ Fault Decoder::decodeIndexed(std::uint8_t* bits) {
             }
         }
     } while (err == 0);
-    return err == SPNG_EOI ? Fault::None : faultOf(err);
+    return err == SPNG_EOI ? finish() : faultOf(err);
 }
+
+// The rest of the file, up to its end chunk: a cut file or a damaged chunk after the rows is
+// refused too. Image data the rows did not need is passed over, not inflated.
+Fault Decoder::finish() { return faultOf(spng_decode_chunks(m_ctx)); }
 
 // Truecolour and grey with alpha: each colour numbered where it first appears, rows top to bottom.
 Fault Decoder::decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits) {
@@ -250,6 +262,7 @@ Fault Decoder::decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits) {
         }
     } while (err == 0);
     if (err != SPNG_EOI) return faultOf(err);
+    if (const Fault f = finish(); f != Fault::None) return f;
 
     // Interlaced rows come in pass order: renumber by first appearance in the finished image.
     std::uint8_t order[256];

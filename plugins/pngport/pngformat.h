@@ -51,6 +51,7 @@ private:
     Fault start(std::uint64_t sizeLimit);
     Fault decodeIndexed(std::uint8_t* bits);
     Fault decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits);
+    Fault finish();
 
     spng_ctx* m_ctx = nullptr;
     std::int32_t m_width = 0;
