@@ -132,6 +132,7 @@ def make(folder):
     grey = Image.new("L", (19, 4))
     grey.putdata([(x * 13 + y * 50) % 256 for y in range(4) for x in range(19)])
     save("pil_grey8_19x4", grey)
+    save("pil_grey8_trns_19x4", grey, transparency=26)
     save("pil_grey1_10x3", grey.point(lambda v: 255 if v > 127 else 0).convert("1"))
     rgb = palette_image(15, 6, 40, 7).convert("RGB")
     save("pil_rgb40_15x6", rgb)
