@@ -44,10 +44,10 @@ WindowHandle owner() {
 std::string dibport() { return std::string(ZUBO_OUT) + "/dibport.zbi"; }
 
 // Loads `path` as the program does; the number of boxes shown, each the plug-in's refusal.
-int refusalsOf(ZPlgin& host, const std::string& path, bool* loaded) {
+int refusalsOf(ZPlgin& host, const std::string& path, bool* loaded, const char* caption = "BMPロードエラー") {
     testing_support::ScriptedDialogs dialogs;
     *loaded = host.LoadImage(owner(), path) != nullptr;
-    for (const auto& p : dialogs.prompts) EXPECT_EQ(p.caption, "BMPロードエラー");
+    for (const auto& p : dialogs.prompts) EXPECT_EQ(p.caption, caption);
     EXPECT_FALSE(host.Dll);  // nothing stays loaded after a refusal
     return static_cast<int>(dialogs.prompts.size());
 }
@@ -66,6 +66,22 @@ TEST(HostileBmp, EveryFileOfTheFolderIsRefused) {
         ++files;
     }
     EXPECT_GE(files, 20);
+}
+
+// Every file of png/ is refused with the plug-in's one box; none makes the host allocate its claimed size.
+TEST(HostilePng, EveryFileOfTheFolderIsRefused) {
+    ZPlgin host;
+    host.Reload(ZUBO_OUT);
+    ASSERT_EQ(host.FindByExt(".png"), std::string(ZUBO_OUT) + "/pngport.zbi");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(ZUBO_TEST_DATA) + "/png")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        bool loaded = true;
+        EXPECT_EQ(refusalsOf(host, entry.path().string(), &loaded, "PNGロードエラー"), 1);
+        EXPECT_FALSE(loaded);
+        ++files;
+    }
+    EXPECT_GE(files, 25);
 }
 
 // Entries named like an image that are no regular file are not opened at all: nothing to refuse,
