@@ -335,6 +335,7 @@ bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette
     // Palette indices gain nothing from the prediction filters, which only cost time.
     if (spng_set_png_stream(ctx.get(), writeOut, &out) != 0 ||
         spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kWriteLevel) != 0 ||
+        spng_set_option(ctx.get(), SPNG_IMG_MEM_LEVEL, kWriteMemLevel) != 0 ||
         spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_DEFAULT_STRATEGY) != 0 ||
         spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE) != 0 ||
         spng_set_ihdr(ctx.get(), &ihdr) != 0 || spng_set_plte(ctx.get(), &plte) != 0)

@@ -12,8 +12,9 @@ namespace pngport {
 
 constexpr std::int32_t kMaxSide = 16384;  // the host's limit per side
 constexpr std::size_t kPaletteBytes = 1024;
-// zlib level of written files (see README.md for the measurements behind it).
-constexpr int kWriteLevel = 6;
+// zlib level and memory level of written files (see README.md for the measurements behind them).
+constexpr int kWriteLevel = 5;
+constexpr int kWriteMemLevel = 9;
 
 enum class Fault {
     None,
