@@ -1,8 +1,8 @@
 // Indexed PNG reading and writing through ZPlgin and pngport.zbi, as the program opens and saves a
 // file. Reading is set beside reading the file and a bare zlib inflate of its image data into a fresh
 // buffer; writing beside a bare deflate, at the level and memory level the plug-in writes, of the same
-// rows each with its filter byte. Pillow's open + load and save of the same files (timed inside its own process)
-// stand beside both: we must be ahead of it.
+// rows each with its filter byte. Pillow's open + load and save of the same files (timed inside its own
+// process) stand beside both: we must be ahead of it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +44,8 @@ std::vector<std::uint8_t> idatOf(const std::vector<std::uint8_t>& file) {
     std::vector<std::uint8_t> out;
     for (std::size_t pos = 8; pos + 12 <= file.size();) {
         const std::uint32_t n = be32(&file[pos]);
-        if (std::memcmp(&file[pos + 4], "IDAT", 4) == 0) out.insert(out.end(), &file[pos + 8], &file[pos + 8 + n]);
+        if (std::memcmp(&file[pos + 4], "IDAT", 4) == 0)
+            out.insert(out.end(), &file[pos + 8], &file[pos + 8 + n]);
         pos += 12 + n;
     }
     return out;
@@ -98,8 +99,8 @@ int main() {
         // Pillow, in its own process: medians of its own repetitions.
         double pillowLoad = 0, pillowSave = 0;
         {
-            const std::string command = ZUBO_PIL_PYTHON " " ZUBO_SOURCE_DIR "/bench/pillow_png.py " + path + " " + folder +
-                                        "/pillow_" + s.text + ".png " + std::to_string(reps);
+            const std::string command = ZUBO_PIL_PYTHON " " ZUBO_SOURCE_DIR "/bench/pillow_png.py " + path +
+                                        " " + folder + "/pillow_" + s.text + ".png " + std::to_string(reps);
             FILE* p = popen(command.c_str(), "r");
             if (!p || std::fscanf(p, "%lf %lf", &pillowLoad, &pillowSave) != 2) {
                 std::fprintf(stderr, "could not time Pillow: %s\n", command.c_str());
@@ -143,8 +144,8 @@ int main() {
             std::vector<std::uint8_t> rows(rawSize);
             for (int y = 0; y < s.h; ++y) {
                 rows[std::size_t(y) * (std::size_t(s.w) + 1)] = 0;  // filter none, as the plug-in writes
-                std::memcpy(&rows[std::size_t(y) * (std::size_t(s.w) + 1) + 1], image->Bits + std::size_t(y) * s.w,
-                            std::size_t(s.w));
+                std::memcpy(&rows[std::size_t(y) * (std::size_t(s.w) + 1) + 1],
+                            image->Bits + std::size_t(y) * s.w, std::size_t(s.w));
             }
             std::vector<std::uint8_t> packed(compressBound(uLong(rawSize)));
             const bench::Pair p = bench::measure(
@@ -175,9 +176,10 @@ int main() {
             }
             bench::row(writeCase + " (SaveImage) vs deflate", p, 1e3, "ms", 1.5);
             bench::row(writeCase + " (SaveImage) vs Pillow save", {p.ours, pillowSave}, 1e3, "ms", 1);
-            bench::note(std::string("PNG ") + s.text + ": " + std::to_string(bytes.size()) + " bytes at level " +
-                        std::to_string(pngport::kWriteLevel) + ", Pillow's save " +
-                        std::to_string(std::filesystem::file_size(folder + "/pillow_" + s.text + ".png")) + " bytes");
+            bench::note(std::string("PNG ") + s.text + ": " + std::to_string(bytes.size()) +
+                        " bytes at level " + std::to_string(pngport::kWriteLevel) + ", Pillow's save " +
+                        std::to_string(std::filesystem::file_size(folder + "/pillow_" + s.text + ".png")) +
+                        " bytes");
         }
     }
     std::filesystem::remove_all(folder);

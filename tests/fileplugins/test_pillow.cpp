@@ -57,7 +57,8 @@ TEST_F(Pillow, ReadsOurFiles) {
         images.push_back(makeImage(sizes[i].first, sizes[i].second, int(i)));
         ASSERT_EQ(host.SaveImage(out.file("ours" + std::to_string(i) + ".bmp"), *images.back(), false), 0);
     }
-    const std::string command = std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_bmp.py decode " + out.path();
+    const std::string command =
+        std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_bmp.py decode " + out.path();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (std::size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE(i);
@@ -77,7 +78,9 @@ protected:
         host.Reload(ZUBO_OUT);
         ASSERT_EQ(host.FindByExt(".png"), pngportPath()) << "pngport.zbi is not in the program's folder";
     }
-    static std::string script() { return std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_png.py "; }
+    static std::string script() {
+        return std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_png.py ";
+    }
 };
 
 }  // namespace
@@ -118,7 +121,7 @@ TEST_F(PillowPng, OurFilesSurviveItsSave) {
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         SCOPED_TRACE(i);
         auto image = makeImage(sizes[i].first, sizes[i].second, int(i));  // fourth bytes 0 to 4
-        if (i == 3) {  // and one all opaque
+        if (i == 3) {                                                     // and one all opaque
             Bytes palette = paletteOf(*image);
             for (std::size_t e = 3; e < palette.size(); e += 4) palette[e] = 0;
             image->SetPalette(0, 256, palette.data());

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(dialogs.boxes == (readable ? 0 : 1));
     if (!readable) return 0;
     FUZZ_CHECK(info.Width == memory.width() && info.Height == memory.height());
-    FUZZ_CHECK(info.Width >= 1 && info.Width <= ZBI_MAX_SIDE && info.Height >= 1 && info.Height <= ZBI_MAX_SIDE);
+    FUZZ_CHECK(info.Width >= 1 && info.Width <= ZBI_MAX_SIDE && info.Height >= 1 &&
+               info.Height <= ZBI_MAX_SIDE);
     FUZZ_CHECK(info.Depth == 8 && info.AnimeValue == 0 && info.AnimeFrames == 0);
 
     const std::size_t pixels = std::size_t(info.Width) * std::size_t(info.Height);

@@ -27,8 +27,8 @@ namespace {
 using testing_support::TempDir;
 
 void writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes readFile(const std::string& path) {
@@ -181,7 +181,8 @@ TEST(HostilePluginFolder, JunkIsPassedOver) {
         writeFile(f.dir / (std::string("empty") + ext), {});
         writeFile(f.dir / (std::string("text") + ext), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
         writeFile(f.dir / (std::string("elf_head") + ext), Bytes(library.begin(), library.begin() + 64));
-        writeFile(f.dir / (std::string("elf_half") + ext), Bytes(library.begin(), library.begin() + library.size() / 2));
+        writeFile(f.dir / (std::string("elf_half") + ext),
+                  Bytes(library.begin(), library.begin() + library.size() / 2));
         fs::create_symlink(std::string("loop") + ext, f.dir / (std::string("loop") + ext));
         fs::create_symlink(std::string("ping") + ext, f.dir / (std::string("pong") + ext));
         fs::create_symlink(std::string("pong") + ext, f.dir / (std::string("ping") + ext));
