@@ -78,8 +78,8 @@ HeaderFault parseHeaders(const std::uint8_t* head, std::size_t n, std::uint64_t 
     return HeaderFault::None;
 }
 
-std::size_t ByteSource::readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count, std::size_t length,
-                                 std::size_t gap) {
+std::size_t ByteSource::readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count,
+                                 std::size_t length, std::size_t gap) {
     std::uint8_t skip[8];
     for (std::size_t i = 0; i < count; ++i) {
         if (read(first + static_cast<std::ptrdiff_t>(i) * stride, length) < length) return i;
@@ -112,6 +112,9 @@ void readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* pal
     std::memset(palette, 0, kPaletteBytes);
     if (!src.seek(layout.paletteOffset)) return;
     src.read(palette, std::size_t{layout.colours} * 4);
+    // The fourth byte of an entry holds the image's transparency (0 = opaque); a BMP has none,
+    // whatever its writer left there.
+    for (std::size_t e = 3; e < kPaletteBytes; e += 4) palette[e] = 0;
 }
 
 void decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::uint8_t* bits) {
@@ -137,27 +140,27 @@ void decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::u
             continue;
         }
         switch (code[1]) {
-        case 0:  // end of row
-            x = 0;
-            if (!nextRow(1)) return;
-            break;
-        case 1:  // end of image
-            return;
-        case 2: {  // move right and up, leaving the pixels passed over alone
-            std::uint8_t delta[2];
-            if (src.read(delta, 2) != 2) return;
-            x = std::min(x + delta[0], w);
-            if (delta[1] > 0 && !nextRow(delta[1])) return;
-            break;
-        }
-        default: {  // literal indices, padded to an even count
-            const std::size_t count = code[1];
-            const std::size_t stored = count + (count & 1);
-            const std::size_t got = src.read(literal, stored);
-            for (std::size_t i = 0; i < std::min(got, count); ++i) put(literal[i]);
-            if (got < stored) return;
-            break;
-        }
+            case 0:  // end of row
+                x = 0;
+                if (!nextRow(1)) return;
+                break;
+            case 1:  // end of image
+                return;
+            case 2: {  // move right and up, leaving the pixels passed over alone
+                std::uint8_t delta[2];
+                if (src.read(delta, 2) != 2) return;
+                x = std::min(x + delta[0], w);
+                if (delta[1] > 0 && !nextRow(delta[1])) return;
+                break;
+            }
+            default: {  // literal indices, padded to an even count
+                const std::size_t count = code[1];
+                const std::size_t stored = count + (count & 1);
+                const std::size_t got = src.read(literal, stored);
+                for (std::size_t i = 0; i < std::min(got, count); ++i) put(literal[i]);
+                if (got < stored) return;
+                break;
+            }
         }
     }
 }
@@ -172,8 +175,10 @@ void readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits) {
     const auto h = static_cast<std::size_t>(layout.height);
     const std::size_t fill = layout.rowBytes - w;
     const auto stride = static_cast<std::ptrdiff_t>(w);
-    if (layout.topDown) src.readRows(bits, stride, h, w, fill);
-    else src.readRows(bits + (h - 1) * w, -stride, h, w, fill);
+    if (layout.topDown)
+        src.readRows(bits, stride, h, w, fill);
+    else
+        src.readRows(bits + (h - 1) * w, -stride, h, w, fill);
 }
 
 HeaderFault decodeBmp(const std::uint8_t* file, std::size_t size, BmpLayout& layout, std::uint8_t* palette,
@@ -187,7 +192,8 @@ HeaderFault decodeBmp(const std::uint8_t* file, std::size_t size, BmpLayout& lay
     return HeaderFault::None;
 }
 
-std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes> makeHeaders(std::int32_t width, std::int32_t height,
+std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes> makeHeaders(std::int32_t width,
+                                                                          std::int32_t height,
                                                                           std::int32_t depth) {
     const std::uint32_t pixelBytes = rowBytesFor(width) * static_cast<std::uint32_t>(height);
     std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes> h{};

@@ -72,7 +72,8 @@ private:
     std::size_t m_pos = 0;
 };
 
-// Fills all kPaletteBytes of `palette`: the file's entries as stored, missing ones black.
+// Fills all kPaletteBytes of `palette`: the file's entries as stored with their fourth byte 0
+// (opaque), missing ones black.
 void readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* palette);
 
 // Writes the pixels into `bits` (width x height bytes, top row first). Pixels the file does not

@@ -20,8 +20,9 @@ namespace {
 
 // ".BMP;.DIB" and "ビットマップデータ(*.bmp)" in code page 932 (25 bytes), as the contract wants them.
 const unsigned char kExtensions[] = {0x2E, 0x42, 0x4D, 0x50, 0x3B, 0x2E, 0x44, 0x49, 0x42, 0x00};
-const unsigned char kDescription[] = {0x83, 0x72, 0x83, 0x62, 0x83, 0x67, 0x83, 0x7D, 0x83, 0x62, 0x83, 0x76, 0x83,
-                                      0x66, 0x81, 0x5B, 0x83, 0x5E, 0x28, 0x2A, 0x2E, 0x62, 0x6D, 0x70, 0x29, 0x00};
+const unsigned char kDescription[] = {0x83, 0x72, 0x83, 0x62, 0x83, 0x67, 0x83, 0x7D, 0x83,
+                                      0x62, 0x83, 0x76, 0x83, 0x66, 0x81, 0x5B, 0x83, 0x5E,
+                                      0x28, 0x2A, 0x2E, 0x62, 0x6D, 0x70, 0x29, 0x00};
 static_assert(sizeof kExtensions <= sizeof(FormatInfo::Extensions));
 static_assert(sizeof kDescription == 26 && sizeof kDescription <= sizeof(FormatInfo::Description));
 
@@ -41,7 +42,10 @@ class FileSource : public dibport::ByteSource {
 public:
     // `buffer` (may be null: then every read goes to the file) holds `capacity` bytes.
     FileSource(std::FILE* f, std::uint8_t* buffer, std::size_t capacity)
-        : m_file(f), m_buffer(buffer), m_capacity(buffer ? capacity : 0), m_fill(std::min(m_capacity, kFirstFill)) {}
+        : m_file(f),
+          m_buffer(buffer),
+          m_capacity(buffer ? capacity : 0),
+          m_fill(std::min(m_capacity, kFirstFill)) {}
 
     bool seek(std::uint64_t pos) override {
         if (pos > static_cast<std::uint64_t>(LONG_MAX)) return false;
@@ -71,7 +75,8 @@ public:
 
     std::size_t readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count, std::size_t length,
                          std::size_t gap) override {
-        if (m_begin != m_end || gap > sizeof m_gap) return ByteSource::readRows(first, stride, count, length, gap);
+        if (m_begin != m_end || gap > sizeof m_gap)
+            return ByteSource::readRows(first, stride, count, length, gap);
         constexpr std::size_t kRowsPerRead = 512;
         platform::ReadPiece pieces[2 * kRowsPerRead];
         std::size_t done = 0;
@@ -134,8 +139,9 @@ Examined examine(const char* path, OpenedFile& opened, dibport::BmpLayout& layou
     if (!openRegular(path, opened)) return Examined::CannotOpen;
     std::uint8_t head[dibport::kHeadBytes];
     const std::size_t n = std::fread(head, 1, sizeof head, opened.file.get());
-    return dibport::parseHeaders(head, n, opened.size, layout) == dibport::HeaderFault::None ? Examined::Readable
-                                                                                            : Examined::Refused;
+    return dibport::parseHeaders(head, n, opened.size, layout) == dibport::HeaderFault::None
+               ? Examined::Readable
+               : Examined::Refused;
 }
 
 // What GetData last reported, with the file it examined kept open for Load: Load reads the very
@@ -156,14 +162,14 @@ std::int32_t getData(const char* path, ImageInfo* info) {
     OpenedFile opened;
     dibport::BmpLayout layout;
     switch (examine(path, opened, layout)) {
-    case Examined::CannotOpen:
-        return 0;
-    case Examined::Refused:
-        opened.file.reset();
-        showRefusal();
-        return 0;
-    case Examined::Readable:
-        break;
+        case Examined::CannotOpen:
+            return 0;
+        case Examined::Refused:
+            opened.file.reset();
+            showRefusal();
+            return 0;
+        case Examined::Readable:
+            break;
     }
     g_reported.path = path;
     g_reported.opened = std::move(opened);
@@ -190,7 +196,8 @@ std::int32_t load(const char* path, ImageData* data) {
     const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
     if (end < 0 || !src.seek(0)) return 0;
     const std::size_t n = src.read(head, sizeof head);
-    if (dibport::parseHeaders(head, n, static_cast<std::uint64_t>(end), layout) != dibport::HeaderFault::None ||
+    if (dibport::parseHeaders(head, n, static_cast<std::uint64_t>(end), layout) !=
+            dibport::HeaderFault::None ||
         layout.width != reported.layout.width || layout.height != reported.layout.height)
         return 0;
     dibport::readColourTable(src, layout, data->Palette);
@@ -214,13 +221,17 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
     platform::AtomicFile file(path);
     if (!file.open()) return 0;
     if (!file.write(headers.data(), headers.size())) return 0;
-    if (!file.write(data->Palette, dibport::kPaletteBytes)) return 0;
+    // The fourth byte of an entry is the image's transparency, which a BMP cannot hold: written as 0.
+    std::uint8_t palette[dibport::kPaletteBytes];
+    std::memcpy(palette, data->Palette, sizeof palette);
+    for (std::size_t e = 3; e < sizeof palette; e += 4) palette[e] = 0;
+    if (!file.write(palette, sizeof palette)) return 0;
     std::int32_t y = h - 1;
     while (y >= 0) {
         std::size_t rows = 0;
         for (; rows < rowsPerBlock && y >= 0; ++rows, --y) {
-            std::memcpy(block.data() + rows * rowBytes, data->Bits + static_cast<std::size_t>(y) * std::size_t(w),
-                        std::size_t(w));
+            std::memcpy(block.data() + rows * rowBytes,
+                        data->Bits + static_cast<std::size_t>(y) * std::size_t(w), std::size_t(w));
         }
         if (!file.write(block.data(), rows * rowBytes)) return 0;
     }
@@ -253,7 +264,8 @@ CONTRACT_EXPORT std::int32_t CONTRACT_CALL Load(const char* path, ImageData* dat
     }
 }
 
-CONTRACT_EXPORT std::int32_t CONTRACT_CALL Save(const char* path, const ImageInfo* info, const ImageData* data) {
+CONTRACT_EXPORT std::int32_t CONTRACT_CALL Save(const char* path, const ImageInfo* info,
+                                                const ImageData* data) {
     try {
         return save(path, info, data);
     } catch (...) {

@@ -29,6 +29,7 @@ WindowHandle testWindow() {
 }
 
 std::string dibportPath() { return std::string(ZUBO_OUT) + "/dibport.zbi"; }
+std::string pngportPath() { return std::string(ZUBO_OUT) + "/pngport.zbi"; }
 
 std::string helperPath(int variant) {
     return std::string(FILEPLUGINS_HELPERS) + "/fileplugins_fake" + std::to_string(variant) + ".zbi";
@@ -48,7 +49,9 @@ void writeBytes(const std::string& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void writeText(const std::string& path, const std::string& text) { writeBytes(path, Bytes(text.begin(), text.end())); }
+void writeText(const std::string& path, const std::string& text) {
+    writeBytes(path, Bytes(text.begin(), text.end()));
+}
 
 std::string readText(const std::string& path) {
     Bytes b = readBytes(path);
@@ -98,12 +101,14 @@ Bytes buildBmp(BmpSpec spec) {
     const std::int32_t rowsCount = spec.height < 0 ? -spec.height : spec.height;
     if (spec.palette.empty()) {
         for (std::uint32_t i = 0; i < spec.tableEntries; ++i) {
-            spec.palette.insert(spec.palette.end(), {static_cast<std::uint8_t>(i * 5 + 1), static_cast<std::uint8_t>(200 - i),
-                                                     static_cast<std::uint8_t>(i * 9), 0});
+            spec.palette.insert(spec.palette.end(),
+                                {static_cast<std::uint8_t>(i * 5 + 1), static_cast<std::uint8_t>(200 - i),
+                                 static_cast<std::uint8_t>(i * 9), 0});
         }
     }
     if (spec.rows.empty()) {
-        for (std::int32_t i = 0; i < spec.width * rowsCount; ++i) spec.rows.push_back(static_cast<std::uint8_t>(i * 11 + 3));
+        for (std::int32_t i = 0; i < spec.width * rowsCount; ++i)
+            spec.rows.push_back(static_cast<std::uint8_t>(i * 11 + 3));
     }
     if (spec.pixelData.empty()) {
         const std::size_t stride = (std::size_t(spec.width) + 3) & ~std::size_t{3};

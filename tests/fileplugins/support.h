@@ -29,8 +29,9 @@ private:
 // Any non-null owner will do: the image model only keeps it.
 WindowHandle testWindow();
 
-std::string dibportPath();                // the built plug-in, in the program's folder
-std::string helperPath(int variant);      // a test-only plug-in (see fakeplug.c)
+std::string dibportPath();  // the built plug-ins, in the program's folder
+std::string pngportPath();
+std::string helperPath(int variant);  // a test-only plug-in (see fakeplug.c)
 void copyFile(const std::string& from, const std::string& to);
 
 Bytes readBytes(const std::string& path);
@@ -47,16 +48,16 @@ Bytes paletteOf(const ZImage& image);
 // A BMP file put together field by field, independently of the plug-in's writer.
 struct BmpSpec {
     std::int32_t width = 5;
-    std::int32_t height = 3;                 // negative: top row first
+    std::int32_t height = 3;  // negative: top row first
     std::uint16_t bitCount = 8;
     std::uint32_t compression = 0;
     std::uint32_t infoSize = 40;
-    std::uint32_t coloursUsed = 0;           // written into the header
-    std::uint32_t tableEntries = 256;        // entries actually stored
-    std::int64_t pixelOffset = -1;           // -1: right after the table
-    Bytes palette;                           // tableEntries * 4 bytes; empty: a pattern
-    Bytes pixelData;                         // stored as given; empty: rows of `rows` padded
-    Bytes rows;                              // width x |height| indices, top row first
+    std::uint32_t coloursUsed = 0;     // written into the header
+    std::uint32_t tableEntries = 256;  // entries actually stored
+    std::int64_t pixelOffset = -1;     // -1: right after the table
+    Bytes palette;                     // tableEntries * 4 bytes; empty: a pattern
+    Bytes pixelData;                   // stored as given; empty: rows of `rows` padded
+    Bytes rows;                        // width x |height| indices, top row first
 };
 Bytes buildBmp(BmpSpec spec);
 

@@ -1,6 +1,5 @@
 // dibport.zbi, loaded from the program's folder through ZPlgin as the program loads it.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -63,7 +62,8 @@ protected:
 // What a loader must give for `spec`: its rows, and its stored entries with the rest black.
 Bytes expectedPalette(const Bytes& stored, std::size_t entries) {
     Bytes palette(1024, 0);
-    std::copy_n(stored.begin(), std::min<std::size_t>(entries * 4, std::min<std::size_t>(stored.size(), 1024)),
+    std::copy_n(stored.begin(),
+                std::min<std::size_t>(entries * 4, std::min<std::size_t>(stored.size(), 1024)),
                 palette.begin());
     return palette;
 }
@@ -71,11 +71,14 @@ Bytes expectedPalette(const Bytes& stored, std::size_t entries) {
 }  // namespace
 
 TEST_F(Dibport, InfoTextsAreCodePage932Bytes) {
-    ASSERT_EQ(host.List.size(), 1u);
-    const FormatInfo& f = host.List[0].Format;
+    const auto record = std::find_if(host.List.begin(), host.List.end(),
+                                     [](const _ZPIlst& r) { return r.Path == dibportPath(); });
+    ASSERT_NE(record, host.List.end());
+    const FormatInfo& f = record->Format;
     EXPECT_STREQ(f.Extensions, ".BMP;.DIB");
-    const unsigned char description[] = {0x83, 0x72, 0x83, 0x62, 0x83, 0x67, 0x83, 0x7D, 0x83, 0x62, 0x83, 0x76, 0x83,
-                                         0x66, 0x81, 0x5B, 0x83, 0x5E, '(', '*', '.', 'b', 'm', 'p', ')', 0};
+    const unsigned char description[] = {0x83, 0x72, 0x83, 0x62, 0x83, 0x67, 0x83, 0x7D, 0x83,
+                                         0x62, 0x83, 0x76, 0x83, 0x66, 0x81, 0x5B, 0x83, 0x5E,
+                                         '(',  '*',  '.',  'b',  'm',  'p',  ')',  0};
     EXPECT_EQ(std::memcmp(f.Description, description, sizeof description), 0);
 }
 
@@ -86,12 +89,14 @@ TEST_F(Dibport, SavedFileHasTheExactLayout) {
     const Bytes file = readBytes(path);
     ASSERT_EQ(file.size(), 1102u);  // 1078 + 12 x 2
     const Bytes header = {
-        'B', 'M', 0x4E, 0x04, 0, 0, 0, 0, 0, 0, 0x36, 0x04, 0, 0,  // size 1102, pixels at 1078
-        40, 0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,           // 10 x 2 bottom row first, 8 bits
-        0, 0, 0, 0, 24, 0, 0, 0,                                     // uncompressed, 24 pixel bytes
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        'B', 'M', 0x4E, 0x04, 0,  0, 0, 0, 0, 0, 0x36, 0x04, 0, 0,        // size 1102, pixels at 1078
+        40,  0,   0,    0,    10, 0, 0, 0, 2, 0, 0,    0,    1, 0, 8, 0,  // 10 x 2 bottom row first, 8 bits
+        0,   0,   0,    0,    24, 0, 0, 0,                                // uncompressed, 24 pixel bytes
+        0,   0,   0,    0,    0,  0, 0, 0, 0, 0, 0,    0,    0, 0, 0, 0};
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 54), header);
-    EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 1078), paletteOf(*image));  // reserved bytes as held
+    Bytes table = paletteOf(*image);
+    for (std::size_t e = 3; e < table.size(); e += 4) table[e] = 0;  // the fourth bytes written as 0
+    EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 1078), table);
     const Bytes pixels = pixelsOf(*image);
     Bytes rows;
     for (int y : {1, 0}) {  // the bottom row first, two zero fill bytes after each
@@ -105,7 +110,8 @@ TEST_F(Dibport, SavedFileHasTheExactLayout) {
     const Bytes wideFile = readBytes(path);
     ASSERT_EQ(wideFile.size(), 1078u + 32u);  // rows of 16 bytes, no fill
     const Bytes widePixels = pixelsOf(*wide);
-    EXPECT_EQ(Bytes(wideFile.begin() + 1078, wideFile.begin() + 1094), Bytes(widePixels.begin() + 16, widePixels.end()));
+    EXPECT_EQ(Bytes(wideFile.begin() + 1078, wideFile.begin() + 1094),
+              Bytes(widePixels.begin() + 16, widePixels.end()));
 }
 
 TEST_F(Dibport, RoundTrips) {
@@ -119,14 +125,17 @@ TEST_F(Dibport, RoundTrips) {
         auto image = makeImage(w, h, w + h);
         const std::string path = files.file("round.bmp");
         ASSERT_EQ(host.SaveImage(path, *image, false), 0);
-        EXPECT_EQ(fs::file_size(path), 1078u + ((std::uintmax_t(w) + 3) & ~std::uintmax_t{3}) * std::uintmax_t(h));
+        EXPECT_EQ(fs::file_size(path),
+                  1078u + ((std::uintmax_t(w) + 3) & ~std::uintmax_t{3}) * std::uintmax_t(h));
         auto back = loadPath(path);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->Width, w);
         EXPECT_EQ(back->Height, h);
         EXPECT_EQ(back->Anime.frames, 0);
         EXPECT_TRUE(pixelsOf(*back) == pixelsOf(*image));
-        EXPECT_EQ(paletteOf(*back), paletteOf(*image));
+        Bytes palette = paletteOf(*image);
+        for (std::size_t e = 3; e < palette.size(); e += 4) palette[e] = 0;  // a BMP keeps no transparency
+        EXPECT_EQ(paletteOf(*back), palette);
     }
 }
 
@@ -168,25 +177,58 @@ TEST_F(Dibport, ReadsTheLayoutTheFileDeclares) {
     };
     // RLE8, bottom row first: a run, end of row, an odd literal (padded), a delta, a run that
     // would pass the row's end (cut there), end of image.
-    const Bytes rle = {3, 7, 0, 0,                   // bottom row: 7 7 7 . .
-                       0, 3, 21, 22, 23, 0,          // middle row: 21 22 23 . .
-                       0, 2, 1, 1,                   // right 1, up 1: top row, column 4
-                       2, 9, 0, 1};                  // top row: . . . . 9
+    const Bytes rle = {3, 7, 0,  0,          // bottom row: 7 7 7 . .
+                       0, 3, 21, 22, 23, 0,  // middle row: 21 22 23 . .
+                       0, 2, 1,  1,          // right 1, up 1: top row, column 4
+                       2, 9, 0,  1};         // top row: . . . . 9
     const Case cases[] = {
         {"classic", spec([](BmpSpec&) {}), 256, {}},
         {"top row first", spec([](BmpSpec& s) { s.height = -3; }), 256, {}},
-        {"16 colours", spec([](BmpSpec& s) { s.coloursUsed = 16; s.tableEntries = 16; }), 16, {}},
-        {"one colour", spec([](BmpSpec& s) { s.coloursUsed = 1; s.tableEntries = 1; }), 1, {}},
+        {"16 colours",
+         spec([](BmpSpec& s) {
+             s.coloursUsed = 16;
+             s.tableEntries = 16;
+         }),
+         16,
+         {}},
+        {"one colour",
+         spec([](BmpSpec& s) {
+             s.coloursUsed = 1;
+             s.tableEntries = 1;
+         }),
+         1,
+         {}},
         {"short table, count 0", spec([](BmpSpec& s) { s.tableEntries = 16; }), 16, {}},
         {"gap before the pixels", spec([](BmpSpec& s) { s.pixelOffset = 54 + 1024 + 10; }), 256, {}},
         {"52-byte header", spec([](BmpSpec& s) { s.infoSize = 52; }), 256, {}},
         {"56-byte header", spec([](BmpSpec& s) { s.infoSize = 56; }), 256, {}},
         {"64-byte header", spec([](BmpSpec& s) { s.infoSize = 64; }), 256, {}},
-        {"108-byte header", spec([](BmpSpec& s) { s.infoSize = 108; s.coloursUsed = 20; s.tableEntries = 20; }), 20, {}},
-        {"124-byte header", spec([](BmpSpec& s) { s.infoSize = 124; s.height = -3; }), 256, {}},
-        {"rle8", spec([&](BmpSpec& s) { s.compression = 1; s.pixelData = rle; }), 256,
-         {0, 0, 0, 0, 9,  21, 22, 23, 0, 0,  7, 7, 7, 0, 0}},
-        {"cut inside the pixels", spec([](BmpSpec&) {}), 256, {1, 0, 0, 0, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+        {"108-byte header",
+         spec([](BmpSpec& s) {
+             s.infoSize = 108;
+             s.coloursUsed = 20;
+             s.tableEntries = 20;
+         }),
+         20,
+         {}},
+        {"124-byte header",
+         spec([](BmpSpec& s) {
+             s.infoSize = 124;
+             s.height = -3;
+         }),
+         256,
+         {}},
+        {"rle8",
+         spec([&](BmpSpec& s) {
+             s.compression = 1;
+             s.pixelData = rle;
+         }),
+         256,
+         {0, 0, 0, 0, 9, 21, 22, 23, 0, 0, 7, 7, 7, 0, 0}},
+        {"cut inside the pixels",
+         spec([](BmpSpec&) {}),
+         256,
+         {1, 0, 0, 0, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
          1078 + 17},
         {"cut inside the colour table", spec([](BmpSpec&) {}), 10, Bytes(15, 0), 54 + 40},
         {"cut right after the headers", spec([](BmpSpec&) {}), 0, Bytes(15, 0), 54},
@@ -265,22 +307,45 @@ TEST_F(Dibport, MalformedHeadersAreRefused) {
     for (std::size_t cut : {1, 2, 10, 13, 14, 17, 18, 22, 26, 29, 30, 34, 46, 50, 53}) {
         cases.push_back({"cut to " + std::to_string(cut), {}, cut});
     }
-    for (std::size_t cut : {54, 100, 137}) cases.push_back({"124-byte header cut to " + std::to_string(cut), {}, cut, 124});
+    for (std::size_t cut : {54, 100, 137})
+        cases.push_back({"124-byte header cut to " + std::to_string(cut), {}, cut, 124});
     const std::pair<const char*, Patch> patches[] = {
         {"signature BN", {0, 2, 0x4E42}},
         {"signature 0", {0, 2, 0}},
-        {"1 bit", {28, 2, 1}}, {"4 bits", {28, 2, 4}}, {"24 bits", {28, 2, 24}},
-        {"32 bits", {28, 2, 32}}, {"0 bits", {28, 2, 0}}, {"9 bits", {28, 2, 9}},
-        {"RLE4", {30, 4, 2}}, {"bit fields", {30, 4, 3}}, {"JPEG", {30, 4, 4}}, {"compression 2^32-1", {30, 4, 0xFFFFFFFF}},
-        {"width 0", {18, 4, 0}}, {"width -1", {18, 4, 0xFFFFFFFF}}, {"width INT_MIN", {18, 4, 0x80000000}},
-        {"width 0x7fffffff", {18, 4, 0x7FFFFFFF}}, {"width 16385", {18, 4, 16385}},
-        {"height 0", {22, 4, 0}}, {"height INT_MIN", {22, 4, 0x80000000}}, {"height 0x7fffffff", {22, 4, 0x7FFFFFFF}},
-        {"height 16385", {22, 4, 16385}}, {"height -16385", {22, 4, static_cast<std::uint32_t>(-16385)}},
-        {"257 colours", {46, 4, 257}}, {"10^6 colours", {46, 4, 1000000}}, {"2^32-1 colours", {46, 4, 0xFFFFFFFF}},
-        {"pixels at 0", {10, 4, 0}}, {"pixels at 1", {10, 4, 1}}, {"pixels at 53", {10, 4, 53}},
-        {"pixels at 10^6", {10, 4, 1000000}}, {"pixels at 2^32-1", {10, 4, 0xFFFFFFFF}},
-        {"header size 0", {14, 4, 0}}, {"header size 12", {14, 4, 12}}, {"header size 39", {14, 4, 39}},
-        {"header size 41", {14, 4, 41}}, {"header size 125", {14, 4, 125}}, {"header size 2^32-1", {14, 4, 0xFFFFFFFF}},
+        {"1 bit", {28, 2, 1}},
+        {"4 bits", {28, 2, 4}},
+        {"24 bits", {28, 2, 24}},
+        {"32 bits", {28, 2, 32}},
+        {"0 bits", {28, 2, 0}},
+        {"9 bits", {28, 2, 9}},
+        {"RLE4", {30, 4, 2}},
+        {"bit fields", {30, 4, 3}},
+        {"JPEG", {30, 4, 4}},
+        {"compression 2^32-1", {30, 4, 0xFFFFFFFF}},
+        {"width 0", {18, 4, 0}},
+        {"width -1", {18, 4, 0xFFFFFFFF}},
+        {"width INT_MIN", {18, 4, 0x80000000}},
+        {"width 0x7fffffff", {18, 4, 0x7FFFFFFF}},
+        {"width 16385", {18, 4, 16385}},
+        {"height 0", {22, 4, 0}},
+        {"height INT_MIN", {22, 4, 0x80000000}},
+        {"height 0x7fffffff", {22, 4, 0x7FFFFFFF}},
+        {"height 16385", {22, 4, 16385}},
+        {"height -16385", {22, 4, static_cast<std::uint32_t>(-16385)}},
+        {"257 colours", {46, 4, 257}},
+        {"10^6 colours", {46, 4, 1000000}},
+        {"2^32-1 colours", {46, 4, 0xFFFFFFFF}},
+        {"pixels at 0", {10, 4, 0}},
+        {"pixels at 1", {10, 4, 1}},
+        {"pixels at 53", {10, 4, 53}},
+        {"pixels at 10^6", {10, 4, 1000000}},
+        {"pixels at 2^32-1", {10, 4, 0xFFFFFFFF}},
+        {"header size 0", {14, 4, 0}},
+        {"header size 12", {14, 4, 12}},
+        {"header size 39", {14, 4, 39}},
+        {"header size 41", {14, 4, 41}},
+        {"header size 125", {14, 4, 125}},
+        {"header size 2^32-1", {14, 4, 0xFFFFFFFF}},
     };
     for (const auto& [name, patch] : patches) cases.push_back({name, {patch}});
     cases.push_back({"RLE8 stored top row first", {{30, 4, 1}, {22, 4, static_cast<std::uint32_t>(-3)}}});
@@ -334,7 +399,9 @@ TEST_F(Dibport, LoadNeverWritesPastTheReportedSize) {
     Bytes palette(1024);
     Bytes bits(4 + 4096, 0xAB);  // room for 2 x 2, then a guard
     ImageData data{palette.data(), bits.data(), nullptr};
-    auto guardIntact = [&] { return std::all_of(bits.begin() + 4, bits.end(), [](std::uint8_t v) { return v == 0xAB; }); };
+    auto guardIntact = [&] {
+        return std::all_of(bits.begin() + 4, bits.end(), [](std::uint8_t v) { return v == 0xAB; });
+    };
 
     ImageInfo info{};
     ASSERT_EQ(host.GetData(a.c_str(), &info), 1);
@@ -389,7 +456,7 @@ TEST_F(Dibport, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(host.SaveImage(files.file("no/such/folder.bmp"), *image, false), 3);
 
     // A write that fails midway (the file size limit stands in for a full disk).
-    struct rlimit old{};
+    struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit low = old;
     low.rlim_cur = 64 * 1024;

@@ -57,7 +57,8 @@ TEST_F(Pillow, ReadsOurFiles) {
         images.push_back(makeImage(sizes[i].first, sizes[i].second, int(i)));
         ASSERT_EQ(host.SaveImage(out.file("ours" + std::to_string(i) + ".bmp"), *images.back(), false), 0);
     }
-    const std::string command = std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_bmp.py decode " + out.path();
+    const std::string command =
+        std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_bmp.py decode " + out.path();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (std::size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE(i);
@@ -66,5 +67,73 @@ TEST_F(Pillow, ReadsOurFiles) {
         Bytes palette = paletteOf(*images[i]);
         for (std::size_t e = 3; e < palette.size(); e += 4) palette[e] = 0;  // Pillow drops the reserved byte
         EXPECT_EQ(readBytes(base + ".pal"), palette);
+    }
+}
+
+namespace {
+
+class PillowPng : public Pillow {
+protected:
+    void SetUp() override {
+        host.Reload(ZUBO_OUT);
+        ASSERT_EQ(host.FindByExt(".png"), pngportPath()) << "pngport.zbi is not in the program's folder";
+    }
+    static std::string script() {
+        return std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_png.py ";
+    }
+};
+
+}  // namespace
+
+// Pillow -> ZUBO -> Pillow: every file Pillow writes loads as Pillow reads it, and what ZUBO saves of
+// it Pillow reads the same again.
+TEST_F(PillowPng, ReadsItsFilesAndItReadsOurCopies) {
+    const std::string folder = std::string(FILEPLUGINS_PILLOW) + "/png/";
+    std::ifstream manifest(folder + "manifest.txt");
+    ASSERT_TRUE(manifest) << "the Pillow files are made by the ctest fixture fileplugins_pillow_png_files";
+    TempDir out;
+    std::vector<std::string> names;
+    for (std::string name; std::getline(manifest, name);) {
+        if (name.empty()) continue;
+        SCOPED_TRACE(name);
+        names.push_back(name);
+        auto image = loadPath(folder + name + ".png");
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(pixelsOf(*image) == readBytes(folder + name + ".idx"));
+        EXPECT_EQ(paletteOf(*image), readBytes(folder + name + ".pal"));
+        ASSERT_EQ(host.SaveImage(out.file(name + ".png"), *image, false), 0);
+    }
+    EXPECT_GE(names.size(), 12u);
+    const std::string command = script() + "decode " + out.path();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(readBytes(out.file(name + ".idx")) == readBytes(folder + name + ".idx"));
+        EXPECT_EQ(readBytes(out.file(name + ".pal")), readBytes(folder + name + ".pal"));
+    }
+}
+
+// ZUBO -> Pillow -> ZUBO: what Pillow opens and saves again of our files loads back unchanged, all 256
+// entries and their transparency included.
+TEST_F(PillowPng, OurFilesSurviveItsSave) {
+    TempDir out;
+    const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {13, 7}, {64, 4}};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(i);
+        auto image = makeImage(sizes[i].first, sizes[i].second, int(i));  // fourth bytes 0 to 4
+        if (i == 3) {                                                     // and one all opaque
+            Bytes palette = paletteOf(*image);
+            for (std::size_t e = 3; e < palette.size(); e += 4) palette[e] = 0;
+            image->SetPalette(0, 256, palette.data());
+        }
+        const std::string ours = out.file("ours" + std::to_string(i) + ".png");
+        const std::string theirs = out.file("theirs" + std::to_string(i) + ".png");
+        ASSERT_EQ(host.SaveImage(ours, *image, false), 0);
+        const std::string command = script() + "resave " + ours + " " + theirs;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        auto back = loadPath(theirs);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(pixelsOf(*back) == pixelsOf(*image));
+        EXPECT_EQ(paletteOf(*back), paletteOf(*image));
     }
 }

@@ -27,8 +27,8 @@ namespace {
 using testing_support::TempDir;
 
 void writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes readFile(const std::string& path) {
@@ -44,10 +44,10 @@ WindowHandle owner() {
 std::string dibport() { return std::string(ZUBO_OUT) + "/dibport.zbi"; }
 
 // Loads `path` as the program does; the number of boxes shown, each the plug-in's refusal.
-int refusalsOf(ZPlgin& host, const std::string& path, bool* loaded) {
+int refusalsOf(ZPlgin& host, const std::string& path, bool* loaded, const char* caption = "BMPロードエラー") {
     testing_support::ScriptedDialogs dialogs;
     *loaded = host.LoadImage(owner(), path) != nullptr;
-    for (const auto& p : dialogs.prompts) EXPECT_EQ(p.caption, "BMPロードエラー");
+    for (const auto& p : dialogs.prompts) EXPECT_EQ(p.caption, caption);
     EXPECT_FALSE(host.Dll);  // nothing stays loaded after a refusal
     return static_cast<int>(dialogs.prompts.size());
 }
@@ -66,6 +66,22 @@ TEST(HostileBmp, EveryFileOfTheFolderIsRefused) {
         ++files;
     }
     EXPECT_GE(files, 20);
+}
+
+// Every file of png/ is refused with the plug-in's one box; none makes the host allocate its claimed size.
+TEST(HostilePng, EveryFileOfTheFolderIsRefused) {
+    ZPlgin host;
+    host.Reload(ZUBO_OUT);
+    ASSERT_EQ(host.FindByExt(".png"), std::string(ZUBO_OUT) + "/pngport.zbi");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(ZUBO_TEST_DATA) + "/png")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        bool loaded = true;
+        EXPECT_EQ(refusalsOf(host, entry.path().string(), &loaded, "PNGロードエラー"), 1);
+        EXPECT_FALSE(loaded);
+        ++files;
+    }
+    EXPECT_GE(files, 25);
 }
 
 // Entries named like an image that are no regular file are not opened at all: nothing to refuse,
@@ -165,7 +181,8 @@ TEST(HostilePluginFolder, JunkIsPassedOver) {
         writeFile(f.dir / (std::string("empty") + ext), {});
         writeFile(f.dir / (std::string("text") + ext), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
         writeFile(f.dir / (std::string("elf_head") + ext), Bytes(library.begin(), library.begin() + 64));
-        writeFile(f.dir / (std::string("elf_half") + ext), Bytes(library.begin(), library.begin() + library.size() / 2));
+        writeFile(f.dir / (std::string("elf_half") + ext),
+                  Bytes(library.begin(), library.begin() + library.size() / 2));
         fs::create_symlink(std::string("loop") + ext, f.dir / (std::string("loop") + ext));
         fs::create_symlink(std::string("ping") + ext, f.dir / (std::string("pong") + ext));
         fs::create_symlink(std::string("pong") + ext, f.dir / (std::string("ping") + ext));

@@ -1,0 +1,75 @@
+// Indexed PNG as pngport reads and writes it, over libspng: no message boxes and no host, so that
+// tests and fuzzers can drive it directly on files or on bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct spng_ctx;
+
+namespace pngport {
+
+constexpr std::int32_t kMaxSide = 16384;  // the host's limit per side
+constexpr std::size_t kPaletteBytes = 1024;
+// zlib level and memory level of written files (see README.md for the measurements behind them).
+constexpr int kWriteLevel = 5;
+constexpr int kWriteMemLevel = 9;
+
+enum class Fault {
+    None,
+    NotPng,          // no PNG signature
+    Damaged,         // a bad CRC, a cut or malformed chunk, bad image data
+    TooLarge,        // a side over kMaxSide
+    Deep,            // 16 bits per sample
+    TooManyColours,  // a truecolour or grey-and-alpha image with more than 256 colours
+    NoMemory,
+};
+
+// One PNG file or memory block, read in two steps: open() takes in everything before the image data
+// and gives the size; decode() fills the host's buffers. Every size is checked before anything is
+// allocated for it, and no more image data is inflated than the header's size calls for.
+class Decoder {
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // `file` stays the caller's and must stay open until the decoder is done; `fileSize` bounds
+    // every chunk length.
+    Fault openFile(std::FILE* file, std::uint64_t fileSize);
+    Fault openMemory(const std::uint8_t* data, std::size_t size);
+
+    std::int32_t width() const { return m_width; }
+    std::int32_t height() const { return m_height; }
+
+    // Fills all kPaletteBytes of `palette` (blue, green, red, 255 - alpha; entries the file does not
+    // give black and opaque) and width x height bytes of `bits`, top row first. Once only.
+    Fault decode(std::uint8_t* palette, std::uint8_t* bits);
+
+private:
+    Fault start(std::uint64_t sizeLimit);
+    Fault decodeIndexed(std::uint8_t* bits);
+    Fault decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits);
+    Fault finish();
+
+    spng_ctx* m_ctx = nullptr;
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
+    std::uint8_t m_depth = 0;
+    std::uint8_t m_colourType = 0;
+    bool m_interlaced = false;
+    bool m_opened = false;
+    bool m_used = false;
+};
+
+// Where encoded bytes go; false stops the write.
+using WriteFn = bool (*)(void* user, const void* data, std::size_t size);
+
+// An 8-bit palette PNG of width x height (1 .. kMaxSide) with all 256 palette entries, tRNS only
+// when some entry's fourth byte is not 0 (up to the last such entry), no interlace, no filter.
+bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette, const std::uint8_t* bits,
+            WriteFn write, void* user);
+
+}  // namespace pngport

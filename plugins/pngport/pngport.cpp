@@ -1,0 +1,152 @@
+// pngport.zbi: reads and writes indexed PNG files for the image-file plug-in contract.
+#include <zbi.h>
+#include <zhost.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "platform/files.h"
+#include "platform/plugin/host.h"
+#include "pngformat.h"
+
+namespace {
+
+// ".PNG" and "PNGデータ(*.png)" in code page 932 (16 bytes), as the contract wants them.
+const unsigned char kExtensions[] = {0x2E, 0x50, 0x4E, 0x47, 0x00};
+const unsigned char kDescription[] = {0x50, 0x4E, 0x47, 0x83, 0x66, 0x81, 0x5B, 0x83, 0x5E,
+                                      0x28, 0x2A, 0x2E, 0x70, 0x6E, 0x67, 0x29, 0x00};
+static_assert(sizeof kExtensions <= sizeof(FormatInfo::Extensions));
+static_assert(sizeof kDescription <= sizeof(FormatInfo::Description));
+
+const char kCaption[] = "PNGロードエラー";
+
+const char* refusalText(pngport::Fault fault) {
+    switch (fault) {
+        case pngport::Fault::NotPng:
+            return "このファイルはPNGファイルではありません。";
+        case pngport::Fault::TooLarge:
+            return "画像が大きすぎます。縦横16384ピクセルまでの画像を読み込めます。";
+        case pngport::Fault::Deep:
+            return "16ビットのPNGファイルは読み込めません。";
+        case pngport::Fault::TooManyColours:
+            return "256色を超える色を使うPNGファイルは読み込めません。";
+        case pngport::Fault::NoMemory:
+            return "メモリが足りないため読み込めません。";
+        default:
+            return "このPNGファイルは壊れています。";
+    }
+}
+
+// Through the program's dialog seam; in a host without one (this library brings no widgets) on stderr.
+void showRefusal(pngport::Fault fault) {
+    platform::plugin::messageBoxOrStderr(nullptr, refusalText(fault), kCaption, ZHOST_ICON_WARNING,
+                                         ZHOST_BUTTONS_OK);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// What GetData last reported: the file it examined, kept open, and the decoder that has read it up
+// to the image data. Load goes on from there, so it reads the very file GetData looked at and fills
+// no more than the size the host made room for. One Load per GetData; a file Load never takes is
+// closed by the next GetData or when the library is unloaded.
+struct Reported {
+    std::string path;
+    std::unique_ptr<std::FILE, FileCloser> file;
+    std::unique_ptr<pngport::Decoder> decoder;
+    char buffer[1 << 16];
+};
+std::unique_ptr<Reported> g_reported;
+
+std::int32_t getData(const char* path, ImageInfo* info) {
+    g_reported.reset();
+    if (!info || !path || !*path) return 0;
+    auto reported = std::make_unique<Reported>();
+    std::uint64_t size = 0;
+    reported->file.reset(platform::openRegularFile(path, &size));
+    if (!reported->file) return 0;  // missing or not a regular file: nothing to refuse
+    std::setvbuf(reported->file.get(), reported->buffer, _IOFBF, sizeof reported->buffer);
+    reported->decoder = std::make_unique<pngport::Decoder>();
+    const pngport::Fault fault = reported->decoder->openFile(reported->file.get(), size);
+    if (fault != pngport::Fault::None) {
+        reported.reset();
+        showRefusal(fault);
+        return 0;
+    }
+    *info = ImageInfo{reported->decoder->width(), reported->decoder->height(), 8, 0, 0};
+    reported->path = path;
+    g_reported = std::move(reported);
+    return 1;
+}
+
+std::int32_t load(const char* path, ImageData* data) {
+    std::unique_ptr<Reported> reported = std::move(g_reported);
+    if (!data || !data->Palette || !data->Bits || !path) return 0;
+    if (!reported || reported->path != path) return 0;
+    const pngport::Fault fault = reported->decoder->decode(data->Palette, data->Bits);
+    if (fault != pngport::Fault::None) {
+        showRefusal(fault);
+        return 0;
+    }
+    return 1;
+}
+
+bool writeToFile(void* user, const void* data, std::size_t size) {
+    return static_cast<platform::AtomicFile*>(user)->write(data, size);
+}
+
+std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data) {
+    if (!path || !*path || !info || !data || !data->Palette || !data->Bits) return 0;
+    const std::int32_t w = info->Width;
+    const std::int32_t h = info->Height;
+    if (w <= 0 || h <= 0 || w > pngport::kMaxSide || h > pngport::kMaxSide || info->Depth != 8) return 0;
+    platform::AtomicFile file(path);
+    if (!file.open()) return 0;
+    if (!pngport::encode(w, h, data->Palette, data->Bits, writeToFile, &file)) return 0;
+    return file.commit() ? 1 : 0;  // an uncommitted file is removed; the old one stays
+}
+
+}  // namespace
+
+CONTRACT_EXPORT void CONTRACT_CALL GetInfo(FormatInfo* format) {
+    if (!format) return;
+    std::memset(format, 0, sizeof *format);
+    std::memcpy(format->Extensions, kExtensions, sizeof kExtensions);
+    std::memcpy(format->Description, kDescription, sizeof kDescription);
+}
+
+// No exception may leave an export: each one answers "failed" instead.
+CONTRACT_EXPORT std::int32_t CONTRACT_CALL GetData(const char* path, ImageInfo* info) {
+    try {
+        return getData(path, info);
+    } catch (...) {
+        g_reported.reset();
+        return 0;
+    }
+}
+
+CONTRACT_EXPORT std::int32_t CONTRACT_CALL Load(const char* path, ImageData* data) {
+    try {
+        return load(path, data);
+    } catch (...) {
+        return 0;
+    }
+}
+
+CONTRACT_EXPORT std::int32_t CONTRACT_CALL Save(const char* path, const ImageInfo* info,
+                                                const ImageData* data) {
+    try {
+        return save(path, info, data);
+    } catch (...) {
+        return 0;
+    }
+}
+
+static_assert(std::is_same_v<decltype(&GetInfo), GetInfoFn>);
+static_assert(std::is_same_v<decltype(&GetData), GetDataFn>);
+static_assert(std::is_same_v<decltype(&Load), LoadFn>);
+static_assert(std::is_same_v<decltype(&Save), SaveFn>);
