@@ -60,7 +60,8 @@ const char kHelp[] =
     "  --palette-from FILE  join: the palette of FILE (an image or a palette file) for tiles whose\n"
     "                       palettes differ\n"
     "  --out-dir DIR        convert --to: write into DIR\n"
-    "  --type EXT           the format of '-' (standard input or output), e.g. bmp or gpl\n"
+    "  --type EXT           the format of an image or palette read or written as '-', e.g. bmp\n"
+    "                       or gpl (a palette read as '-' is known by its content)\n"
     "  -h, --help           this text;  --version  the version\n"
     "\n"
     "'-' reads standard input or writes standard output. Messages go to standard error, each\n"
@@ -78,7 +79,7 @@ struct Options {
     std::optional<std::string> type;  // extension with its dot
     std::optional<std::string> to;    // extension with its dot
     std::optional<std::string> outDir;
-    std::vector<std::string> args;    // the command and its operands
+    std::vector<std::string> args;  // the command and its operands
 };
 
 void report(const std::string& file, const std::string& text) {
@@ -158,8 +159,8 @@ int parse(int argc, char** argv, Options& o) {
             continue;
         }
         std::string v;
-        if (a != "--plugins" && a != "-j" && a != "--jobs" && a != "--size" && a != "--out" && a != "--columns" &&
-            a != "--palette-from" && a != "--type" && a != "--to" && a != "--out-dir")
+        if (a != "--plugins" && a != "-j" && a != "--jobs" && a != "--size" && a != "--out" &&
+            a != "--columns" && a != "--palette-from" && a != "--type" && a != "--to" && a != "--out-dir")
             return usage("unknown option '" + a + "'");
         if (!need(v)) return usage("option '" + a + "' needs a value");
         if (a == "--plugins") {
@@ -170,9 +171,12 @@ int parse(int argc, char** argv, Options& o) {
             o.jobs = static_cast<int>(*n);
         } else if (a == "--size") {
             const std::size_t x = v.find_first_of("xX");
-            const auto w = x == std::string::npos ? std::nullopt : parseNumber(v.substr(0, x), 8, ZImage::kMaxSide);
-            const auto h = x == std::string::npos ? std::nullopt : parseNumber(v.substr(x + 1), 8, ZImage::kMaxSide);
-            if (!w || !h) return usage("--size: WxH with each side from 8 to 16384 is needed, not '" + v + "'");
+            const auto w =
+                x == std::string::npos ? std::nullopt : parseNumber(v.substr(0, x), 8, ZImage::kMaxSide);
+            const auto h =
+                x == std::string::npos ? std::nullopt : parseNumber(v.substr(x + 1), 8, ZImage::kMaxSide);
+            if (!w || !h)
+                return usage("--size: WxH with each side from 8 to 16384 is needed, not '" + v + "'");
             o.tileWidth = static_cast<std::int32_t>(*w);
             o.tileHeight = static_cast<std::int32_t>(*h);
         } else if (a == "--out") {
@@ -200,7 +204,9 @@ int parse(int argc, char** argv, Options& o) {
 class Progress {
 public:
     Progress(std::string what, std::int64_t total)
-        : m_what(std::move(what)), m_total(total), m_start(std::chrono::steady_clock::now()),
+        : m_what(std::move(what)),
+          m_total(total),
+          m_start(std::chrono::steady_clock::now()),
           m_enabled(platform::stderrIsTerminal()) {}
     ~Progress() {
         if (m_shown) std::fprintf(stderr, "\r\033[K");
@@ -265,7 +271,8 @@ private:
 };
 
 bool Tool::loadPlugins() {
-    const std::string folder = m_o.plugins.empty() ? platform::folderPart(platform::programPath()) : m_o.plugins;
+    const std::string folder =
+        m_o.plugins.empty() ? platform::folderPart(platform::programPath()) : m_o.plugins;
     m_host.Reload(folder);
     if (m_host.List.empty()) {
         report(folder, "no image-file plug-ins (*.zbi) here");
@@ -299,7 +306,9 @@ bool Tool::openInput(const std::string& operand, const std::string& otherExt, In
     }
     if (std::ferror(stdin)) ok = false;
     if (std::fclose(f) != 0) ok = false;
-    if (!ok) report("-", total > kMaxStdinBytes ? "standard input is larger than any image" : "cannot read standard input");
+    if (!ok)
+        report("-", total > kMaxStdinBytes ? "standard input is larger than any image"
+                                           : "cannot read standard input");
     in.path = in.spool->path();
     return ok;
 }
@@ -382,7 +391,8 @@ int Tool::run() {
     if (command == "split") {
         if (operands != 1) return usage("split: one IN is needed");
         if (m_o.tileWidth == 0) return usage("split: --size WxH is needed");
-        if (m_o.args[1] == "-" && !m_o.out) return usage("split: standard input needs --out FILE to name the tiles");
+        if (m_o.args[1] == "-" && !m_o.out)
+            return usage("split: standard input needs --out FILE to name the tiles");
     }
     if (command == "join") {
         if (operands < 2) return usage("join: at least one TILE and OUT are needed");
@@ -436,14 +446,17 @@ int Tool::info() {
             const auto image = load(in.label, in.path);
             if (!image) return {kFailed, {}};
             bool used[256] = {};
-            const std::size_t n = static_cast<std::size_t>(image->Width) * static_cast<std::size_t>(image->Height);
+            const std::size_t n =
+                static_cast<std::size_t>(image->Width) * static_cast<std::size_t>(image->Height);
             for (std::size_t p = 0; p < n; ++p) used[image->Bits[p]] = true;
             int colours = 0;
             for (bool u : used) colours += u;
             char line[256];
             if (m_o.json)
-                std::snprintf(line, sizeof line, "{\"file\": %s, \"width\": %d, \"height\": %d, \"palette\": %d, \"colours\": %d}",
-                              jsonString(in.label).c_str(), image->Width, image->Height, image->Palsize, colours);
+                std::snprintf(
+                    line, sizeof line,
+                    "{\"file\": %s, \"width\": %d, \"height\": %d, \"palette\": %d, \"colours\": %d}",
+                    jsonString(in.label).c_str(), image->Width, image->Height, image->Palsize, colours);
             else
                 std::snprintf(line, sizeof line, ": %dx%d, %d palette entries, %d colours used", image->Width,
                               image->Height, image->Palsize, colours);
@@ -458,8 +471,10 @@ int Tool::info() {
             status = kFailed;
             continue;
         }
-        if (m_o.json) std::printf("%s\n  %s", first ? "" : ",", r.output.c_str());
-        else std::printf("%s\n", r.output.c_str());
+        if (m_o.json)
+            std::printf("%s\n  %s", first ? "" : ",", r.output.c_str());
+        else
+            std::printf("%s\n", r.output.c_str());
         first = false;
     }
     if (m_o.json) std::fputs(first ? "]\n" : "\n]\n", stdout);
@@ -474,7 +489,8 @@ int Tool::convert() {
         Output out;
         if (!openInput(inArg, platform::extensionPart(outArg), in)) return kFailed;
         if (!openOutput(outArg, platform::extensionPart(in.path), out)) return kFailed;
-        if (inArg == "-" && outArg == "-" && !m_o.type) return usage("convert: '-' for both needs --type EXT");
+        if (inArg == "-" && outArg == "-" && !m_o.type)
+            return usage("convert: '-' for both needs --type EXT");
         const auto image = load(in.label, in.path);
         if (!image || !save(out.label, out.path, *image) || !finishOutput(out)) return kFailed;
         return kOk;
@@ -500,7 +516,8 @@ int Tool::convert() {
 
 int Tool::split() {
     Input in;
-    if (!openInput(m_o.args[1], m_o.out ? platform::extensionPart(*m_o.out) : std::string(), in)) return kFailed;
+    if (!openInput(m_o.args[1], m_o.out ? platform::extensionPart(*m_o.out) : std::string(), in))
+        return kFailed;
     const std::string name = m_o.out.value_or(in.label);
     const std::string ext = platform::extensionPart(name);
     if (m_host.FindByExt(ext).empty()) {
@@ -509,7 +526,8 @@ int Tool::split() {
     }
     const auto image = load(in.label, in.path);
     if (!image) return kFailed;
-    const document::TileGrid grid = document::tileGrid(image->Width, image->Height, m_o.tileWidth, m_o.tileHeight);
+    const document::TileGrid grid =
+        document::tileGrid(image->Width, image->Height, m_o.tileWidth, m_o.tileHeight);
     // One item per row of tiles; each process keeps the plug-in loaded for all of its rows.
     ZPlgin::SaveBatch batch(m_host);
     Progress progress("split", grid.rows);
@@ -529,7 +547,8 @@ int Tool::split() {
             int status = kOk;
             for (std::size_t k = 0; k < r.tiles.size(); ++k) {
                 if (r.tiles[k] == document::TileResult::Written) continue;
-                report(document::tileFileName(name, static_cast<std::uint32_t>(options.first + static_cast<std::int64_t>(k))),
+                report(document::tileFileName(
+                           name, static_cast<std::uint32_t>(options.first + static_cast<std::int64_t>(k))),
                        "cannot write this file");
                 status = kFailed;
             }
@@ -541,8 +560,10 @@ int Tool::split() {
     return kOk;
 }
 
-// Reads a palette file (standard input for "-"), refusing what is not one with the reason.
-std::optional<document::Palette> readPaletteFile(document::PaletteFormat format, const std::string& path) {
+// Reads a palette file (standard input for "-", its format told by its content), refusing what is not
+// one with the reason.
+std::optional<document::Palette> readPaletteFile(std::optional<document::PaletteFormat> format,
+                                                 const std::string& path) {
     std::vector<unsigned char> bytes;
     std::string why;
     if (path == "-") {
@@ -557,8 +578,13 @@ std::optional<document::Palette> readPaletteFile(document::PaletteFormat format,
         report(path, why.empty() ? "cannot read this file" : why);
         return std::nullopt;
     }
-    auto pal =
-        document::readPalette(format, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!format) format = document::paletteFormatOfContent(text);
+    if (!format) {
+        report(path, "not a palette file (GIMP, JASC or Adobe)");
+        return std::nullopt;
+    }
+    auto pal = document::readPalette(*format, text, &why);
     if (!pal) report(path, why);
     return pal;
 }
@@ -583,7 +609,7 @@ int Tool::join() {
     if (m_o.paletteFrom) {
         const std::string& from = *m_o.paletteFrom;
         if (const auto format = document::paletteFormatOf(from)) {
-            if (!(paletteFile = readPaletteFile(*format, from))) return kFailed;
+            if (!(paletteFile = readPaletteFile(format, from))) return kFailed;
         } else {
             const auto source = load(from, from);
             if (!source) return kFailed;
@@ -625,13 +651,15 @@ int Tool::join() {
             std::uint8_t entries[1024];
             tile->GetPalette(0, 256, entries);
             if (!sameColours(entries, firstPalette)) {
-                report(tiles[n], "its palette differs from that of " + tiles[0] + " (--palette-from FILE chooses one)");
+                report(tiles[n],
+                       "its palette differs from that of " + tiles[0] + " (--palette-from FILE chooses one)");
                 return kFailed;
             }
         }
         const auto column = static_cast<int>(static_cast<std::int64_t>(n) % m_o.columns);
         const auto row = static_cast<int>(static_cast<std::int64_t>(n) / m_o.columns);
-        draw::plainCopy(*joined, column * tile->Width, row * tile->Height, tile->Width, tile->Height, *tile, 0, 0);
+        draw::plainCopy(*joined, column * tile->Width, row * tile->Height, tile->Width, tile->Height, *tile,
+                        0, 0);
         progress(static_cast<std::int64_t>(n) + 1);
     }
     if (!save(out.label, out.path, *joined) || !finishOutput(out)) return kFailed;
@@ -644,8 +672,9 @@ int Tool::paletteExtract() {
     const auto format = document::paletteFormatOf(outArg == "-" ? m_o.type.value_or("") : outArg);
     if (!format) return usage("palette extract: OUT must end in .gpl, .pal or .act (or '-' with --type)");
     Input in;
+    if (inArg == "-" && (outArg == "-" || !m_o.type))
+        return usage("palette extract: standard input needs --type EXT, and a file for OUT");
     if (!openInput(inArg, {}, in)) return kFailed;
-    if (inArg == "-" && !m_o.type) return usage("palette extract: standard input needs --type EXT");
     const auto image = load(in.label, in.path);
     if (!image) return kFailed;
     document::Palette pal;
@@ -673,11 +702,13 @@ int Tool::paletteApply() {
     const std::string& palArg = m_o.args[2];
     const std::string& inArg = m_o.args[3];
     const std::string& outArg = m_o.args[4];
-    const auto format = document::paletteFormatOf(palArg == "-" ? m_o.type.value_or("") : palArg);
-    if (!format) return usage("palette apply: PAL must end in .gpl, .pal or .act (or '-' with --type)");
-    if (inArg == "-" && palArg == "-") return usage("palette apply: standard input serves PAL or IN, not both");
+    const auto format = document::paletteFormatOf(palArg);
+    if (!format && palArg != "-")
+        return usage("palette apply: PAL must end in .gpl, .pal or .act (or be '-')");
+    if (inArg == "-" && palArg == "-")
+        return usage("palette apply: standard input serves PAL or IN, not both");
 
-    const auto pal = readPaletteFile(*format, palArg);
+    const auto pal = readPaletteFile(format, palArg);
     if (!pal) return kFailed;
     Input in;
     Output out;

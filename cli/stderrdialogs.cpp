@@ -6,11 +6,14 @@ namespace cli {
 
 platform::Answer answerThatChangesNothing(platform::Buttons buttons) {
     switch (buttons) {
-    case platform::Buttons::Ok: return platform::Answer::Ok;
-    case platform::Buttons::YesNo: return platform::Answer::No;
-    case platform::Buttons::OkCancel:
-    case platform::Buttons::YesNoCancel:
-    case platform::Buttons::RetryCancel: return platform::Answer::Cancel;
+        case platform::Buttons::Ok:
+            return platform::Answer::Ok;
+        case platform::Buttons::YesNo:
+            return platform::Answer::No;
+        case platform::Buttons::OkCancel:
+        case platform::Buttons::YesNoCancel:
+        case platform::Buttons::RetryCancel:
+            return platform::Answer::Cancel;
     }
     return platform::Answer::Cancel;
 }

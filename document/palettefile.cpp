@@ -7,8 +7,8 @@ namespace document {
 
 namespace {
 
-constexpr std::size_t kActBytes = 768;          // 256 red, green, blue triples
-constexpr std::size_t kActCountedBytes = 772;   // the same, then a big-endian count and transparent index
+constexpr std::size_t kActBytes = 768;         // 256 red, green, blue triples
+constexpr std::size_t kActCountedBytes = 772;  // the same, then a big-endian count and transparent index
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -78,7 +78,8 @@ std::string lineText(std::size_t index) { return "line " + std::to_string(index 
 
 std::optional<Palette> readGpl(std::string_view text, std::string* why) {
     const std::vector<std::string_view> ls = lines(text);
-    if (ls.empty() || trim(ls[0]) != "GIMP Palette") return refuse(why, "not a GIMP palette (no \"GIMP Palette\" line)");
+    if (ls.empty() || trim(ls[0]) != "GIMP Palette")
+        return refuse(why, "not a GIMP palette (no \"GIMP Palette\" line)");
     Palette p;
     for (std::size_t i = 1; i < ls.size(); ++i) {
         std::string_view l = trim(ls[i]);
@@ -95,7 +96,8 @@ std::optional<Palette> readGpl(std::string_view text, std::string* why) {
 
 std::optional<Palette> readJasc(std::string_view text, std::string* why) {
     const std::vector<std::string_view> ls = lines(text);
-    if (ls.size() < 3 || trim(ls[0]) != "JASC-PAL") return refuse(why, "not a JASC palette (no \"JASC-PAL\" line)");
+    if (ls.size() < 3 || trim(ls[0]) != "JASC-PAL")
+        return refuse(why, "not a JASC palette (no \"JASC-PAL\" line)");
     if (trim(ls[1]) != "0100") return refuse(why, "line 2: unknown JASC palette version");
     std::string_view countText = trim(ls[2]);
     unsigned count = 0;
@@ -113,7 +115,8 @@ std::optional<Palette> readJasc(std::string_view text, std::string* why) {
         setEntry(p, p.count++, rgb[0], rgb[1], rgb[2]);
     }
     if (static_cast<unsigned>(p.count) < count)
-        return refuse(why, "the file ends after " + std::to_string(p.count) + " of " + std::to_string(count) + " colours");
+        return refuse(why, "the file ends after " + std::to_string(p.count) + " of " + std::to_string(count) +
+                               " colours");
     for (; i < ls.size(); ++i)
         if (!trim(ls[i]).empty()) return refuse(why, lineText(i) + "more colours than the count says");
     return p;
@@ -142,7 +145,8 @@ std::optional<Palette> readAct(std::string_view bytes, std::string* why) {
 std::optional<PaletteFormat> paletteFormatOf(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::nullopt;
     const std::string ext = lower(path.substr(dot));
     if (ext == ".gpl") return PaletteFormat::Gpl;
     if (ext == ".pal") return PaletteFormat::Jasc;
@@ -150,63 +154,78 @@ std::optional<PaletteFormat> paletteFormatOf(std::string_view path) {
     return std::nullopt;
 }
 
+std::optional<PaletteFormat> paletteFormatOfContent(std::string_view bytes) {
+    const std::string_view first = trim(bytes.substr(0, bytes.find('\n')));
+    if (first == "GIMP Palette") return PaletteFormat::Gpl;
+    if (first == "JASC-PAL") return PaletteFormat::Jasc;
+    if (bytes.size() == kActBytes || bytes.size() == kActCountedBytes) return PaletteFormat::Act;
+    return std::nullopt;
+}
+
 std::optional<Palette> readPalette(PaletteFormat format, std::string_view bytes, std::string* why) {
     if (bytes.size() > kMaxPaletteFileBytes) return refuse(why, "too large for a palette file");
     switch (format) {
-    case PaletteFormat::Gpl: return readGpl(bytes, why);
-    case PaletteFormat::Jasc: return readJasc(bytes, why);
-    case PaletteFormat::Act: return readAct(bytes, why);
+        case PaletteFormat::Gpl:
+            return readGpl(bytes, why);
+        case PaletteFormat::Jasc:
+            return readJasc(bytes, why);
+        case PaletteFormat::Act:
+            return readAct(bytes, why);
     }
     return refuse(why, "unknown palette format");
 }
 
 std::string writePalette(PaletteFormat format, const Palette& palette, std::string_view name) {
-    const int count = palette.count < 0 ? 0 : palette.count > Palette::kMaxEntries ? Palette::kMaxEntries : palette.count;
+    const int count = palette.count < 0                      ? 0
+                      : palette.count > Palette::kMaxEntries ? Palette::kMaxEntries
+                                                             : palette.count;
     auto r = [&](int i) { return unsigned{palette.entries[4 * i + 2]}; };
     auto g = [&](int i) { return unsigned{palette.entries[4 * i + 1]}; };
     auto b = [&](int i) { return unsigned{palette.entries[4 * i + 0]}; };
     std::string out;
     char line[64];
     switch (format) {
-    case PaletteFormat::Gpl: {
-        out = "GIMP Palette\nName: ";
-        for (char c : name) out += (c == '\n' || c == '\r') ? ' ' : c;
-        out += "\nColumns: 16\n#\n";
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(line, sizeof line, "%3u %3u %3u\tIndex %d\n", r(i), g(i), b(i), i);
-            out += line;
+        case PaletteFormat::Gpl: {
+            out = "GIMP Palette\nName: ";
+            for (char c : name) out += (c == '\n' || c == '\r') ? ' ' : c;
+            out += "\nColumns: 16\n#\n";
+            for (int i = 0; i < count; ++i) {
+                std::snprintf(line, sizeof line, "%3u %3u %3u\tIndex %d\n", r(i), g(i), b(i), i);
+                out += line;
+            }
+            break;
         }
-        break;
-    }
-    case PaletteFormat::Jasc: {
-        out = "JASC-PAL\r\n0100\r\n" + std::to_string(count) + "\r\n";
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(line, sizeof line, "%u %u %u\r\n", r(i), g(i), b(i));
-            out += line;
+        case PaletteFormat::Jasc: {
+            out = "JASC-PAL\r\n0100\r\n" + std::to_string(count) + "\r\n";
+            for (int i = 0; i < count; ++i) {
+                std::snprintf(line, sizeof line, "%u %u %u\r\n", r(i), g(i), b(i));
+                out += line;
+            }
+            break;
         }
-        break;
-    }
-    case PaletteFormat::Act: {
-        out.assign(count == Palette::kMaxEntries ? kActBytes : kActCountedBytes, '\0');
-        for (int i = 0; i < count; ++i) {
-            out[3 * i + 0] = static_cast<char>(r(i));
-            out[3 * i + 1] = static_cast<char>(g(i));
-            out[3 * i + 2] = static_cast<char>(b(i));
+        case PaletteFormat::Act: {
+            out.assign(count == Palette::kMaxEntries ? kActBytes : kActCountedBytes, '\0');
+            for (int i = 0; i < count; ++i) {
+                out[3 * i + 0] = static_cast<char>(r(i));
+                out[3 * i + 1] = static_cast<char>(g(i));
+                out[3 * i + 2] = static_cast<char>(b(i));
+            }
+            if (count != Palette::kMaxEntries) {
+                out[768] = static_cast<char>(count >> 8);
+                out[769] = static_cast<char>(count & 0xFF);
+                out[770] = '\xFF';  // no transparent entry
+                out[771] = '\xFF';
+            }
+            break;
         }
-        if (count != Palette::kMaxEntries) {
-            out[768] = static_cast<char>(count >> 8);
-            out[769] = static_cast<char>(count & 0xFF);
-            out[770] = '\xFF';  // no transparent entry
-            out[771] = '\xFF';
-        }
-        break;
-    }
     }
     return out;
 }
 
 void applyPalette(const Palette& from, std::uint8_t* entries) {
-    const int count = from.count < 0 ? 0 : from.count > Palette::kMaxEntries ? Palette::kMaxEntries : from.count;
+    const int count = from.count < 0                      ? 0
+                      : from.count > Palette::kMaxEntries ? Palette::kMaxEntries
+                                                          : from.count;
     for (int i = 0; i < count; ++i) {
         entries[4 * i + 0] = from.entries[4 * i + 0];
         entries[4 * i + 1] = from.entries[4 * i + 1];

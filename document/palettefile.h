@@ -15,6 +15,10 @@ enum class PaletteFormat { Gpl, Jasc, Act };
 // The format named by a path's extension (".gpl", ".pal", ".act", any case), or none.
 std::optional<PaletteFormat> paletteFormatOf(std::string_view path);
 
+// The format of palette file bytes by their content (a file read from a stream has no extension):
+// the text formats by their first line, else the Adobe table when the length is one it can have.
+std::optional<PaletteFormat> paletteFormatOfContent(std::string_view bytes);
+
 // Up to 256 entries as ZImage keeps them: blue, green, red, reserved.
 struct Palette {
     static constexpr int kMaxEntries = 256;

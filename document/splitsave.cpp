@@ -27,7 +27,8 @@ void copyTile(const ZImage& image, ZImage& tile, std::int32_t column, std::int32
     const std::int64_t x = std::int64_t{column} * tile.Width;
     const std::int64_t y = std::int64_t{row} * tile.Height;
     if (x + tile.Width > image.Width || y + tile.Height > image.Height)
-        std::memset(tile.Bits, 0, static_cast<std::size_t>(tile.Width) * static_cast<std::size_t>(tile.Height));
+        std::memset(tile.Bits, 0,
+                    static_cast<std::size_t>(tile.Width) * static_cast<std::size_t>(tile.Height));
     draw::plainCopy(tile, 0, 0, tile.Width, tile.Height, image, static_cast<int>(x), static_cast<int>(y));
 }
 
@@ -38,11 +39,11 @@ bool SplitResult::allWritten() const {
     return true;
 }
 
-SplitResult saveSplit(ZPlgin& host, const ZImage& image, const std::string& fileName, const SplitOptions& options,
-                      WindowHandle window) {
+SplitResult saveSplit(ZPlgin& host, const ZImage& image, const std::string& fileName,
+                      const SplitOptions& options, WindowHandle window) {
     SplitResult result;
-    if (options.tileWidth <= 0 || options.tileHeight <= 0 || options.first < 0 ||
-        !image.Bits || image.Width <= 0 || image.Height <= 0)
+    if (options.tileWidth <= 0 || options.tileHeight <= 0 || options.first < 0 || !image.Bits ||
+        image.Width <= 0 || image.Height <= 0)
         return result;
     // One tile image and one palette buffer serve every tile.
     ZImage tile;

@@ -43,7 +43,7 @@ struct SplitOptions {
 };
 
 struct SplitResult {
-    bool made = false;  // false: the tile image could not be made and nothing was written
+    bool made = false;              // false: the tile image could not be made and nothing was written
     std::int64_t first = 0;         // the tile number of tiles[0]
     std::vector<TileResult> tiles;  // per tile written, from `first` on
     bool allWritten() const;        // every tile written or kept by the user's choice
@@ -53,7 +53,7 @@ struct SplitResult {
 // the full tile size with the image's whole colour table and no animation frames, through the
 // plug-in for the extension of `fileName`, kept loaded for the whole run. `window` is the owner of
 // the tile image (not null). A tile that is not written is left out and the next one is tried.
-SplitResult saveSplit(ZPlgin& host, const ZImage& image, const std::string& fileName, const SplitOptions& options,
-                      WindowHandle window);
+SplitResult saveSplit(ZPlgin& host, const ZImage& image, const std::string& fileName,
+                      const SplitOptions& options, WindowHandle window);
 
 }  // namespace document

@@ -72,7 +72,8 @@ void takeRecords(std::string& buffer, std::vector<JobResult>& results, std::int6
         std::memcpy(&rec, buffer.data(), sizeof rec);
         if (buffer.size() < sizeof rec + rec.length) return;
         if (rec.index >= 0 && static_cast<std::size_t>(rec.index) < results.size()) {
-            results[static_cast<std::size_t>(rec.index)] = {rec.status, buffer.substr(sizeof rec, rec.length)};
+            results[static_cast<std::size_t>(rec.index)] = {rec.status,
+                                                            buffer.substr(sizeof rec, rec.length)};
             ++done;
             if (progress) progress(done);
         }
@@ -113,7 +114,8 @@ bool stderrIsTerminal() {
 #endif
 }
 
-std::vector<JobResult> runJobs(std::int64_t count, int workers, const std::function<JobResult(std::int64_t)>& job,
+std::vector<JobResult> runJobs(std::int64_t count, int workers,
+                               const std::function<JobResult(std::int64_t)>& job,
                                const std::function<void(std::int64_t)>& progress) {
     if (count <= 0) return {};
     if (workers > count) workers = static_cast<int>(count);
@@ -149,7 +151,8 @@ std::vector<JobResult> runJobs(std::int64_t count, int workers, const std::funct
     }
     std::int64_t done = 0;
     // Items of workers that could not be started run here.
-    for (std::int64_t i = static_cast<std::int64_t>(pool.size()); !pool.empty() && i < workers && i < count; ++i)
+    for (std::int64_t i = static_cast<std::int64_t>(pool.size()); !pool.empty() && i < workers && i < count;
+         ++i)
         for (std::int64_t k = i; k < count; k += workers) {
             results[static_cast<std::size_t>(k)] = job(k);
             if (progress) progress(++done);

@@ -20,7 +20,8 @@ struct JobResult {
 // child processes (item i to worker i % workers), each sending back every result as it finishes; an
 // item whose worker died before reporting it has status 1. `progress(done)` is called here after
 // each result. Standard streams are flushed before any worker starts.
-std::vector<JobResult> runJobs(std::int64_t count, int workers, const std::function<JobResult(std::int64_t)>& job,
+std::vector<JobResult> runJobs(std::int64_t count, int workers,
+                               const std::function<JobResult(std::int64_t)>& job,
                                const std::function<void(std::int64_t done)>& progress = {});
 
 // Whether the parallel form is available at all.

@@ -1,10 +1,10 @@
 // Palette files: what other programs write is read exactly, what we write reads back, and hostile
 // input is refused with a reason.
+#include "document/palettefile.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "document/palettefile.h"
 
 using document::Palette;
 using document::PaletteFormat;
@@ -42,19 +42,20 @@ struct ReadCase {
 
 const ReadCase kRead[] = {
     {"GIMP as it writes its own files", PaletteFormat::Gpl,
-     "GIMP Palette\nName: Bears\nColumns: 16\n#\n  8   8   8\tgrey3\n 68  44  44\tUntitled\n255 255 255\tIndex 2\n",
+     "GIMP Palette\nName: Bears\nColumns: 16\n#\n  8   8   8\tgrey3\n 68  44  44\tUntitled\n255 255 "
+     "255\tIndex 2\n",
      "8,8,8 68,44,44 255,255,255", nullptr},
     {"GIMP with CRLF, no header fields, comments and blank lines", PaletteFormat::Gpl,
      "GIMP Palette\r\n# made elsewhere\r\n\r\n0 0 0\r\n1 2 3 a name with spaces\r\n", "0,0,0 1,2,3", nullptr},
     {"GIMP colour without a name", PaletteFormat::Gpl, "GIMP Palette\n10 20 30", "10,20,30", nullptr},
-    {"JASC as Paint Shop Pro writes it", PaletteFormat::Jasc, "JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n255 0 128\r\n1 2 3\r\n",
-     "0,0,0 255,0,128 1,2,3", nullptr},
+    {"JASC as Paint Shop Pro writes it", PaletteFormat::Jasc,
+     "JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n255 0 128\r\n1 2 3\r\n", "0,0,0 255,0,128 1,2,3", nullptr},
     {"JASC with LF and a trailing blank line", PaletteFormat::Jasc, "JASC-PAL\n0100\n2\n9 8 7\n6 5 4\n\n",
      "9,8,7 6,5,4", nullptr},
-    {"Adobe 772 bytes counted, no transparent entry", PaletteFormat::Act, act(3, std::string("\x00\x03\xff\xff", 4)),
-     "0,0,255 1,2,254 2,4,253", nullptr},
-    {"Adobe 772 bytes with a transparent index", PaletteFormat::Act, act(2, std::string("\x00\x02\x00\x01", 4)),
-     "0,0,255 1,2,254", nullptr},
+    {"Adobe 772 bytes counted, no transparent entry", PaletteFormat::Act,
+     act(3, std::string("\x00\x03\xff\xff", 4)), "0,0,255 1,2,254 2,4,253", nullptr},
+    {"Adobe 772 bytes with a transparent index", PaletteFormat::Act,
+     act(2, std::string("\x00\x02\x00\x01", 4)), "0,0,255 1,2,254", nullptr},
 
     {"GIMP without its magic line", PaletteFormat::Gpl, "Name: x\n0 0 0\n", nullptr, "not a GIMP palette"},
     {"GIMP value above 255", PaletteFormat::Gpl, "GIMP Palette\n0 256 0\n", nullptr, "line 2"},
@@ -73,8 +74,8 @@ const ReadCase kRead[] = {
     {"Adobe wrong length", PaletteFormat::Act, std::string(700, '\0'), nullptr, "768 or 772"},
     {"Adobe count above 256", PaletteFormat::Act, act(0, std::string("\x01\x01\xff\xff", 4)), nullptr,
      "more than 256"},
-    {"too large for any palette file", PaletteFormat::Gpl, "GIMP Palette\n" + std::string(2 << 20, '#'), nullptr,
-     "too large"},
+    {"too large for any palette file", PaletteFormat::Gpl, "GIMP Palette\n" + std::string(2 << 20, '#'),
+     nullptr, "too large"},
 };
 
 }  // namespace
@@ -119,7 +120,8 @@ TEST(PaletteFile, WrittenBytes) {
     std::copy(std::begin(e), std::end(e), p.entries.begin());
     EXPECT_EQ(document::writePalette(PaletteFormat::Gpl, p, "tiles"),
               "GIMP Palette\nName: tiles\nColumns: 16\n#\n 10  20  30\tIndex 0\n255 128   0\tIndex 1\n");
-    EXPECT_EQ(document::writePalette(PaletteFormat::Jasc, p), "JASC-PAL\r\n0100\r\n2\r\n10 20 30\r\n255 128 0\r\n");
+    EXPECT_EQ(document::writePalette(PaletteFormat::Jasc, p),
+              "JASC-PAL\r\n0100\r\n2\r\n10 20 30\r\n255 128 0\r\n");
     const std::string a = document::writePalette(PaletteFormat::Act, p);
     ASSERT_EQ(a.size(), 772u);
     EXPECT_EQ(a.substr(0, 6), std::string("\x0a\x14\x1e\xff\x80\x00", 6));
@@ -154,6 +156,13 @@ TEST(PaletteFile, ApplySetsReservedZeroAndKeepsLaterEntries) {
     const std::uint8_t want[] = {3, 2, 1, 0, 6, 5, 4, 0, 0xAA, 0xAA, 0xAA, 0xAA};
     EXPECT_TRUE(std::equal(std::begin(want), std::end(want), entries));
     EXPECT_EQ(entries[1023], 0xAA);
+}
+
+TEST(PaletteFile, FormatByContent) {
+    EXPECT_EQ(document::paletteFormatOfContent("GIMP Palette\r\n0 0 0\r\n"), PaletteFormat::Gpl);
+    EXPECT_EQ(document::paletteFormatOfContent("JASC-PAL\n0100\n"), PaletteFormat::Jasc);
+    EXPECT_EQ(document::paletteFormatOfContent(act(1)), PaletteFormat::Act);
+    EXPECT_FALSE(document::paletteFormatOfContent("GIMP"));
 }
 
 TEST(PaletteFile, FormatByExtension) {

@@ -1,12 +1,13 @@
 // Split saving without a window: names, grid, edge tiles and what each tile's save gave, through
 // the real BMP plug-in.
+#include "document/splitsave.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "document/splitsave.h"
 #include "plugin-host/zplgin.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tempdir.h"
@@ -53,18 +54,22 @@ TEST(SplitSave, TileFileNames) {
         const char* name;
     };
     const Case cases[] = {
-        {"/img/sprite.bmp", 0, "/img/sprite_000.bmp"},  {"/img/sprite.bmp", 10, "/img/sprite_00A.bmp"},
-        {"/img/sprite.bmp", 4096, "/img/sprite_1000.bmp"}, {"/img/new", 0, "/img/new_000"},
-        {"/a.b/c", 255, "/a.b/c_0FF"},                   {"t.tar.BMP", 1, "t.tar_001.BMP"},
+        {"/img/sprite.bmp", 0, "/img/sprite_000.bmp"},
+        {"/img/sprite.bmp", 10, "/img/sprite_00A.bmp"},
+        {"/img/sprite.bmp", 4096, "/img/sprite_1000.bmp"},
+        {"/img/new", 0, "/img/new_000"},
+        {"/a.b/c", 255, "/a.b/c_0FF"},
+        {"t.tar.BMP", 1, "t.tar_001.BMP"},
     };
-    for (const Case& c : cases) EXPECT_EQ(document::tileFileName(c.path, c.n), c.name) << c.path << " " << c.n;
+    for (const Case& c : cases)
+        EXPECT_EQ(document::tileFileName(c.path, c.n), c.name) << c.path << " " << c.n;
 }
 
 TEST(SplitSave, TileGrid) {
     struct Case {
         int w, h, tw, th, columns, rows;
     };
-    const Case cases[] = {{100, 40, 32, 32, 4, 2}, {64, 64, 32, 32, 2, 2}, {64, 64, 64, 64, 1, 1},
+    const Case cases[] = {{100, 40, 32, 32, 4, 2},  {64, 64, 32, 32, 2, 2},         {64, 64, 64, 64, 1, 1},
                           {64, 64, 100, 100, 1, 1}, {4096, 4096, 32, 32, 128, 128}, {1, 17, 8, 8, 1, 3}};
     for (const Case& c : cases) {
         const auto g = document::tileGrid(c.w, c.h, c.tw, c.th);
@@ -107,7 +112,7 @@ TEST_F(SplitSaveFiles, ResultPerTile) {
     for (int i = 0; i < 1024; ++i) pal[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 0 : i / 4 + i % 4);
     image->SetPalette(0, 256, pal);
     const std::string name = dir / "s.bmp";
-    std::filesystem::create_directory(dir / "s_001.bmp");  // a folder where a tile goes: it fails
+    std::filesystem::create_directory(dir / "s_001.bmp");   // a folder where a tile goes: it fails
     testing_support::writeBytes(dir / "s_002.bmp", "old");  // declined at the question: kept
 
     testing_support::ScriptedDialogs dialogs;
