@@ -432,11 +432,8 @@ std::string jsonString(const std::string& s) {
 
 int Tool::info() {
     const std::vector<std::string> files(m_o.args.begin() + 1, m_o.args.end());
-    if (m_o.type && files.size() == 1 && files[0] == "-") {
-    } else {
-        for (const std::string& f : files)
-            if (f == "-" && !m_o.type) return usage("info: standard input needs --type EXT");
-    }
+    for (const std::string& f : files)
+        if (f == "-" && !m_o.type) return usage("info: standard input needs --type EXT");
     Progress progress("info", static_cast<std::int64_t>(files.size()));
     const auto results = platform::runJobs(
         static_cast<std::int64_t>(files.size()), m_o.jobs,
@@ -485,12 +482,12 @@ int Tool::convert() {
     if (!m_o.to) {
         const std::string& inArg = m_o.args[1];
         const std::string& outArg = m_o.args[2];
+        if (inArg == "-" && outArg == "-" && !m_o.type)
+            return usage("convert: '-' for both needs --type EXT");
         Input in;
         Output out;
         if (!openInput(inArg, platform::extensionPart(outArg), in)) return kFailed;
         if (!openOutput(outArg, platform::extensionPart(in.path), out)) return kFailed;
-        if (inArg == "-" && outArg == "-" && !m_o.type)
-            return usage("convert: '-' for both needs --type EXT");
         const auto image = load(in.label, in.path);
         if (!image || !save(out.label, out.path, *image) || !finishOutput(out)) return kFailed;
         return kOk;
