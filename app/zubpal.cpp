@@ -23,6 +23,7 @@
 
 #include "app/zubedit.h"
 #include "app/zubmain.h"
+#include "document/splitsave.h"
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "platform/sjis.h"
@@ -602,49 +603,15 @@ void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
     const std::int32_t tw = parseSplitSize(SplitWidthText());
     const std::int32_t th = parseSplitSize(SplitHeightText());
 
-    // One tile image and one palette buffer serve every tile.
-    ZImage tile;
-    if (!tile.Create(static_cast<WindowHandle>(static_cast<QWidget*>(this)), tw, th, 8)) {
-        PalMessage(kSaveFailed, platform::Icon::Warning);
-        return;
-    }
-    std::uint8_t palette[1024];
-    Image->GetPalette(0, 256, palette);
-    tile.SetPalette(0, 256, palette);
-
-    const std::int32_t width = Image->Width;
-    const std::int32_t height = Image->Height;
-    const std::int32_t columns = width / tw + (width % tw != 0 ? 1 : 0);
-    const std::int32_t rows = height / th + (height % th != 0 ? 1 : 0);
-    const std::string ext = platform::extensionPart(m_fileName);
-    const std::size_t tileBytes = static_cast<std::size_t>(tw) * static_cast<std::size_t>(th);
-
-    bool allWritten = true;
-    std::optional<ZPlgin::SaveBatch> batch;  // the plug-in stays loaded for every tile
-    if (m_fileHost) batch.emplace(*m_fileHost);
-    std::int32_t n = 0;
-    for (std::int32_t j = 0; j < rows; ++j) {
-        for (std::int32_t k = 0; k < columns; ++k, ++n) {
-            const std::int32_t x = k * tw;
-            const std::int32_t y = j * th;
-            // An edge tile reaches beyond the image: that part is index 0 on every tile, never
-            // what the tile before it held.
-            if (x + tw > width || y + th > height) std::memset(tile.Bits, 0, tileBytes);
-            DrawContext* src = Image->OpenDC();
-            DrawContext* dst = tile.OpenDC();
-            draw::plainCopy(dst, 0, 0, tw, th, src, x, y);
-            tile.CloseDC(dst);
-            Image->CloseDC(src);
-
-            char number[16];
-            std::snprintf(number, sizeof number, "_%03X", static_cast<unsigned>(n));
-            const std::string name = platform::replaceExtension(m_fileName, std::string(number) + ext);
-            const bool ask = n == 0 ? confirm : (firstOnly ? false : confirm);
-            if (SaveTo(name, tile, ask) == SaveResult::Failed) allWritten = false;
-        }
-    }
-    batch.reset();
+    document::SplitOptions options;
+    options.tileWidth = tw;
+    options.tileHeight = th;
+    options.confirm = confirm;
+    options.firstOnly = firstOnly;
     // Silent on success and for tiles the user chose to keep; a tile that failed is reported once,
     // after the others were tried.
-    if (!allWritten) PalMessage(kSaveFailed, platform::Icon::Warning);
+    if (!m_fileHost || !document::saveSplit(*m_fileHost, *Image, m_fileName, options,
+                                            static_cast<WindowHandle>(static_cast<QWidget*>(this)))
+                            .allWritten())
+        PalMessage(kSaveFailed, platform::Icon::Warning);
 }

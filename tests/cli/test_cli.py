@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""zubo-cli end to end: each command run as a process on real BMP files, checking exit status,
+standard error, standard input and output, and what is (and is not) left on disk."""
+import json
+import os
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("ZUBO_CLI", "")
+PLUGINS = os.path.dirname(CLI)
+
+
+def bmp_bytes(w, h, pixels, palette):
+    """An 8-bit BMP as other programs write it: bottom-up rows padded to 4 bytes, 256 entries."""
+    row = (w + 3) & ~3
+    data = b"".join(bytes(pixels[y * w:(y + 1) * w]) + b"\0" * (row - w) for y in reversed(range(h)))
+    pal = b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
+    off = 14 + 40 + 1024
+    return (b"BM" + struct.pack("<IHHI", off + len(data), 0, 0, off) +
+            struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(data), 2835, 2835, 256, 0) + pal + data)
+
+
+def read_bmp(path):
+    """(w, h, pixels top row first, palette as (r, g, b)) of an uncompressed 8-bit BMP."""
+    with open(path, "rb") as f:
+        b = f.read()
+    off, = struct.unpack_from("<I", b, 10)
+    w, h = struct.unpack_from("<ii", b, 18)
+    hs, = struct.unpack_from("<I", b, 14)
+    pal = [(b[14 + hs + 4 * i + 2], b[14 + hs + 4 * i + 1], b[14 + hs + 4 * i]) for i in range(256)]
+    row = (w + 3) & ~3
+    rows = [b[off + y * row: off + y * row + w] for y in range(abs(h))]
+    if h > 0:
+        rows.reverse()
+    return w, abs(h), b"".join(rows), pal
+
+
+def ramp(seed=0):
+    return [((i * 3 + seed) % 256, (i * 5) % 256, (255 - i) % 256) for i in range(256)]
+
+
+def picture(w, h, seed=0):
+    return [(x * 7 + y * 3 + seed) % 251 + 1 for y in range(h) for x in range(w)]
+
+
+class Cli(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zubo-cli-test-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write_bmp(self, name, w, h, seed=0, palette=None):
+        with open(self.path(name), "wb") as f:
+            f.write(bmp_bytes(w, h, picture(w, h, seed), palette or ramp(seed)))
+        return self.path(name)
+
+    def run_cli(self, *args, stdin=b"", file_limit=None):
+        def limit():
+            if file_limit is not None:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
+        p = subprocess.run([CLI, "--plugins", PLUGINS, *args], input=stdin, capture_output=True, cwd=self.dir,
+                           preexec_fn=limit, timeout=120)
+        return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def names(self):
+        return sorted(os.listdir(self.dir))
+
+    # --- conventions ---------------------------------------------------------------------------
+
+    def test_help_and_version(self):
+        for arg in ("--help", "-h"):
+            rc, out, err = self.run_cli(arg)
+            self.assertEqual((rc, err), (0, ""))
+            self.assertIn(b"split IN --size WxH", out)
+        rc, out, err = self.run_cli("--version")
+        self.assertEqual(rc, 0)
+        self.assertRegex(out.decode(), r"^zubo-cli \d+\.\d+\n$")
+
+    def test_usage_errors_exit_2(self):
+        a = self.write_bmp("a.bmp", 4, 4)
+        cases = [
+            ((), "a command is needed"),
+            (("paint", a), "unknown command 'paint'"),
+            (("info", a, "--bogus"), "unknown option '--bogus'"),
+            (("info",), "info: at least one FILE is needed"),
+            (("split", a), "split: --size WxH is needed"),
+            (("split", a, "--size", "4x4"), "--size: WxH with each side from 8 to 16384"),
+            (("split", a, "--size", "32"), "--size: WxH"),
+            (("split", "-", "--size", "8x8"), "standard input needs --out FILE"),
+            (("join", a, "out.bmp"), "join: --columns N is needed"),
+            (("join", a, "out.bmp", "--columns", "0"), "--columns: a number from 1 to 16384"),
+            (("convert", a), "convert: IN OUT"),
+            (("info", a, "-j", "0"), "-j: a number of processes"),
+            (("info", a, "-j"), "option '-j' needs a value"),
+            (("palette", "mix", a), "palette: unknown action 'mix'"),
+            (("palette", "extract", a, "p.txt"), "OUT must end in .gpl, .pal or .act"),
+        ]
+        for args, text in cases:
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli(*args)
+                self.assertEqual(rc, 2, err)
+                self.assertIn(text, err)
+                self.assertTrue(err.startswith("zubo-cli: "), err)
+                self.assertIn("Try 'zubo-cli --help'.", err)
+                self.assertEqual(out, b"")
+        self.assertEqual(self.names(), ["a.bmp"])
+
+    def test_no_plugins_is_a_failure(self):
+        empty = self.path("empty")
+        os.mkdir(empty)
+        a = self.write_bmp("a.bmp", 4, 4)
+        p = subprocess.run([CLI, "--plugins", empty, "info", a], capture_output=True)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn(empty + ": no image-file plug-ins", p.stderr.decode())
+
+    # --- info ----------------------------------------------------------------------------------
+
+    def test_info_lines_json_and_a_missing_file(self):
+        self.write_bmp("a.bmp", 10, 3)
+        with open(self.path("two.bmp"), "wb") as f:
+            f.write(bmp_bytes(5, 2, [0, 1, 1, 0, 2] * 2, ramp()))
+        rc, out, err = self.run_cli("info", "a.bmp", "nope.bmp", "two.bmp")
+        self.assertEqual(rc, 1)
+        self.assertEqual(out.decode(), "a.bmp: 10x3, 256 palette entries, 30 colours used\n"
+                                       "two.bmp: 5x2, 256 palette entries, 3 colours used\n")
+        self.assertEqual(err, "zubo-cli: nope.bmp: no such file\n")
+        rc, out, err = self.run_cli("info", "--json", "a.bmp", "two.bmp", "-j", "2")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(json.loads(out), [
+            {"file": "a.bmp", "width": 10, "height": 3, "palette": 256, "colours": 30},
+            {"file": "two.bmp", "width": 5, "height": 2, "palette": 256, "colours": 3}])
+
+    def test_plugin_message_box_goes_to_stderr_with_the_file(self):
+        with open(self.path("text.bmp"), "wb") as f:
+            f.write(b"not a picture at all")
+        rc, out, err = self.run_cli("info", "text.bmp")
+        self.assertEqual((rc, out), (1, b""))
+        self.assertEqual(err, "zubo-cli: text.bmp: このファイルは256色BMPファイルではありません。\n"
+                              "zubo-cli: text.bmp: cannot read this file as an image\n")
+
+    def test_info_from_stdin(self):
+        data = bmp_bytes(3, 2, [1, 2, 3, 4, 5, 6], ramp())
+        rc, out, err = self.run_cli("info", "-", "--type", "bmp", stdin=data)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out, b"-: 3x2, 256 palette entries, 6 colours used\n")
+
+    # --- convert -------------------------------------------------------------------------------
+
+    def test_convert_files_stdin_and_stdout(self):
+        self.write_bmp("a.bmp", 13, 5)
+        rc, out, err = self.run_cli("convert", "a.bmp", "b.dib")
+        self.assertEqual((rc, out, err), (0, b"", ""))
+        self.assertEqual(read_bmp(self.path("b.dib")), read_bmp(self.path("a.bmp")))
+        written = self.read("b.dib")
+        rc, out, err = self.run_cli("convert", "a.bmp", "-", "--type", "dib")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out, written)
+        with open(self.path("a.bmp"), "rb") as f:
+            rc, out, err = self.run_cli("convert", "-", "c.dib", stdin=f.read())
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(self.read("c.dib"), written)
+        self.assertEqual(self.names(), ["a.bmp", "b.dib", "c.dib"])
+
+    def test_failed_convert_keeps_the_old_file(self):
+        self.write_bmp("big.bmp", 200, 100)
+        with open(self.path("out.bmp"), "wb") as f:
+            f.write(b"old")
+        rc, out, err = self.run_cli("convert", "big.bmp", "out.bmp", file_limit=8192)
+        self.assertEqual(rc, 1)
+        self.assertIn("zubo-cli: out.bmp: cannot write this file", err)
+        self.assertEqual(self.read("out.bmp"), b"old")
+        self.assertEqual(self.names(), ["big.bmp", "out.bmp"])
+        rc, out, err = self.run_cli("convert", "big.bmp", "-", file_limit=8192)
+        self.assertEqual((rc, out), (1, b""))
+
+    def test_parallel_batch_with_failing_files(self):
+        names = []
+        for i in range(7):
+            big = i in (2, 5)  # these outputs exceed the file size limit and fail
+            names.append(os.path.basename(self.write_bmp("f%d.bmp" % i, 120 if big else 8, 80 if big else 4, i)))
+        with open(self.path("f7.bmp"), "wb") as f:
+            f.write(b"BM broken")
+        names.append("f7.bmp")
+        os.mkdir(self.path("out"))
+        rc, out, err = self.run_cli("convert", "--to", "dib", "--out-dir", "out", "-j", "2", *names, file_limit=4096)
+        self.assertEqual(rc, 1)
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["f0.dib", "f1.dib", "f3.dib", "f4.dib", "f6.dib"])
+        for n in (0, 1, 3, 4, 6):
+            self.assertEqual(read_bmp(self.path("out/f%d.dib" % n)), read_bmp(self.path("f%d.bmp" % n)))
+        for bad in ("out/f2.dib", "out/f5.dib"):
+            self.assertIn("zubo-cli: %s: cannot write this file" % bad, err)
+        self.assertIn("zubo-cli: f7.bmp: cannot read this file as an image", err)
+
+    # --- split and join ------------------------------------------------------------------------
+
+    def test_split_names_contents_and_join_back(self):
+        self.write_bmp("s.bmp", 20, 9)
+        rc, out, err = self.run_cli("split", "s.bmp", "--size", "8x8")
+        self.assertEqual((rc, out, err), (0, b"", ""))
+        tiles = ["s_%03X.bmp" % n for n in range(6)]
+        self.assertEqual(self.names(), ["s.bmp"] + tiles)
+        w, h, px, pal = read_bmp(self.path("s.bmp"))
+        for n, name in enumerate(tiles):
+            tw, th, tpx, tpal = read_bmp(self.path(name))
+            self.assertEqual((tw, th, tpal), (8, 8, pal))
+            ox, oy = (n % 3) * 8, (n // 3) * 8
+            want = bytes(px[(oy + y) * w + ox + x] if ox + x < w and oy + y < h else 0
+                         for y in range(8) for x in range(8))
+            self.assertEqual(tpx, want, name)
+        rc, out, err = self.run_cli("join", *tiles, "--columns", "3", "j.bmp")
+        self.assertEqual((rc, err), (0, ""))
+        jw, jh, jpx, jpal = read_bmp(self.path("j.bmp"))
+        self.assertEqual((jw, jh, jpal), (24, 16, pal))
+        self.assertEqual(bytes(jpx[y * 24 + x] for y in range(h) for x in range(w)), px)
+
+    def test_split_from_stdin_names_tiles_after_out(self):
+        data = bmp_bytes(16, 8, picture(16, 8), ramp())
+        os.mkdir(self.path("t"))
+        rc, out, err = self.run_cli("split", "-", "--size", "8x8", "--out", "t/x.dib", stdin=data)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(sorted(os.listdir(self.path("t"))), ["x_000.dib", "x_001.dib"])
+
+    def test_join_refuses_different_palettes_unless_told(self):
+        self.write_bmp("a.bmp", 8, 8, seed=1)
+        self.write_bmp("b.bmp", 8, 8, seed=2)
+        rc, out, err = self.run_cli("join", "a.bmp", "b.bmp", "--columns", "2", "j.bmp")
+        self.assertEqual(rc, 1)
+        self.assertIn("zubo-cli: b.bmp: its palette differs from that of a.bmp", err)
+        self.assertNotIn("j.bmp", self.names())
+        rc, out, err = self.run_cli("join", "a.bmp", "b.bmp", "--columns", "2", "--palette-from", "b.bmp", "j.bmp")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(read_bmp(self.path("j.bmp"))[3], read_bmp(self.path("b.bmp"))[3])
+        with open(self.path("p.pal"), "w") as f:
+            f.write("JASC-PAL\n0100\n1\n9 8 7\n")
+        rc, out, err = self.run_cli("join", "a.bmp", "b.bmp", "--columns", "1", "--palette-from", "p.pal", "k.bmp")
+        self.assertEqual((rc, err), (0, ""))
+        w, h, px, pal = read_bmp(self.path("k.bmp"))
+        self.assertEqual((w, h), (8, 16))
+        self.assertEqual(pal, [(9, 8, 7)] + read_bmp(self.path("a.bmp"))[3][1:])
+
+    def test_join_refuses_tiles_of_another_size(self):
+        self.write_bmp("a.bmp", 8, 8)
+        self.write_bmp("b.bmp", 8, 9)
+        rc, out, err = self.run_cli("join", "a.bmp", "b.bmp", "--columns", "2", "j.bmp")
+        self.assertEqual(rc, 1)
+        self.assertIn("zubo-cli: b.bmp: its size 8x9 differs from that of a.bmp", err)
+        self.assertNotIn("j.bmp", self.names())
+
+    # --- palettes ------------------------------------------------------------------------------
+
+    def test_palette_extract_every_format(self):
+        self.write_bmp("a.bmp", 4, 4)
+        pal = ramp()
+        rc, out, err = self.run_cli("palette", "extract", "a.bmp", "p.gpl")
+        self.assertEqual((rc, err), (0, ""))
+        lines = self.read("p.gpl").decode().split("\n")
+        self.assertEqual(lines[:4], ["GIMP Palette", "Name: a", "Columns: 16", "#"])
+        self.assertEqual(lines[4 + 7], "%3d %3d %3d\tIndex 7" % pal[7])
+        rc, out, err = self.run_cli("palette", "extract", "a.bmp", "-", "--type", "pal")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out, ("JASC-PAL\r\n0100\r\n256\r\n" + "".join("%d %d %d\r\n" % c for c in pal)).encode())
+        rc, out, err = self.run_cli("palette", "extract", "a.bmp", "p.act")
+        self.assertEqual(self.read("p.act"), b"".join(bytes(c) for c in pal))
+
+    def test_palette_apply_and_refusals(self):
+        self.write_bmp("a.bmp", 6, 2)
+        with open(self.path("p.gpl"), "w") as f:
+            f.write("GIMP Palette\nName: two\n#\n 10  20  30\tfirst\n 40  50  60\tsecond\n")
+        rc, out, err = self.run_cli("palette", "apply", "p.gpl", "a.bmp", "b.bmp")
+        self.assertEqual((rc, err), (0, ""))
+        _, _, px, pal = read_bmp(self.path("b.bmp"))
+        self.assertEqual(px, read_bmp(self.path("a.bmp"))[2])
+        self.assertEqual(pal, [(10, 20, 30), (40, 50, 60)] + ramp()[2:])
+        # From standard input (known by its content) to standard output (in the format of IN).
+        rc, out, err = self.run_cli("palette", "apply", "-", "a.bmp", "-", stdin=self.read("p.gpl"))
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out, self.read("b.bmp"))
+        bad = [("bad.gpl", "GIMP Palette\n1 2 300\n", "bad.gpl: line 2: expected three colour values 0 to 255"),
+               ("bad.pal", "JASC-PAL\n0100\n999\n", "bad.pal: more than 256 colours"),
+               ("bad.act", "x" * 100, "bad.act: not an Adobe colour table (768 or 772 bytes)")]
+        for name, text, message in bad:
+            with self.subTest(name=name):
+                with open(self.path(name), "w") as f:
+                    f.write(text)
+                rc, out, err = self.run_cli("palette", "apply", name, "a.bmp", "c.bmp")
+                self.assertEqual(rc, 1)
+                self.assertEqual(err, "zubo-cli: %s\n" % message)
+                self.assertNotIn("c.bmp", self.names())
+
+
+if __name__ == "__main__":
+    if not os.access(CLI, os.X_OK):
+        sys.exit("usage: test_cli.py PATH/TO/zubo-cli")
+    unittest.main(argv=sys.argv[:1], verbosity=2)
