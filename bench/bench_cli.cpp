@@ -73,19 +73,23 @@ int main() {
         } else {
             std::vector<std::string> im = convert;
             im.insert(im.end(), {big, "-crop", "32x32", "+repage", limit + "/t_%d.bmp"});
+            // ImageMagick takes minutes over this crop, so it runs once, without a warm-up; ours is the
+            // median of the usual repetitions after one of its own.
             bool ok = true;
-            const bench::Pair p = bench::measure(
-                reps,
-                [&] {
-                    empty(ours);
-                    return bench::timed([&] {
-                        ok &= runProgram({cli, "split", big, "--size", "32x32", "--out", ours + "/t.bmp"});
-                    });
-                },
-                [&] {
-                    empty(limit);
-                    return bench::timed([&] { ok &= runProgram(im); });
+            auto oursOnce = [&] {
+                empty(ours);
+                return bench::timed([&] {
+                    ok &= runProgram({cli, "split", big, "--size", "32x32", "--out", ours + "/t.bmp"});
                 });
+            };
+            oursOnce();
+            std::vector<double> times;
+            for (int i = 0; i < reps; ++i) times.push_back(oursOnce());
+            empty(limit);
+            bench::Pair p;
+            p.limit = bench::timed([&] { ok &= runProgram(im); });
+            p.ours = bench::median(times);
+            bench::note(splitName + ": ImageMagick timed once");
             if (!ok || std::distance(fs::directory_iterator(ours), fs::directory_iterator()) != 16384)
                 return 1;
             bench::row(splitName, p, 1e3, "ms", 0.5);

@@ -434,6 +434,7 @@ int Tool::info() {
     const std::vector<std::string> files(m_o.args.begin() + 1, m_o.args.end());
     for (const std::string& f : files)
         if (f == "-" && !m_o.type) return usage("info: standard input needs --type EXT");
+    ZPlgin::SaveBatch batch(m_host);  // keeps the plug-in loaded for every file
     Progress progress("info", static_cast<std::int64_t>(files.size()));
     const auto results = platform::runJobs(
         static_cast<std::int64_t>(files.size()), m_o.jobs,
@@ -495,6 +496,9 @@ int Tool::convert() {
     const std::vector<std::string> files(m_o.args.begin() + 1, m_o.args.end());
     for (const std::string& f : files)
         if (f == "-") return usage("convert --to: '-' has no name to write beside");
+    // Each process keeps the plug-in loaded for all its files, and writes new files as a plain write
+    // would (an existing one is still replaced only once the new one is complete).
+    ZPlgin::SaveBatch batch(m_host);
     Progress progress("convert", static_cast<std::int64_t>(files.size()));
     const auto results = platform::runJobs(
         static_cast<std::int64_t>(files.size()), m_o.jobs,
