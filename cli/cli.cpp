@@ -16,6 +16,7 @@
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "platform/files.h"
+#include "platform/settingsplace.h"
 #include "platform/sjis.h"
 #include "platform/workers.h"
 #include "plugin-host/zplgin.h"
@@ -54,7 +55,8 @@ const char kHelp[] =
     "  palette apply PAL IN OUT      IN with the colours of the palette file PAL\n"
     "\n"
     "Options:\n"
-    "  --plugins DIR        image-file plug-ins (*.zbi) from DIR (default: this program's folder)\n"
+    "  --plugins DIR        image-file plug-ins (*.zbi) from DIR (default: this program's folder;\n"
+    "                       installed: lib/zubo/plugins)\n"
     "  -j, --jobs N         use N processes for many files or tiles (default 1)\n"
     "  --json               info: a JSON array, one object per file\n"
     "  --palette-from FILE  join: the palette of FILE (an image or a palette file) for tiles whose\n"
@@ -271,8 +273,13 @@ private:
 };
 
 bool Tool::loadPlugins() {
-    const std::string folder =
-        m_o.plugins.empty() ? platform::folderPart(platform::programPath()) : m_o.plugins;
+    // By default the program's own folder, or lib/zubo/plugins beside an installed program's bin.
+    std::string folder = m_o.plugins;
+    if (folder.empty()) {
+        folder = platform::folderPart(platform::programPath());
+        if (const std::string installed = platform::installedPluginFolder(folder); !installed.empty())
+            folder = installed;
+    }
     m_host.Reload(folder);
     if (m_host.List.empty()) {
         report(folder, "no image-file plug-ins (*.zbi) here");

@@ -104,10 +104,9 @@ bool AtomicFile::open(std::string* why) {
         setWhy(why, errorText(ENOENT));
         return false;
     }
-    if (writeBatchOpen()) {
-        // A new file inside a batch is written under its own name: there is no old file to keep,
-        // and an uncommitted one is removed. Creating it exclusively is the test that it is new (a
-        // name that exists, a link included, is not touched here and goes the careful way below).
+    {
+        // A new file is written under its own name. A name that exists, a link included, is not
+        // touched here and goes the careful way below.
         int fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             m_fd = fd;
@@ -147,8 +146,8 @@ bool AtomicFile::open(std::string* why) {
     }
     // Hidden, in the same folder (so the rename stays on one file system), short enough for any name.
     std::string temp;
-    int fd = createTemp(joinPath(folder.empty() ? "." : folder, "." + name.substr(0, 64) + ".", PathStyle::Posix),
-                        temp);
+    int fd = createTemp(
+        joinPath(folder.empty() ? "." : folder, "." + name.substr(0, 64) + ".", PathStyle::Posix), temp);
     if (fd < 0) {
         const int err = errno;
         // A folder that refuses new files may still hold a file the user may write.
@@ -165,7 +164,8 @@ bool AtomicFile::open(std::string* why) {
     m_errno = 0;
     if (exists) {
         // Keep the old file's permissions and, where allowed, its owner.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep ours */ }
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep ours */
+        }
         if (fchmod(fd, old.st_mode & 07777) != 0) {
             m_failed = true;
             m_errno = errno;
@@ -254,8 +254,8 @@ bool AtomicFile::commit(std::string* why) {
     if (m_inPlace) return commitInPlace(why);
     if (!m_failed) flushBuffer();
     int err = m_failed ? m_errno : 0;
-    // Inside a batch a new file is not flushed; a file that replaces another always is.
-    const bool deferred = writeBatchOpen() && m_newTarget;
+    // A new file is not flushed; a file that replaces another always is.
+    const bool deferred = m_direct;
     if (!err && !deferred && ::fsync(m_fd) != 0) err = errno;
     if (::close(m_fd) != 0 && !err) err = errno;
     m_fd = -1;
@@ -311,7 +311,8 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
     return file.commit(why);
 }
 
-bool readFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>& out, std::string* why) {
+bool readFileLimited(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,
+                     std::string* why) {
     out.clear();
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

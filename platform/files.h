@@ -20,22 +20,11 @@ namespace platform {
 // is false.
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* why = nullptr);
 
-// Many writes of new files as one: while a WriteBatch lives (batches nest; the state is the
-// process's), an AtomicFile whose target does not exist is created under its own name and not
-// flushed (it is removed again when it is not committed). Such files are new outputs of the
-// program, written as any plain write would be; what was there before is never at stake. A target
-// that exists is still written aside and flushed before it is replaced, so no old file is ever lost.
-class WriteBatch {
-public:
-    WriteBatch();
-    ~WriteBatch();
-    WriteBatch(const WriteBatch&) = delete;
-    WriteBatch& operator=(const WriteBatch&) = delete;
-};
-
-// Whether a batch is open. Inside a plug-in, which has these helpers built in, the batch is the
-// program's: it is asked for through the host services, and with no host there is none.
-bool writeBatchOpen();
+// How a file is written depends only on the file system: a target that does not exist is created
+// under its own name (exclusively, so that creating it is the test that it is new) and written as
+// any plain write would be, without a flush of its own; an uncommitted one is removed again. No old
+// file is at stake there, and many new files (the tiles of a split save) cost no flush each. A
+// target that exists is written aside, flushed and renamed over it, so no old file is ever lost.
 
 // The same in steps, for writers that produce their bytes piece by piece. A file written in place
 // holds all its bytes in memory until commit, when its size is first known and can be reserved.

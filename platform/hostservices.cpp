@@ -79,8 +79,5 @@ ZHOST_EXPORT void ZHOST_CALL ZHostRegisterToolDialog(void* dialog) {
     }
 }
 
-ZHOST_EXPORT std::int32_t ZHOST_CALL ZHostWriteBatchOpen() { return platform::writeBatchOpen() ? 1 : 0; }
-
 static_assert(std::is_same_v<decltype(&ZHostMessageBox), ZHostMessageBoxFn>);
 static_assert(std::is_same_v<decltype(&ZHostRegisterToolDialog), ZHostRegisterToolDialogFn>);
-static_assert(std::is_same_v<decltype(&ZHostWriteBatchOpen), ZHostWriteBatchOpenFn>);

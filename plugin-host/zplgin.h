@@ -65,7 +65,6 @@ public:
 
     // Keeps the library of the saves inside its lifetime loaded, so a split save of many tiles
     // loads its plug-in once. Batches nest; the library is unloaded when the outermost one ends.
-    // The new files of a batch are written without a flush of their own (platform::WriteBatch).
     class SaveBatch {
     public:
         explicit SaveBatch(ZPlgin& host) : m_host(host) { m_host.BeginBatch(); }
@@ -75,7 +74,6 @@ public:
 
     private:
         ZPlgin& m_host;
-        platform::WriteBatch m_writes;
     };
     void BeginBatch();
     void EndBatch();

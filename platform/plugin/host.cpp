@@ -52,11 +52,4 @@ bool hostRegisterToolDialog(void* dialog) {
     return true;
 }
 
-bool hostWriteBatchOpen() {
-    // Asked on every open and commit of a file: one lookup for the library's lifetime (the program
-    // outlives every plug-in it loads).
-    static const auto open = reinterpret_cast<ZHostWriteBatchOpenFn>(hostSymbol(ZHOST_WRITE_BATCH_OPEN));
-    return open && open() != 0;
-}
-
 }  // namespace platform::plugin

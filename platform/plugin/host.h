@@ -30,7 +30,4 @@ void messageToStderr(const char* text, const char* caption);
 // Hands a tool dialog to the host's list; false when the host keeps none.
 bool hostRegisterToolDialog(void* dialog);
 
-// Whether the host has a write batch open (false without a host).
-bool hostWriteBatchOpen();
-
 }  // namespace platform::plugin

@@ -66,13 +66,6 @@ typedef int32_t(ZHOST_CALL *ZHostMessageBoxFn)(void *owner, const char *text, co
 typedef void(ZHOST_CALL *ZHostRegisterToolDialogFn)(void *dialog);
 #define ZHOST_REGISTER_TOOL_DIALOG "ZHostRegisterToolDialog"
 
-/* "ZHostWriteBatchOpen": nonzero while the program writes many new files as one (a split save).
- * A new file (none existed under its name) may then be written under its own name without a flush
- * of its own; a file that replaces an existing one is still written aside, flushed and renamed over
- * it. Without it: no batch, every file is written safely. */
-typedef int32_t(ZHOST_CALL *ZHostWriteBatchOpenFn)(void);
-#define ZHOST_WRITE_BATCH_OPEN "ZHostWriteBatchOpen"
-
 #ifdef __cplusplus
 }
 #endif

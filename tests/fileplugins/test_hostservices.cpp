@@ -59,22 +59,6 @@ TEST(HostServices, MessageBoxesGoThroughTheProgramsDialogSeam) {
     EXPECT_EQ(dialogs.prompts[0].caption, "");
 }
 
-// A plug-in's files are part of the program's batch: new tiles of a split save go unflushed.
-TEST(HostServices, APluginSeesTheProgramsWriteBatch) {
-    ZPlgin host;
-    EXPECT_FALSE(platform::plugin::hostWriteBatchOpen());
-    {
-        ZPlgin::SaveBatch outer(host);
-        EXPECT_TRUE(platform::plugin::hostWriteBatchOpen());
-        {
-            ZPlgin::SaveBatch inner(host);
-            EXPECT_TRUE(platform::plugin::hostWriteBatchOpen());
-        }
-        EXPECT_TRUE(platform::plugin::hostWriteBatchOpen());
-    }
-    EXPECT_FALSE(platform::plugin::hostWriteBatchOpen());
-}
-
 TEST(HostServices, ABoxNobodySeesTakesTheAnswerThatChangesNothing) {
     EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_OK), ZHOST_ANSWER_OK);
     EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_OKCANCEL), ZHOST_ANSWER_CANCEL);

@@ -43,26 +43,37 @@ TEST(AtomicWrite, CreatesThenReplacesKeepingPermissions) {
     EXPECT_EQ(testing_support::folderNames(dir.path()), "a.ini");
 }
 
-TEST(AtomicWrite, BatchWritesNewFilesAndReplacesOldOnes) {
+// A new file is written under its own name, an existing one aside and renamed over it; whatever
+// the process did before (no state of its own decides the way).
+TEST(AtomicWrite, NewFilesDirectExistingOnesReplaced) {
     TempDir dir;
     writeBytes(dir / "old.bmp", "old");
+    const ino_t oldInode = [&] {
+        struct stat st {};
+        ::stat((dir / "old.bmp").c_str(), &st);
+        return st.st_ino;
+    }();
     mode_t oldMask = umask(077);
     {
-        platform::WriteBatch outer;
-        {
-            platform::WriteBatch inner;
-            ASSERT_TRUE(write(dir / "new_000.bmp", "tile 0"));
-        }
-        ASSERT_TRUE(write(dir / "new_001.bmp", "tile 1"));
-        ASSERT_TRUE(write(dir / "old.bmp", "replaced"));
-        EXPECT_EQ(readBytes(dir / "new_000.bmp"), "tile 0");  // in place before the batch ends
-        {
-            platform::AtomicFile dropped(dir / "dropped.bmp");
-            ASSERT_TRUE(dropped.open());
-            ASSERT_TRUE(dropped.write("part", 4));
-        }  // never committed: no trace of it
+        platform::AtomicFile tile(dir / "new_000.bmp");
+        ASSERT_TRUE(tile.open());
+        // Under its own name from the start: no temporary file beside it.
+        EXPECT_EQ(testing_support::folderNames(dir.path()), "new_000.bmp old.bmp");
+        ASSERT_TRUE(tile.write("tile 0", 6));
+        ASSERT_TRUE(tile.commit());
     }
+    ASSERT_TRUE(write(dir / "new_001.bmp", "tile 1"));
+    ASSERT_TRUE(write(dir / "old.bmp", "replaced"));
+    {
+        platform::AtomicFile dropped(dir / "dropped.bmp");
+        ASSERT_TRUE(dropped.open());
+        ASSERT_TRUE(dropped.write("part", 4));
+    }  // never committed: no trace of it
     umask(oldMask);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "old.bmp").c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, oldInode);  // replaced by a new file, not rewritten where it stood
+    EXPECT_EQ(readBytes(dir / "new_000.bmp"), "tile 0");
     EXPECT_EQ(readBytes(dir / "new_001.bmp"), "tile 1");
     EXPECT_EQ(readBytes(dir / "old.bmp"), "replaced");
     EXPECT_EQ(modeOf(dir / "new_001.bmp"), 0600u);
@@ -190,8 +201,6 @@ TEST(UnprivilegedWrite, ReadOnlyTargetIsRefused) {
     ASSERT_EQ(symlink("ro.ini", (folder / "link.ini").c_str()), 0);
     for (const char* name : {"ro.ini", "link.ini"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / name, "new", why); }), 0);
-        platform::WriteBatch batch;  // the careful way is taken inside a batch too
         EXPECT_EQ(writeAsUser([&](std::string* why) { return write(folder / name, "new", why); }), 0);
     }
     EXPECT_EQ(readBytes(folder / "ro.ini"), "old ro.ini");

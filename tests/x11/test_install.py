@@ -25,10 +25,18 @@ class InstallTest(unittest.TestCase):
                          "lib/zubo/plugins/inkline.zbt", "share/applications/zubo.desktop",
                          "share/icons/hicolor/scalable/apps/zubo.svg", "share/man/man1/zubo.1"):
                 self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
+            # zubo-cli, installed beside it, finds the installed plug-ins by itself.
+            cli = subprocess.run([os.path.join(prefix, "bin", "zubo-cli"), "info", FIXTURE],
+                                 capture_output=True, text=True)
+            self.assertEqual(cli.returncode, 0, cli.stderr)
+            self.assertIn("64", cli.stdout)
+            self.assertTrue(os.path.exists(os.path.join(prefix, "share/man/man1/zubo-cli.1")))
+            self.assertTrue(os.path.exists(os.path.join(prefix, "lib/zubo/plugins/pngport.zbi")))
             with open(os.path.join(prefix, "share/applications/zubo.desktop")) as f:
                 desktop = f.read()
             self.assertIn("Exec=zubo %F", desktop)
             self.assertIn("image/bmp;", desktop)
+            self.assertIn("image/png;", desktop)
 
             with XSession() as x, Zubo(x, installed=os.path.join(prefix, "bin", "zubo")) as z:
                 z.start(args=[FIXTURE])
