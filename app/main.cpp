@@ -1,11 +1,11 @@
 // Program entry: one instance at a time, then the main window until it is closed.
 #include <QApplication>
-#include <QFont>
 #include <QTimer>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "app/formfont.h"
 #include "app/translation.h"
 #include "app/zubmain.h"
 #include "platform/dialogs.h"
@@ -40,8 +40,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("ZUBO"));
     platform::setApplicationTitle("ZUBO");
     installQtJapanese();
-    // The forms name the font they were designed with; this is the one installed here.
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"));
+    installFormFonts();
 
     try {
         TWMain mainWindow(platform::programPath());
