@@ -34,6 +34,9 @@ int main(int argc, char* argv[]) {
         return platform::sendToInstance(kInstance, files) ? 0 : 1;
     }
 
+    // The edit view shows each image pixel as a block of whole screen pixels only at a whole scale:
+    // a desktop's fractional scale (1.25, 1.5) is rounded to one.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     // The application name, not a display name: Qt appends a display name to every window title,
     // and the windows' captions are exact texts of their own.
