@@ -11,6 +11,7 @@ BitmapView::BitmapView(QWidget* parent, int width, int height, QRgb fill)
 
 void BitmapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);  // blocks, not blends, when scaled
     painter.drawImage(0, 0, m_bitmap);
 }
 

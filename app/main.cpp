@@ -1,11 +1,11 @@
 // Program entry: one instance at a time, then the main window until it is closed.
 #include <QApplication>
-#include <QFont>
 #include <QTimer>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "app/formfont.h"
 #include "app/translation.h"
 #include "app/zubmain.h"
 #include "platform/dialogs.h"
@@ -34,14 +34,16 @@ int main(int argc, char* argv[]) {
         return platform::sendToInstance(kInstance, files) ? 0 : 1;
     }
 
+    // The edit view shows each image pixel as a block of whole screen pixels only at a whole scale:
+    // a desktop's fractional scale (1.25, 1.5) is rounded to one.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     // The application name, not a display name: Qt appends a display name to every window title,
     // and the windows' captions are exact texts of their own.
     QApplication::setApplicationName(QStringLiteral("ZUBO"));
     platform::setApplicationTitle("ZUBO");
     installQtJapanese();
-    // The forms name the font they were designed with; this is the one installed here.
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP"));
+    installFormFonts();
 
     try {
         TWMain mainWindow(platform::programPath());

@@ -49,6 +49,8 @@ protected:
             painter.fillRect(event->rect(), palette().window());
             return;
         }
+        // Each surface pixel becomes a block of screen pixels, never a blend of its neighbours.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(event->rect().topLeft(), *m_image, event->rect());
     }
     void mousePressEvent(QMouseEvent* event) override {

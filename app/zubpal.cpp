@@ -11,6 +11,7 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,6 +22,7 @@
 #include <new>
 #include <optional>
 
+#include "app/placement.h"
 #include "app/zubedit.h"
 #include "app/zubmain.h"
 #include "document/splitsave.h"
@@ -300,6 +302,8 @@ const std::vector<TWPal*>& TWPal::LiveDocuments() { return registry(); }
 void TWPal::OpenView() {
     auto* view = new TWEdit(this, m_keys, &m_options, Image, m_fileName);
     m_views.push_back(view);
+    // The first one opens with the document, before its window is placed; that placing places it.
+    if (m_shownOnce) PlaceView(view);
     view->show();
 }
 
@@ -340,12 +344,73 @@ void TWPal::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        if (QScreen* s = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(s->availableGeometry().center());
-            move(frame.topLeft());
+        PlaceWindows();
+    }
+}
+
+QPoint TWPal::FrameOffset(const QWidget* window) const {
+    // Until the window manager has framed a window its frame is not known: take the main window's.
+    if (window->frameGeometry() != window->geometry())
+        return window->geometry().topLeft() - window->frameGeometry().topLeft();
+    if (m_main && m_main->isVisible())
+        return m_main->geometry().topLeft() - m_main->frameGeometry().topLeft();
+    return {};
+}
+
+QRect TWPal::FrameRect(const QWidget* window) const {
+    const QSize inside = window->size().expandedTo(window->minimumSizeHint());
+    QSize frame = inside;
+    if (window->frameGeometry() != window->geometry())
+        frame = window->frameGeometry().size();
+    else if (m_main && m_main->isVisible())
+        frame += m_main->frameGeometry().size() - m_main->size();
+    return QRect(window->geometry().topLeft() - FrameOffset(window), frame);
+}
+
+void TWPal::MoveFrame(QWidget* window, const QPoint& frameTopLeft) {
+    // The inside's position: a window not shown yet has no frame for a frame position to refer to.
+    window->setGeometry(QRect(frameTopLeft + FrameOffset(window), window->size()));
+}
+
+void TWPal::PlaceWindows() {
+    QScreen* s = screen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const QSize frame = FrameRect(this).size();
+    // The first document window opens at the centre of the screen; each later one a title bar's
+    // height right of and below the one opened before it, so that none hides another.
+    QRect centred(QPoint(), frame);
+    centred.moveCenter(area.center());
+    std::optional<QPoint> last;
+    const auto& live = registry();
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        if (*it != this && (*it)->m_shownOnce) {
+            last = FrameRect(*it).topLeft();
+            break;
         }
     }
+    MoveFrame(this, placement::cascade(area, frame, centred.topLeft(), last, TitleBarHeight()));
+    for (TWEdit* view : m_views) PlaceView(view);
+}
+
+void TWPal::PlaceView(TWEdit* view) {
+    QScreen* s = screen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const QSize frame = FrameRect(view).size();
+    // Beside the document window, never over it; a further view a title bar below the one before.
+    std::optional<QPoint> last;
+    for (TWEdit* other : m_views) {
+        if (other == view) break;
+        if (other->isVisible()) last = FrameRect(other).topLeft();
+    }
+    const QPoint first = placement::beside(area, FrameRect(this), frame);
+    MoveFrame(view, placement::cascade(area, frame, first, last, TitleBarHeight()));
+}
+
+int TWPal::TitleBarHeight() const {
+    const int top = FrameOffset(this).y();
+    return top > 0 ? top : style()->pixelMetric(QStyle::PM_TitleBarHeight);
 }
 
 // --- history ----------------------------------------------------------------------------------

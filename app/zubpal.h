@@ -230,6 +230,13 @@ private:
     int m_saveFilterIndex = 1;
     std::string m_saveDefaultExt;
     bool m_shownOnce = false;
+    // Window placement: cascaded document windows, edit windows beside their document window.
+    void PlaceWindows();
+    void PlaceView(TWEdit* view);
+    QPoint FrameOffset(const QWidget* window) const;  // the inside's corner from the frame's
+    QRect FrameRect(const QWidget* window) const;
+    void MoveFrame(QWidget* window, const QPoint& frameTopLeft);
+    int TitleBarHeight() const;
 
     void BuildToolBar();
     void SetupToolRecords();

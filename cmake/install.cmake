@@ -53,5 +53,5 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zubo.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ZUBO_OUT})
 # Qt's Japanese texts for its own dialogs, and a font with the designed metrics.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-ipafont-gothic, fonts-noto-cjk")
 include(CPack)

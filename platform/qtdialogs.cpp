@@ -5,6 +5,8 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -46,6 +48,20 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
+// What a title bar takes beside its caption: the window's icon, its buttons and the margins.
+constexpr int kTitleBarExtras = 120;
+
+// The window manager writes the caption beside its buttons in the title bar; a box sized for a short
+// text alone ("セーブしました。") cuts its caption off there.
+void makeRoomForCaption(QMessageBox& box) {
+    QFont title = QApplication::font();  // title bars commonly use the desktop's font, bold
+    title.setBold(true);
+    const int need = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
+
 class QtDialogs final : public Dialogs {
 public:
     Answer message(const Message& m) override {
@@ -82,6 +98,7 @@ public:
         box.setStandardButtons(buttons);
         box.setDefaultButton(first);  // the system's boxes default to their first button
         box.setEscapeButton(escape);
+        makeRoomForCaption(box);
         box.exec();
         switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok: return Answer::Ok;

@@ -2,7 +2,7 @@
 # Installs what building and testing ZUBO needs on Debian 12 (run as root); quiet when all is there.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-x11-dev libgtest-dev
-          libbenchmark-dev xvfb xauth fonts-noto-cjk python3 python3-pil clang libclang-rt-14-dev
+          libbenchmark-dev xvfb xauth fonts-ipafont-gothic fonts-noto-cjk python3 python3-pil clang libclang-rt-14-dev
           openbox xdotool x11-utils x11-xkb-utils qt6-translations-l10n dpkg-dev libspng-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -312,9 +312,9 @@ class Zubo:
         self.proc = None
         self._runs = 0
 
-    def start(self, wait=True, args=()):
-        """Starts the program (with command-line `args`); with `wait`, returns once its main window
-        is shown."""
+    def start(self, wait=True, args=(), extra=None):
+        """Starts the program (with command-line `args`, and the variables of `extra` added to its
+        environment); with `wait`, returns once its main window is shown."""
         if self.proc and self.proc.poll() is None:
             raise XError("the program is still running")
         self._runs += 1
@@ -323,6 +323,7 @@ class Zubo:
                                 "LANG": "C.UTF-8"})
         for k in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "SESSION_MANAGER"):
             env.pop(k, None)
+        env.update(extra or {})
         with open(os.path.join(self._logdir, f"run{self._runs}.log"), "wb") as log:
             self.proc = subprocess.Popen([self.exe, *args], cwd=self.folder, env=env, stdout=log, stderr=log)
         if wait:
