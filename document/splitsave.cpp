@@ -1,5 +1,6 @@
 #include "document/splitsave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -68,6 +69,12 @@ SplitResult saveSplit(ZPlgin& host, const ZImage& image, const std::string& file
             r = TileResult::Written;
         else
             r = host.LastSaveDeclined() ? TileResult::Declined : TileResult::Failed;
+        // The one question of a first-only split save answers for the whole save: declined, no
+        // tile is written.
+        if (n == 0 && ask && options.firstOnly && r == TileResult::Declined) {
+            std::fill(result.tiles.begin(), result.tiles.end(), TileResult::Declined);
+            break;
+        }
     }
     return result;
 }

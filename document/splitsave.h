@@ -35,7 +35,7 @@ struct SplitOptions {
     std::int32_t tileWidth = 32;
     std::int32_t tileHeight = 32;
     bool confirm = false;    // ask before replacing an existing tile file
-    bool firstOnly = false;  // with `confirm`: only tile 0 may ask
+    bool firstOnly = false;  // with `confirm`: only tile 0 asks, and declined there no tile is written
     // Only tiles first .. last - 1 are written (last < 0: to the end), so that processes sharing one
     // split save can take a part each. The questions follow the tile numbers.
     std::int64_t first = 0;

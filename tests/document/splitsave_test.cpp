@@ -145,6 +145,51 @@ TEST_F(SplitSaveFiles, ResultPerTile) {
     }
 }
 
+// With only the first file asked about, its "cancel" is the answer for the whole split save: no tile is
+// written. Asked about every file, each answer is that file's own.
+TEST_F(SplitSaveFiles, DeclinedFirstQuestionWritesNoTile) {
+    const auto image = fromArt("0123456789|abcdefghij|klmnopqrst");  // 4 tiles of 8 x 2
+    const std::string name = dir / "d.bmp";
+    const char* files[] = {"d_000.bmp", "d_001.bmp", "d_002.bmp", "d_003.bmp"};
+    for (const char* f : files) testing_support::writeBytes(dir / f, "old");
+    document::SplitOptions options;
+    options.tileWidth = 8;
+    options.tileHeight = 2;
+    options.confirm = true;
+    options.firstOnly = true;
+    {
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answer(platform::Answer::Cancel);
+        const auto r = document::saveSplit(host, *image, name, options, window());
+        EXPECT_EQ(r.tiles, std::vector<TileResult>(4, TileResult::Declined));
+        EXPECT_EQ(dialogs.prompts.size(), 1u);
+        for (const char* f : files) EXPECT_EQ(testing_support::readBytes(dir / f), "old") << f;
+    }
+    options.firstOnly = false;
+    {
+        testing_support::ScriptedDialogs dialogs;
+        for (auto a :
+             {platform::Answer::Cancel, platform::Answer::Ok, platform::Answer::Cancel, platform::Answer::Ok})
+            dialogs.answer(a);
+        const auto r = document::saveSplit(host, *image, name, options, window());
+        EXPECT_EQ(r.tiles, (std::vector<TileResult>{TileResult::Declined, TileResult::Written,
+                                                    TileResult::Declined, TileResult::Written}));
+        EXPECT_EQ(dialogs.prompts.size(), 4u);
+        EXPECT_EQ(testing_support::readBytes(dir / "d_000.bmp"), "old");
+        EXPECT_NE(testing_support::readBytes(dir / "d_001.bmp"), "old");
+        EXPECT_EQ(testing_support::readBytes(dir / "d_002.bmp"), "old");
+    }
+    // OK to the one question: every tile is written.
+    options.firstOnly = true;
+    {
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answer(platform::Answer::Ok);
+        EXPECT_TRUE(document::saveSplit(host, *image, name, options, window()).allWritten());
+        EXPECT_EQ(dialogs.prompts.size(), 1u);
+        EXPECT_NE(testing_support::readBytes(dir / "d_000.bmp"), "old");
+    }
+}
+
 // A part of the tiles (as a worker process writes it) gives the same files as the whole run.
 TEST_F(SplitSaveFiles, PartWritesOnlyItsTiles) {
     const auto image = fromArt("0123456789|abcdefghij|klmnopqrst");
