@@ -2,11 +2,14 @@
 // refresh(); painting only copies the picture to the screen. Mouse events go to the owner's callbacks.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+
+#include "platform/colour.h"
 
 class BitmapView : public QWidget {
 public:
@@ -33,8 +36,9 @@ private:
 };
 
 // A display colour 0x00BBGGRR as a picture pixel.
-inline QRgb displayToRgb(std::uint32_t colour) {
-    return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+inline QRgb displayToRgb(std::uint32_t colour) { return colour::toPixel(colour); }
+
+// A display colour 0x00BBGGRR as the toolkit's colour.
+inline QColor toQColor(std::uint32_t colour) { return QColor::fromRgb(colour::toPixel(colour)); }
 // The filled rectangle of a shape: the whole picture in `colour`, with a 1-pixel black outline.
 void fillWithOutline(QImage& picture, std::uint32_t colour);

@@ -71,11 +71,11 @@ std::uint16_t virtualKey(const QKeyEvent* event) {
                       platform::keyLevels(event->nativeScanCode(), event->nativeModifiers()));
 }
 
-std::uint16_t modifierCode(Qt::KeyboardModifiers modifiers) {
-    std::uint16_t code = 0;
-    if (modifiers.testFlag(Qt::ShiftModifier)) code |= kShift;
-    if (modifiers.testFlag(Qt::ControlModifier)) code |= kCtrl;
-    if (modifiers.testFlag(Qt::AltModifier)) code |= kAlt;
+KeyModifiers modifierCode(Qt::KeyboardModifiers modifiers) {
+    KeyModifiers code = 0;
+    if (modifiers.testFlag(Qt::ShiftModifier)) code |= kModShift;
+    if (modifiers.testFlag(Qt::ControlModifier)) code |= kModCtrl;
+    if (modifiers.testFlag(Qt::AltModifier)) code |= kModAlt;
     return code;
 }
 

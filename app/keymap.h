@@ -5,15 +5,12 @@
 #include <Qt>
 #include <cstdint>
 
+#include "keys/zkeychg.h"
 #include "platform/keyboard.h"
 
 class QKeyEvent;
 
 namespace keymap {
-
-constexpr std::uint16_t kShift = 1;
-constexpr std::uint16_t kCtrl = 2;
-constexpr std::uint16_t kAlt = 4;
 
 // The virtual-key code of a key; 0 for a key without one. A letter or digit key is known by what
 // it types alone in the layout in force (`levels`), whatever modifiers are held, so Shift+8 is '8'
@@ -24,7 +21,7 @@ constexpr std::uint16_t kAlt = 4;
 std::uint16_t virtualKey(int qtKey, Qt::KeyboardModifiers modifiers, platform::KeyLevels levels = {});
 // The same for a key event, asking the window system for the key's levels.
 std::uint16_t virtualKey(const QKeyEvent* event);
-// The modifier code of the held keys: Shift 1 + Ctrl 2 + Alt 4.
-std::uint16_t modifierCode(Qt::KeyboardModifiers modifiers);
+// The modifier set of the held keys (kModShift, kModCtrl, kModAlt of the key table).
+KeyModifiers modifierCode(Qt::KeyboardModifiers modifiers);
 
 }  // namespace keymap

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/bitmapview.h"
 #include "app/keymap.h"
 #include "app/zubmain.h"
 #include "app/zubpal.h"
@@ -112,13 +113,6 @@ private:
 };
 
 // A display colour 0x00BBGGRR as a surface pixel 0xFFRRGGBB.
-std::uint32_t colourToPixel(std::uint32_t colour) {
-    return 0xFF000000u | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
-}
-
-QColor toQColor(std::uint32_t colour) {
-    return QColor(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
-}
 
 // The first position of `run` at or after `from`.
 std::int64_t firstFrom(const editview::GridRun& run, std::int64_t from) {
@@ -360,7 +354,7 @@ void TWEdit::DrawGrid(const CellRect* rect, std::int32_t pitchX, std::uint32_t c
         horizontal = editview::gridWhole(py, s, pitchY, m_surface.height());
     }
     if (bx0 >= bx1 || by0 >= by1) return;
-    const std::uint32_t pixel = colourToPixel(colour);
+    const std::uint32_t pixel = colour::toPixel(colour);
     // Vertical lines row by row, so the surface is walked in memory order.
     if (vertical.step > 0) {
         const std::int64_t x0 = firstFrom(vertical, bx0);
@@ -523,15 +517,15 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
                                 std::int32_t y) {
     const int index = ComboScale->currentIndex();
     if (button == Qt::LeftButton) {
-        if (modifiers & keymap::kCtrl) {
+        if (modifiers & kModCtrl) {
             m_mode = Pan;
             m_anchorX = x;
             m_anchorY = y;
             m_panStartX = ScrollPosX();
             m_panStartY = ScrollPosY();
-        } else if (modifiers & keymap::kAlt) {
+        } else if (modifiers & kModAlt) {
             if (index < kScaleItems - 1) zoomTo(index + 1);
-        } else if (modifiers & keymap::kShift) {
+        } else if (modifiers & kModShift) {
             // The old outline goes; no image redraw is needed for that.
             hideSelection();
             m_mode = Select;
@@ -549,9 +543,9 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
             m_doc->CallTool(TWPal::kDown);
         }
     } else if (button == Qt::RightButton) {
-        if (modifiers & keymap::kCtrl) {
+        if (modifiers & kModCtrl) {
             PopEdit->popup(ImageEdit->mapToGlobal(QPoint(x, y)));
-        } else if (modifiers & keymap::kAlt) {
+        } else if (modifiers & kModAlt) {
             if (index > 0) zoomTo(index - 1);
         } else {
             m_mode = Pick;
@@ -561,7 +555,7 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
 }
 
 void TWEdit::ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::int32_t x, std::int32_t y) {
-    if (modifiers & keymap::kCtrl) {
+    if (modifiers & kModCtrl) {
         const int from = ComboScale->currentIndex();
         const int to = std::clamp(from + notches, 0, kScaleItems - 1);
         if (to == from) return;
@@ -574,7 +568,7 @@ void TWEdit::ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::
         Redraw(nullptr, true);
         return;
     }
-    QScrollBar* bar = (modifiers & keymap::kShift) ? ScrX : ScrY;
+    QScrollBar* bar = (modifiers & kModShift) ? ScrX : ScrY;
     // Wheels scroll towards the user's side of the image as they turn towards the user.
     const std::int64_t step = std::max<std::int64_t>(std::int64_t{m_scale} * 4, bar->pageStep() / 8);
     const int before = bar->value();

@@ -28,6 +28,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/bitmapview.h"
 #include "app/fieldexit.h"
 #include "app/numfield.h"
 #include "app/zubnew.h"
@@ -50,7 +51,6 @@ namespace {
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
 
-QColor toQColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 std::string countLabel(std::size_t n) { return "プラグイン数 [" + std::to_string(n) + "]"; }
 

@@ -32,9 +32,9 @@ constexpr std::uint32_t kGridGrey = 0x444444;
 std::int32_t clampCell(std::int32_t v) { return std::clamp<std::int32_t>(v, 0, kCells - 1); }
 bool inGrid(std::int32_t c, std::int32_t r) { return c >= 0 && c < kCells && r >= 0 && r < kCells; }
 
-std::uint32_t red(std::uint32_t colour) { return colour & 0xFF; }
-std::uint32_t green(std::uint32_t colour) { return (colour >> 8) & 0xFF; }
-std::uint32_t blue(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
+using colour::blue;
+using colour::green;
+using colour::red;
 
 // Inverts the dotted outline of the w x h rectangle at (left, top): every border pixel whose
 // x + y is even, each once, so a second call restores the pixels.
@@ -133,13 +133,12 @@ void TWPal::WatchFieldExit(QLineEdit* field, void (TWPal::*handler)()) {
 std::uint32_t TWPal::GetEntryColour(std::int32_t index) const {
     std::uint8_t entry[4] = {};
     CurrentImage()->GetPalette(index, 1, entry);
-    return displayColour(entry);
+    return colour::fromEntry(entry);
 }
 
 void TWPal::SetEntryColour(std::int32_t index, std::uint32_t colour) {
-    const std::uint8_t entry[4] = {static_cast<std::uint8_t>(blue(colour)),
-                                   static_cast<std::uint8_t>(green(colour)),
-                                   static_cast<std::uint8_t>(red(colour)), 0};
+    std::uint8_t entry[4];
+    colour::toEntry(colour, entry);
     CurrentImage()->SetPalette(index, 1, entry);
 }
 
@@ -259,9 +258,9 @@ void TWPal::LoadChannels(std::uint32_t colour) {
 }
 
 void TWPal::ApplyChannels() {
-    Colour = static_cast<std::uint32_t>(ScrR->value() & 0xFF) |
-             static_cast<std::uint32_t>(ScrG->value() & 0xFF) << 8 |
-             static_cast<std::uint32_t>(ScrB->value() & 0xFF) << 16;
+    Colour =
+        colour::display(static_cast<std::uint32_t>(ScrR->value()), static_cast<std::uint32_t>(ScrG->value()),
+                        static_cast<std::uint32_t>(ScrB->value()));
     ColourIndex = CellY * kCells + CellX;
     SetEntryColour(ColourIndex, Colour);
     DrawCell(CellX, CellY, true);

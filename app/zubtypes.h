@@ -29,8 +29,3 @@ struct CellRect {
     std::int32_t x1 = 0;
     std::int32_t y1 = 0;
 };
-
-// Display colour (0x00BBGGRR) of a palette entry's blue, green, red bytes and back.
-inline std::uint32_t displayColour(const std::uint8_t* entry) {
-    return entry[2] | (entry[1] << 8) | (static_cast<std::uint32_t>(entry[0]) << 16);
-}

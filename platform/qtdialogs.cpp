@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "platform/colour.h"
+
 namespace platform {
 
 namespace {
@@ -24,9 +26,12 @@ std::string us(const QString& s) { return s.toUtf8().toStdString(); }
 // What closing the box without a button gives, as the system's boxes do.
 Answer closedAnswer(Buttons b) {
     switch (b) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return Answer::No;
-    default: return Answer::Cancel;
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
     }
 }
 
@@ -71,29 +76,49 @@ public:
         box.setTextFormat(Qt::PlainText);  // file names may hold '<' or '&'
         box.setText(qs(m.text));
         switch (m.icon) {
-        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+            case Icon::None:
+                box.setIcon(QMessageBox::NoIcon);
+                break;
+            case Icon::Information:
+                box.setIcon(QMessageBox::Information);
+                break;
+            case Icon::Warning:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case Icon::Error:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case Icon::Question:
+                box.setIcon(QMessageBox::Question);
+                break;
         }
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton first = QMessageBox::Ok;
         QMessageBox::StandardButton escape = QMessageBox::NoButton;
         switch (m.buttons) {
-        case Buttons::Ok: buttons = QMessageBox::Ok; escape = QMessageBox::Ok; break;
-        case Buttons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
-        case Buttons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; first = QMessageBox::Yes; escape = QMessageBox::No; break;
-        case Buttons::YesNoCancel:
-            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-            first = QMessageBox::Yes;
-            escape = QMessageBox::Cancel;
-            break;
-        case Buttons::RetryCancel:
-            buttons = QMessageBox::Retry | QMessageBox::Cancel;
-            first = QMessageBox::Retry;
-            escape = QMessageBox::Cancel;
-            break;
+            case Buttons::Ok:
+                buttons = QMessageBox::Ok;
+                escape = QMessageBox::Ok;
+                break;
+            case Buttons::OkCancel:
+                buttons = QMessageBox::Ok | QMessageBox::Cancel;
+                escape = QMessageBox::Cancel;
+                break;
+            case Buttons::YesNo:
+                buttons = QMessageBox::Yes | QMessageBox::No;
+                first = QMessageBox::Yes;
+                escape = QMessageBox::No;
+                break;
+            case Buttons::YesNoCancel:
+                buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+                first = QMessageBox::Yes;
+                escape = QMessageBox::Cancel;
+                break;
+            case Buttons::RetryCancel:
+                buttons = QMessageBox::Retry | QMessageBox::Cancel;
+                first = QMessageBox::Retry;
+                escape = QMessageBox::Cancel;
+                break;
         }
         box.setStandardButtons(buttons);
         box.setDefaultButton(first);  // the system's boxes default to their first button
@@ -101,12 +126,18 @@ public:
         makeRoomForCaption(box);
         box.exec();
         switch (box.standardButton(box.clickedButton())) {
-        case QMessageBox::Ok: return Answer::Ok;
-        case QMessageBox::Cancel: return Answer::Cancel;
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        case QMessageBox::Retry: return Answer::Retry;
-        default: return closedAnswer(m.buttons);
+            case QMessageBox::Ok:
+                return Answer::Ok;
+            case QMessageBox::Cancel:
+                return Answer::Cancel;
+            case QMessageBox::Yes:
+                return Answer::Yes;
+            case QMessageBox::No:
+                return Answer::No;
+            case QMessageBox::Retry:
+                return Answer::Retry;
+            default:
+                return closedAnswer(m.buttons);
         }
     }
 
@@ -115,18 +146,18 @@ public:
 
     bool chooseColour(QWidget* owner, std::uint32_t& colour) override {
         if (!haveWidgets()) return false;
-        QColor initial(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                       static_cast<int>((colour >> 16) & 0xFF));
-        QColor chosen = QColorDialog::getColor(initial, owner);
+        const QColor chosen = QColorDialog::getColor(QColor::fromRgb(colour::toPixel(colour)), owner);
         if (!chosen.isValid()) return false;
-        colour = static_cast<std::uint32_t>(chosen.red()) | (static_cast<std::uint32_t>(chosen.green()) << 8) |
-                 (static_cast<std::uint32_t>(chosen.blue()) << 16);
+        colour = colour::display(static_cast<std::uint32_t>(chosen.red()),
+                                 static_cast<std::uint32_t>(chosen.green()),
+                                 static_cast<std::uint32_t>(chosen.blue()));
         return true;
     }
 
     bool chooseFolder(QWidget* owner, const std::string& caption, std::string& folder) override {
         if (!haveWidgets()) return false;
-        QString chosen = QFileDialog::getExistingDirectory(owner, qs(caption), qs(folder), QFileDialog::ShowDirsOnly);
+        QString chosen =
+            QFileDialog::getExistingDirectory(owner, qs(caption), qs(folder), QFileDialog::ShowDirsOnly);
         if (chosen.isEmpty()) return false;
         folder = us(chosen);
         return true;
@@ -155,14 +186,16 @@ private:
         } else {
             dlg.setAcceptMode(QFileDialog::AcceptOpen);
             dlg.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles
-                                          : r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+                            : r.mustExist ? QFileDialog::ExistingFile
+                                          : QFileDialog::AnyFile);
         }
         const std::vector<std::string> names = qtNameFilters(r.filter);
         QStringList qnames;
         for (const auto& n : names) qnames << qs(n);
         if (!qnames.isEmpty()) {
             dlg.setNameFilters(qnames);
-            if (r.filterIndex >= 1 && r.filterIndex <= qnames.size()) dlg.selectNameFilter(qnames.at(r.filterIndex - 1));
+            if (r.filterIndex >= 1 && r.filterIndex <= qnames.size())
+                dlg.selectNameFilter(qnames.at(r.filterIndex - 1));
         }
         // An extension the dialog appends is written in lower case, as names are on this system; what
         // the user typed stays as typed.
