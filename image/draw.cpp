@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/colour.h"
+
 namespace draw {
 
 namespace {
@@ -18,10 +20,26 @@ const DibSection* heldBitmap(const DrawContext* dc) {
 void copyBlock(DibSection& dst, std::int64_t dx, std::int64_t dy, std::int64_t w, std::int64_t h,
                const DibSection& src, std::int64_t sx, std::int64_t sy) {
     if (w <= 0 || h <= 0) return;
-    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    if (sx < 0) {
+        dx -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
+    }
+    if (sy < 0) {
+        dy -= sy;
+        h += sy;
+        sy = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
+    }
     w = std::min({w, std::int64_t{src.width} - sx, std::int64_t{dst.width} - dx});
     h = std::min({h, std::int64_t{src.height} - sy, std::int64_t{dst.height} - dy});
     if (w <= 0 || h <= 0) return;
@@ -49,15 +67,21 @@ void expandFixed(std::uint32_t* out, const std::uint8_t* in, std::int64_t n, con
     }
 }
 
-void expandBlocks(std::uint32_t* out, const std::uint8_t* in, std::int64_t n, int s, const std::uint32_t* lut) {
+void expandBlocks(std::uint32_t* out, const std::uint8_t* in, std::int64_t n, int s,
+                  const std::uint32_t* lut) {
     switch (s) {
-    case 2: return expandFixed<2>(out, in, n, lut);
-    case 4: return expandFixed<4>(out, in, n, lut);
-    case 8: return expandFixed<8>(out, in, n, lut);
-    case 16: return expandFixed<16>(out, in, n, lut);
-    case 32: return expandFixed<32>(out, in, n, lut);
-    default:
-        for (std::int64_t i = 0; i < n; ++i, out += s) std::fill(out, out + s, lut[in[i]]);
+        case 2:
+            return expandFixed<2>(out, in, n, lut);
+        case 4:
+            return expandFixed<4>(out, in, n, lut);
+        case 8:
+            return expandFixed<8>(out, in, n, lut);
+        case 16:
+            return expandFixed<16>(out, in, n, lut);
+        case 32:
+            return expandFixed<32>(out, in, n, lut);
+        default:
+            for (std::int64_t i = 0; i < n; ++i, out += s) std::fill(out, out + s, lut[in[i]]);
     }
 }
 
@@ -124,8 +148,8 @@ bool plainCopy(ZImage& target, int dx, int dy, int w, int h, const ZImage& sourc
     return true;
 }
 
-bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy,
-                int w, int h, int s) {
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy, int w,
+                int h, int s) {
     if (source.depth != 8 || s < 1) return false;
     if (!surface.bits || w <= 0 || h <= 0) return true;
     // The source block clipped to the bitmap, then its image clipped to the surface.
@@ -141,7 +165,7 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
     std::uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
         lut[i] = i < source.palsize && std::size_t(i) * 4 + 4 <= source.colours.size()
-                     ? entryToPixel(source.colours.data() + i * 4)
+                     ? colour::toPixel(colour::fromEntry(source.colours.data() + i * 4))
                      : 0xFF000000u;
     }
 
@@ -173,25 +197,10 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
     return true;
 }
 
-bool scaledCopy(const ViewSurface& surface, int dx, int dy, const ZImage& source, int sx, int sy,
-                int w, int h, int s) {
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const ZImage& source, int sx, int sy, int w,
+                int h, int s) {
     if (!source.Dib) return false;
     return scaledCopy(surface, dx, dy, *source.Dib, sx, sy, w, h, s);
-}
-
-std::uint32_t entryToColour(const std::uint8_t* entry) {
-    return std::uint32_t{entry[2]} | std::uint32_t{entry[1]} << 8 | std::uint32_t{entry[0]} << 16;
-}
-
-void colourToEntry(std::uint32_t colour, std::uint8_t* entry) {
-    entry[0] = static_cast<std::uint8_t>(colour >> 16);
-    entry[1] = static_cast<std::uint8_t>(colour >> 8);
-    entry[2] = static_cast<std::uint8_t>(colour);
-    entry[3] = 0;
-}
-
-std::uint32_t entryToPixel(const std::uint8_t* entry) {
-    return 0xFF000000u | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
 }
 
 }  // namespace draw

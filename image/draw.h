@@ -43,16 +43,9 @@ struct ViewSurface {
 // Scaled copy: the w x h block at (sx, sy) of an 8-bit bitmap becomes, at (dx, dy) of the surface,
 // s x s blocks of each pixel's palette colour; clipped to the bitmap and to the surface. s = 1 gives
 // a plain colour conversion. False when the bitmap is not 8-bit or s < 1.
-bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy,
-                int w, int h, int s);
-bool scaledCopy(const ViewSurface& surface, int dx, int dy, const ZImage& source, int sx, int sy,
-                int w, int h, int s);
-
-// A palette entry (blue, green, red, reserved) as the display colour 0x00BBGGRR, and back
-// (reserved written as 0).
-std::uint32_t entryToColour(const std::uint8_t* entry);
-void colourToEntry(std::uint32_t colour, std::uint8_t* entry);
-// A palette entry as a view-surface pixel 0xFFRRGGBB.
-std::uint32_t entryToPixel(const std::uint8_t* entry);
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy, int w,
+                int h, int s);
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const ZImage& source, int sx, int sy, int w,
+                int h, int s);
 
 }  // namespace draw

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour.h"
+
 namespace {
 
 int g_window;
@@ -22,10 +24,13 @@ std::uint32_t rampPixel(std::uint8_t i) {
     return 0xFF000000u | std::uint32_t(255 - i) << 16 | std::uint32_t(i) << 8 | std::uint8_t(127 - i);
 }
 
-struct Rect { int sx, sy, w, h, dx, dy; };
+struct Rect {
+    int sx, sy, w, h, dx, dy;
+};
 std::string name(const Rect& r, int s) {
     return "src " + std::to_string(r.sx) + "," + std::to_string(r.sy) + " " + std::to_string(r.w) + "x" +
-           std::to_string(r.h) + " to " + std::to_string(r.dx) + "," + std::to_string(r.dy) + " s" + std::to_string(s);
+           std::to_string(r.h) + " to " + std::to_string(r.dx) + "," + std::to_string(r.dy) + " s" +
+           std::to_string(s);
 }
 
 }  // namespace
@@ -33,17 +38,16 @@ std::string name(const Rect& r, int s) {
 TEST(ScaledCopy, BlocksOfEachPixelClippedToImageAndSurface) {
     ZImage img;
     makeImage(img, 3, 2, 10);
-    struct Case { Rect r; int s; };
+    struct Case {
+        Rect r;
+        int s;
+    };
     const Case cases[] = {
-        {{0, 0, 3, 2, 0, 0}, 1},
-        {{0, 0, 3, 2, 5, 4}, 1},    // right and bottom cut by the surface
-        {{0, 0, 3, 2, 0, 0}, 3},
-        {{0, 0, 3, 2, -1, 1}, 3},   // left and bottom cut
-        {{0, 0, 3, 2, -4, -4}, 3},  // whole blocks cut away on the left and top
-        {{1, 1, 2, 1, -3, 2}, 2},
-        {{-1, -1, 3, 3, 0, 0}, 3},  // source block partly outside the image
-        {{1, 0, 5, 2, 3, -1}, 2},
-        {{0, 0, 3, 2, 100, 0}, 2},  // wholly outside the surface
+        {{0, 0, 3, 2, 0, 0}, 1},   {{0, 0, 3, 2, 5, 4}, 1},    // right and bottom cut by the surface
+        {{0, 0, 3, 2, 0, 0}, 3},   {{0, 0, 3, 2, -1, 1}, 3},   // left and bottom cut
+        {{0, 0, 3, 2, -4, -4}, 3},                             // whole blocks cut away on the left and top
+        {{1, 1, 2, 1, -3, 2}, 2},  {{-1, -1, 3, 3, 0, 0}, 3},  // source block partly outside the image
+        {{1, 0, 5, 2, 3, -1}, 2},  {{0, 0, 3, 2, 100, 0}, 2},  // wholly outside the surface
     };
     const int width = 7, height = 5, stride = 9;
     for (const Case& c : cases) {
@@ -58,7 +62,8 @@ TEST(ScaledCopy, BlocksOfEachPixelClippedToImageAndSurface) {
                 const int rx = x - c.r.dx, ry = y - c.r.dy;
                 if (x < width && y >= 0 && y < height && rx >= 0 && ry >= 0) {
                     const int col = c.r.sx + rx / c.s, row = c.r.sy + ry / c.s;
-                    if (col < c.r.sx + c.r.w && row < c.r.sy + c.r.h && col >= 0 && row >= 0 && col < 3 && row < 2)
+                    if (col < c.r.sx + c.r.w && row < c.r.sy + c.r.h && col >= 0 && row >= 0 && col < 3 &&
+                        row < 2)
                         expected = rampPixel(static_cast<std::uint8_t>(10 + row * 3 + col));
                 }
                 EXPECT_EQ(memory[(y + 1) * stride + x], expected) << "at " << x << "," << y;
@@ -122,10 +127,13 @@ TEST(PlainCopy, ThroughContextsAndWithinOneImage) {
 
 TEST(DisplayColour, EntryAndColourConvert) {
     const std::uint8_t entry[4] = {0x11, 0x22, 0x33, 0x99};  // blue, green, red, reserved
-    EXPECT_EQ(draw::entryToColour(entry), 0x00112233u);
-    EXPECT_EQ(draw::entryToPixel(entry), 0xFF332211u);
+    EXPECT_EQ(colour::fromEntry(entry), 0x00112233u);
+    EXPECT_EQ(colour::toPixel(colour::fromEntry(entry)), 0xFF332211u);
+    EXPECT_EQ(colour::display(0x33, 0x22, 0x11), 0x00112233u);
+    EXPECT_EQ(colour::red(0x00112233u) | colour::green(0x00112233u) << 8 | colour::blue(0x00112233u) << 16,
+              0x00112233u);
     std::uint8_t back[4] = {1, 1, 1, 1};
-    draw::colourToEntry(0x00112233u, back);
+    colour::toEntry(0x00112233u, back);
     EXPECT_EQ(back[0], 0x11);
     EXPECT_EQ(back[1], 0x22);
     EXPECT_EQ(back[2], 0x33);
