@@ -109,10 +109,11 @@ Fault Decoder::openFile(std::FILE* file, std::uint64_t fileSize) {
 }
 
 Fault Decoder::openMemory(const std::uint8_t* data, std::size_t size) {
-    if (m_ctx || !data) return Fault::Damaged;
+    if (m_ctx) return Fault::Damaged;
+    if (size < 8) return Fault::NotPng;  // not even a signature
+    if (!data) return Fault::Damaged;
     m_ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     if (!m_ctx) return Fault::NoMemory;
-    if (size < 8) return Fault::NotPng;
     if (spng_set_png_buffer(m_ctx, data, size) != 0) return Fault::Damaged;
     return start(size);
 }

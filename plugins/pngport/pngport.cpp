@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/plugin/host.h"
@@ -57,9 +58,14 @@ struct FileCloser {
 struct Reported {
     std::string path;
     std::unique_ptr<std::FILE, FileCloser> file;
+    std::vector<std::uint8_t> bytes;  // the whole file, when it is small enough to hold
     std::unique_ptr<pngport::Decoder> decoder;
     char buffer[1 << 16];
 };
+
+// Files up to this size are read whole and decoded from memory (one read instead of one per chunk);
+// larger ones are read as they are decoded.
+constexpr std::uint64_t kWholeFileLimit = 64u << 20;
 std::unique_ptr<Reported> g_reported;
 
 std::int32_t getData(const char* path, ImageInfo* info) {
@@ -69,9 +75,19 @@ std::int32_t getData(const char* path, ImageInfo* info) {
     std::uint64_t size = 0;
     reported->file.reset(platform::openRegularFile(path, &size));
     if (!reported->file) return 0;  // missing or not a regular file: nothing to refuse
-    std::setvbuf(reported->file.get(), reported->buffer, _IOFBF, sizeof reported->buffer);
     reported->decoder = std::make_unique<pngport::Decoder>();
-    const pngport::Fault fault = reported->decoder->openFile(reported->file.get(), size);
+    pngport::Fault fault;
+    if (size <= kWholeFileLimit) {
+        reported->bytes.resize(static_cast<std::size_t>(size));
+        const std::size_t got =
+            size ? std::fread(reported->bytes.data(), 1, reported->bytes.size(), reported->file.get()) : 0;
+        reported->bytes.resize(got);  // a file cut since it was measured is what it holds now
+        reported->file.reset();
+        fault = reported->decoder->openMemory(reported->bytes.data(), reported->bytes.size());
+    } else {
+        std::setvbuf(reported->file.get(), reported->buffer, _IOFBF, sizeof reported->buffer);
+        fault = reported->decoder->openFile(reported->file.get(), size);
+    }
     if (fault != pngport::Fault::None) {
         reported.reset();
         showRefusal(fault);
