@@ -1,5 +1,4 @@
-// What several benchmarks share: a dialog seam that answers every box without showing it (and
-// says so on stderr, since a bench should raise none), scratch folders and test images.
+// What several benchmarks share: the silent dialog seam of the tests, scratch folders and test images.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,28 +11,13 @@
 #include <string>
 
 #include "image/zimage.h"
-#include "platform/dialogs.h"
+#include "tests/support/silent_dialogs.h"
 
 namespace bench {
 
-class QuietDialogs : public platform::Dialogs {
-public:
-    QuietDialogs() { m_previous = platform::setDialogs(this); }
-    ~QuietDialogs() override { platform::setDialogs(m_previous); }
-    platform::Answer message(const platform::Message& m) override {
-        std::fprintf(stderr, "message box: %s: %s\n", m.caption.c_str(), m.text.c_str());
-        ++boxes;
-        return platform::Answer::Ok;
-    }
-    bool openFile(platform::FileRequest&) override { return false; }
-    bool saveFile(platform::FileRequest&) override { return false; }
-    bool chooseColour(QWidget*, std::uint32_t&) override { return false; }
-    bool chooseFolder(QWidget*, const std::string&, std::string&) override { return false; }
-    void openUrl(const std::string&) override {}
-    int boxes = 0;
-
-private:
-    platform::Dialogs* m_previous = nullptr;
+// Every box answered without showing it, and said on stderr: a bench should raise none.
+struct QuietDialogs : testing_support::SilentDialogs {
+    QuietDialogs() : SilentDialogs(true) {}
 };
 
 // An empty folder `name` under the build's scratch folder (on the disk the build lives on).
@@ -60,7 +44,8 @@ inline std::unique_ptr<ZImage> randomImage(WindowHandle window, int w, int h, un
     const std::size_t n = std::size_t(w) * std::size_t(h);
     for (std::size_t i = 0; i < n; i += 4) {
         const std::uint32_t r = rng();
-        for (std::size_t k = 0; k < 4 && i + k < n; ++k) img->Bits[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
+        for (std::size_t k = 0; k < 4 && i + k < n; ++k)
+            img->Bits[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
     }
     return img;
 }

@@ -1,4 +1,4 @@
-// Shared by the fuzz targets: a silent dialog seam and a scratch folder for the files they write.
+// Shared by the fuzz targets: the tests' silent dialog seam and a scratch folder for the files they write.
 #pragma once
 
 #include <stdlib.h>
@@ -9,26 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dialogs.h"
+#include "tests/support/silent_dialogs.h"
 
 namespace fuzz_support {
 
-// Answers every box as closed and counts them, so a refusal costs no window and no wait.
-class SilentDialogs : public platform::Dialogs {
-public:
-    SilentDialogs() { platform::setDialogs(this); }
-    ~SilentDialogs() override { platform::setDialogs(nullptr); }
-    platform::Answer message(const platform::Message&) override {
-        ++boxes;
-        return platform::Answer::Ok;
-    }
-    bool openFile(platform::FileRequest&) override { return false; }
-    bool saveFile(platform::FileRequest&) override { return false; }
-    bool chooseColour(QWidget*, std::uint32_t&) override { return false; }
-    bool chooseFolder(QWidget*, const std::string&, std::string&) override { return false; }
-    void openUrl(const std::string&) override {}
-    int boxes = 0;
-};
+// Every box answered and counted, so a refusal costs no window and no wait.
+using testing_support::SilentDialogs;
 
 // A private folder, in memory where the system has one (writes there are flushed for free), removed
 // with what is in it when the process ends.
@@ -42,9 +28,9 @@ inline const std::string& scratchFolder() {
         return new std::string(tmpl);
     }();
     static const bool cleanup = std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(*folder, ec);
-    }) == 0;
+                                    std::error_code ec;
+                                    std::filesystem::remove_all(*folder, ec);
+                                }) == 0;
     (void)cleanup;
     return *folder;
 }
@@ -65,8 +51,8 @@ inline void writeScratch(const std::string& path, const std::uint8_t* data, std:
     abort();
 }
 
-#define FUZZ_CHECK(cond) \
-    do {                 \
+#define FUZZ_CHECK(cond)                          \
+    do {                                          \
         if (!(cond)) ::fuzz_support::fail(#cond); \
     } while (0)
 
