@@ -55,7 +55,7 @@ public:
     ZImage* Redo(std::string& status);
     ZImage* CurrentImage() const;
     std::uint32_t CurrentColour() const;
-    void RedrawViews(const CellRect* rect);   // null: whole views
+    void RedrawViews(const CellRect* rect);  // null: whole views
     void RefreshViews(const CellRect* rect);
     void MarkActiveView(TWEdit* view);
 
@@ -78,7 +78,7 @@ public:
     // --- state read by the edit windows and the main window ---
     const std::string& FileName() const { return m_fileName; }
     EditOptions* Options() { return &m_options; }
-    bool CheckMoveChecked() const;        // "カーソルにあわせてビューを動かす。"
+    bool CheckMoveChecked() const;  // "カーソルにあわせてビューを動かす。"
     const std::vector<TWEdit*>& Views() const { return m_views; }
     TWMain* Main() const { return m_main; }
     ZKeychg* Keys() const { return m_keys; }
@@ -90,15 +90,15 @@ public:
     void ApplyToolPalette();
     void ApplyToolAnime();
     TWPal* GetActive() const;
-    ToolContext* ToolCallContext();            // the record every tool call receives
+    ToolContext* ToolCallContext();  // the record every tool call receives
     // The save dialog's type-change event: the default extension for the 1-based filter index.
     std::string SaveDlgTypeChange(int filterIndex);
     // Every document window alive, in creation order (tool dialogs may name any of them).
     static const std::vector<TWPal*>& LiveDocuments();
 
     // --- palette and option pages --- (zubpal_palette.cpp, zubpal_options.cpp)
-    std::string SplitWidthText() const;   // text of EditSPX, read by the split save
-    std::string SplitHeightText() const;  // text of EditSPY
+    std::string SplitWidthText() const;          // text of EditSPX, read by the split save
+    std::string SplitHeightText() const;         // text of EditSPY
     void ShowFileName(const std::string& name);  // EditFile shows `name` whole
     // Palette view: 16 x 16 cells of 16 x 13 pixels in a 257 x 209 bitmap, entry = row * 16 + column.
     void DrawPalGrid(std::int32_t columns, std::int32_t rows, std::uint32_t colour);
@@ -106,7 +106,7 @@ public:
     void ToggleCellFrame(std::int32_t column, std::int32_t row);
     void ApplyChannels();
     bool CellFramed(std::int32_t column, std::int32_t row) const;  // what the bitmap shows
-    const QImage& PaletteBitmap() const;                             // what ImagePal shows
+    const QImage& PaletteBitmap() const;                           // what ImagePal shows
     std::int32_t CurrentColourIndex() const { return ColourIndex; }
     // Handlers; points are in ImagePal's pixels.
     void ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y);
@@ -124,6 +124,10 @@ public:
     void CopyPalClick();
     void PastePalClick();
     void GradePalClick();
+    // Palette files (.gpl, .pal, .act) as other editors exchange them: a load takes a history step
+    // and sets the first entries to the file's colours; a save writes all 256 entries.
+    void LoadPalClick();
+    void SavePalClick();
     // Option page. ShowOptionValues shows Options (and the image size) in the fields; BuildOptionPage
     // calls it, and it may be called again once Options and the image are in place.
     void ShowOptionValues();
@@ -164,6 +168,8 @@ public:
     QAction* CopyPal = nullptr;
     QAction* PastePal = nullptr;
     QAction* GradePal = nullptr;
+    QAction* LoadPal = nullptr;
+    QAction* SavePal = nullptr;
     QLineEdit* EditFile = nullptr;
     QLineEdit* EditSize = nullptr;
     QLineEdit* EditBG = nullptr;
@@ -180,8 +186,8 @@ public:
     BitmapView* ImageLayer = nullptr;
 
 private:
-    std::array<bool, 256> m_framed{};    // cells whose frame the palette bitmap shows
-    std::uint32_t m_colorDlgColour = 0;  // ColorDlg: the colour it last held, shared by the pages
+    std::array<bool, 256> m_framed{};       // cells whose frame the palette bitmap shows
+    std::uint32_t m_colorDlgColour = 0;     // ColorDlg: the colour it last held, shared by the pages
     std::unique_ptr<QObject> m_exitFilter;  // runs the fields' exit checks; gone before the fields
     void FrameCell(std::int32_t column, std::int32_t row);  // frames the cell unless it shows one
     void FrameCurrentCell();
@@ -190,15 +196,16 @@ private:
     std::int32_t CheckField(QLineEdit* field, const numfield::Rule& rule);
     void WatchFieldExit(QLineEdit* field, void (TWPal::*handler)());
     void PaintShape(BitmapView* shape, std::uint32_t colour);
+
 public:
     // --- end of palette and option pages ---
 
 private:
     // The three pages, built by the constructor in this order (pal: "パレット", layer: "レイヤー",
     // options: "オプション"); each lives in its own source file.
-    void BuildPalettePage(QWidget* page);   // zubpal_palette.cpp
-    void BuildLayerPage(QWidget* page);     // zubpal_options.cpp
-    void BuildOptionPage(QWidget* page);    // zubpal_options.cpp
+    void BuildPalettePage(QWidget* page);  // zubpal_palette.cpp
+    void BuildLayerPage(QWidget* page);    // zubpal_options.cpp
+    void BuildOptionPage(QWidget* page);   // zubpal_options.cpp
 
     TWMain* m_main;
     ZKeychg* m_keys;

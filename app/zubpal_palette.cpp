@@ -13,14 +13,21 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/bitmapview.h"
 #include "app/fieldexit.h"
 #include "app/numfield.h"
 #include "app/zubedit.h"
 #include "app/zubpal.h"
+#include "document/palettefile.h"
 #include "image/zimage.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -111,6 +118,11 @@ void TWPal::BuildPalettePage(QWidget* page) {
     CopyPal = PopPal->addAction(QStringLiteral("コピー"));
     PastePal = PopPal->addAction(QStringLiteral("貼り付け"));
     GradePal = PopPal->addAction(QStringLiteral("グラデーション"));
+    PopPal->addSeparator();
+    LoadPal = PopPal->addAction(QStringLiteral("パレットファイル読込..."));
+    SavePal = PopPal->addAction(QStringLiteral("パレットファイル書出..."));
+    connect(LoadPal, &QAction::triggered, this, [this] { LoadPalClick(); });
+    connect(SavePal, &QAction::triggered, this, [this] { SavePalClick(); });
     connect(PopPal, &QMenu::aboutToShow, this, [this] { PopPalPopup(); });
     connect(CopyPal, &QAction::triggered, this, [this] { CopyPalClick(); });
     connect(PastePal, &QAction::triggered, this, [this] { PastePalClick(); });
@@ -408,6 +420,66 @@ void TWPal::PastePalClick() {
     LoadChannels(Colour);
     UpdateColourViews();
     RedrawViews(nullptr);
+}
+
+namespace {
+
+constexpr const char* kPaletteFilter =
+    "パレットファイル|*.gpl;*.pal;*.act|GIMP パレット(*.gpl)|*.gpl|JASC パレット(*.pal)|*.pal|"
+    "Adobe カラーテーブル(*.act)|*.act";
+constexpr const char* kPaletteExts[] = {"gpl", "gpl", "pal", "act"};  // by filter index - 1
+
+}  // namespace
+
+void TWPal::LoadPalClick() {
+    platform::FileRequest request;
+    request.owner = this;
+    request.filter = kPaletteFilter;
+    request.mustExist = true;
+    if (!platform::dialogs().openFile(request)) return;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    std::optional<document::Palette> palette;
+    if (platform::readFileLimited(request.path, document::kMaxPaletteFileBytes, bytes, &why)) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        auto format = document::paletteFormatOf(request.path);
+        if (!format) format = document::paletteFormatOfContent(text);
+        if (format)
+            palette = document::readPalette(*format, text, &why);
+        else
+            why = "パレットファイルの形式がわかりません。";
+    }
+    if (!palette) {
+        PalMessage(request.path + "\nパレットファイルを読み込めませんでした。\n" + why,
+                   platform::Icon::Warning);
+        return;
+    }
+    Backup();
+    std::uint8_t entries[1024];
+    CurrentImage()->GetPalette(0, 256, entries);
+    document::applyPalette(*palette, entries);
+    CurrentImage()->SetPalette(0, 256, entries);
+    DrawAllCells();
+    RedrawViews(nullptr);
+}
+
+void TWPal::SavePalClick() {
+    platform::FileRequest request;
+    request.owner = this;
+    request.filter = kPaletteFilter;
+    request.defaultExt = "gpl";
+    request.typeChanged = [](int index) {
+        return std::string(kPaletteExts[index >= 1 && index <= 4 ? index - 1 : 0]);
+    };
+    if (!platform::dialogs().saveFile(request)) return;
+    const auto format = document::paletteFormatOf(request.path).value_or(document::PaletteFormat::Gpl);
+    document::Palette palette;
+    palette.count = document::Palette::kMaxEntries;
+    CurrentImage()->GetPalette(0, 256, palette.entries.data());
+    const std::string name = platform::fileNamePart(platform::replaceExtension(request.path, ""));
+    const std::string bytes = document::writePalette(format, palette, name);
+    if (!platform::writeFileAtomic(request.path, bytes.data(), bytes.size()))
+        PalMessage("セーブに失敗しました。", platform::Icon::Warning);
 }
 
 void TWPal::GradePalClick() {

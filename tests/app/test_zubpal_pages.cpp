@@ -2,13 +2,13 @@
 // handlers on documents made by a real main window.
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <array>
 #include <memory>
 #include <set>
@@ -119,7 +119,8 @@ class TestZubpalPages : public QObject {
         options.UNDO = undo;
         options.BG_N = 0;
         return new TWPal(m_main.get(), m_main->Keys(), m_main->ToolHost(), m_main->FileHost(),
-                         makeImage(m_main.get(), 64, 32), &options, m_dir.filePath("pages.bmp").toStdString());
+                         makeImage(m_main.get(), 64, 32), &options,
+                         m_dir.filePath("pages.bmp").toStdString());
     }
 
 private slots:
@@ -217,19 +218,24 @@ private slots:
         QTest::addColumn<Drag>("drag");
         QTest::addColumn<QRect>("selection");  // columns x .. right, rows y .. bottom
         QTest::addColumn<int>("current");
-        QTest::newRow("click on column 3, row 2") << Drag{{px(3), py(2)}, {}, {px(3), py(2)}} << QRect(3, 2, 1, 1) << 35;
-        QTest::newRow("drag up and left") << Drag{{px(5), py(5)}, {{px(4), py(3)}, {px(2), py(1)}}, {px(2), py(1)}}
-                                          << QRect(QPoint(2, 1), QPoint(5, 5)) << 18;
+        QTest::newRow("click on column 3, row 2")
+            << Drag{{px(3), py(2)}, {}, {px(3), py(2)}} << QRect(3, 2, 1, 1) << 35;
+        QTest::newRow("drag up and left")
+            << Drag{{px(5), py(5)}, {{px(4), py(3)}, {px(2), py(1)}}, {px(2), py(1)}}
+            << QRect(QPoint(2, 1), QPoint(5, 5)) << 18;
         QTest::newRow("drag down and right") << Drag{{px(1), py(1)}, {{px(6), py(2)}}, {px(6), py(2)}}
                                              << QRect(QPoint(1, 1), QPoint(6, 2)) << 38;
-        QTest::newRow("release right of the grid") << Drag{{px(8), py(2)}, {}, {400, py(2)}} << QRect(8, 2, 1, 1) << 47;
-        QTest::newRow("release below the grid") << Drag{{px(4), py(3)}, {}, {px(4), 300}} << QRect(4, 3, 1, 1)
-                                                << 15 * 16 + 4;
-        QTest::newRow("release left of the grid") << Drag{{px(4), py(3)}, {}, {-9, py(3)}} << QRect(4, 3, 1, 1) << 48;
-        QTest::newRow("press on the last pixel column") << Drag{{256, 208}, {}, {256, 208}} << QRect(15, 15, 1, 1)
-                                                        << 255;
+        QTest::newRow("release right of the grid")
+            << Drag{{px(8), py(2)}, {}, {400, py(2)}} << QRect(8, 2, 1, 1) << 47;
+        QTest::newRow("release below the grid")
+            << Drag{{px(4), py(3)}, {}, {px(4), 300}} << QRect(4, 3, 1, 1) << 15 * 16 + 4;
+        QTest::newRow("release left of the grid")
+            << Drag{{px(4), py(3)}, {}, {-9, py(3)}} << QRect(4, 3, 1, 1) << 48;
+        QTest::newRow("press on the last pixel column")
+            << Drag{{256, 208}, {}, {256, 208}} << QRect(15, 15, 1, 1) << 255;
         QTest::newRow("drag beyond the bottom right corner")
-            << Drag{{px(13), py(14)}, {{500, 500}}, {500, 500}} << QRect(QPoint(13, 14), QPoint(15, 15)) << 255;
+            << Drag{{px(13), py(14)}, {{500, 500}}, {500, 500}} << QRect(QPoint(13, 14), QPoint(15, 15))
+            << 255;
     }
 
     void mouseSelection() {
@@ -363,12 +369,14 @@ private slots:
         QTest::addColumn<std::uint32_t>("start");
         QTest::addColumn<std::uint32_t>("end");
         QTest::addColumn<QList<int>>("reds");  // of the selected entries in reading order
-        QTest::newRow("10 to 0 over 4") << QRect(0, 2, 4, 1) << rgb(10, 0, 0) << rgb(0, 0, 0) << QList<int>{10, 7, 3, 0};
-        QTest::newRow("0 to 10 over 4") << QRect(3, 4, 4, 1) << rgb(0, 0, 0) << rgb(10, 0, 0) << QList<int>{0, 3, 7, 10};
-        QTest::newRow("100 to 101 over 3") << QRect(5, 0, 3, 1) << rgb(100, 0, 0) << rgb(101, 0, 0)
-                                           << QList<int>{100, 101, 101};
-        QTest::newRow("2 x 2 in reading order") << QRect(6, 6, 2, 2) << rgb(0, 0, 0) << rgb(30, 0, 0)
-                                                << QList<int>{0, 10, 20, 30};
+        QTest::newRow("10 to 0 over 4")
+            << QRect(0, 2, 4, 1) << rgb(10, 0, 0) << rgb(0, 0, 0) << QList<int>{10, 7, 3, 0};
+        QTest::newRow("0 to 10 over 4")
+            << QRect(3, 4, 4, 1) << rgb(0, 0, 0) << rgb(10, 0, 0) << QList<int>{0, 3, 7, 10};
+        QTest::newRow("100 to 101 over 3")
+            << QRect(5, 0, 3, 1) << rgb(100, 0, 0) << rgb(101, 0, 0) << QList<int>{100, 101, 101};
+        QTest::newRow("2 x 2 in reading order")
+            << QRect(6, 6, 2, 2) << rgb(0, 0, 0) << rgb(30, 0, 0) << QList<int>{0, 10, 20, 30};
         QList<int> ramp;
         for (int k = 0; k < 256; ++k) ramp << k;
         QTest::newRow("whole palette") << QRect(0, 0, 16, 16) << rgb(0, 9, 200) << rgb(255, 9, 200) << ramp;
@@ -425,6 +433,70 @@ private slots:
         std::string status;
         doc->Undo(status);
         QCOMPARE(status, std::string("アンドゥ"));
+    }
+
+    // The palette page's menu writes and reads palette files of the three formats; a load is one
+    // history step, a file that cannot be read changes nothing and says so.
+    void paletteFiles() {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<TWPal> doc(makeDoc());
+        const auto original = palette(doc.get());
+        for (const char* name : {"p.gpl", "p.pal", "p.act"}) {
+            const std::string path = m_dir.filePath(QString::fromLatin1(name)).toStdString();
+            dialogs.answerFile(path);
+            doc->SavePalClick();
+            QVERIFY2(QFile::exists(QString::fromStdString(path)), name);
+            for (int i = 0; i < 256; ++i) doc->SetEntryColour(i, rgb(1, 2, 3));
+            doc->DrawAllCells();
+            dialogs.answerFile(path);
+            doc->LoadPalClick();
+            QCOMPARE(palette(doc.get()), original);
+            QCOMPARE(doc->CurrentColour(), original[0]);  // the current entry is 0
+            std::string status;
+            doc->Undo(status);  // the load was one step: back to the overwritten palette
+            QCOMPARE(palette(doc.get())[7], rgb(1, 2, 3));
+            doc->Redo(status);
+            QCOMPARE(palette(doc.get()), original);
+        }
+        const auto boxes = [&dialogs] {
+            std::vector<const testing_support::RecordedPrompt*> out;
+            for (const auto& p : dialogs.prompts)
+                if (p.kind == "message") out.push_back(&p);
+            return out;
+        };
+        QCOMPARE(boxes().size(), std::size_t{0});
+        QCOMPARE(dialogs.prompts[0].kind, std::string("save"));
+        QCOMPARE(dialogs.prompts[0].defaultExt, std::string("gpl"));
+
+        // A short JASC file sets the first entries only.
+        const QString shortPal = m_dir.filePath(QStringLiteral("short.pal"));
+        {
+            QFile f(shortPal);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 0 255\r\n");
+        }
+        dialogs.answerFile(shortPal.toStdString());
+        doc->LoadPalClick();
+        QCOMPARE(palette(doc.get())[0], rgb(255, 0, 0));
+        QCOMPARE(palette(doc.get())[1], rgb(0, 0, 255));
+        QCOMPARE(palette(doc.get())[2], original[2]);
+
+        // Not a palette file: one box naming the file, nothing changed.
+        const auto before = palette(doc.get());
+        const QString junk = m_dir.filePath(QStringLiteral("junk.gpl"));
+        {
+            QFile f(junk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("this is no palette\n");
+        }
+        dialogs.answer(platform::Answer::Ok);
+        dialogs.answerFile(junk.toStdString());
+        doc->LoadPalClick();
+        QCOMPARE(palette(doc.get()), before);
+        QCOMPARE(boxes().size(), std::size_t{1});
+        QVERIFY(boxes()[0]->text.find(junk.toStdString()) != std::string::npos);
+        QCOMPARE(boxes()[0]->caption, std::string("ZUBO -Palette-"));
+        QCOMPARE(dialogs.unexpected, 0);
     }
 
     void copyAndPaste() {
@@ -509,25 +581,42 @@ private slots:
         const QString capped = QStringLiteral("1 から 16384 までの値にしてください。16384 に修正します。");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("stored");  // the Options member behind the field; split fields: -
-        QTest::newRow("BG 256") << "EditBG" << "256" << refusedText << "0" << 0;
-        QTest::newRow("BG 255") << "EditBG" << "255" << QString() << "255" << 255;
-        QTest::newRow("BG -1") << "EditBG" << "-1" << refusedText << "0" << 0;
-        QTest::newRow("MX 0") << "EditMX" << "0" << refusedText << "1" << 1;
-        QTest::newRow("MX -3") << "EditMX" << "-3" << refusedText << "1" << 1;
-        QTest::newRow("MX word") << "EditMX" << "word" << refusedText << "1" << 1;
-        QTest::newRow("MX blanks kept") << "EditMX" << " 4 " << QString() << " 4 " << 4;
+        QTest::newRow("BG 256") << "EditBG"
+                                << "256" << refusedText << "0" << 0;
+        QTest::newRow("BG 255") << "EditBG"
+                                << "255" << QString() << "255" << 255;
+        QTest::newRow("BG -1") << "EditBG"
+                               << "-1" << refusedText << "0" << 0;
+        QTest::newRow("MX 0") << "EditMX"
+                              << "0" << refusedText << "1" << 1;
+        QTest::newRow("MX -3") << "EditMX"
+                               << "-3" << refusedText << "1" << 1;
+        QTest::newRow("MX word") << "EditMX"
+                                 << "word" << refusedText << "1" << 1;
+        QTest::newRow("MX blanks kept") << "EditMX"
+                                        << " 4 " << QString() << " 4 " << 4;
         // No spacing is refused for its size: beyond the largest image it is brought down to it.
-        QTest::newRow("MX beyond any image") << "EditMX" << "2000000" << capped << "16384" << 16384;
-        QTest::newRow("SY beyond 32 bits") << "EditSY" << "99999999999" << capped << "16384" << 16384;
-        QTest::newRow("SX at the cap") << "EditSX" << "16384" << QString() << "16384" << 16384;
-        QTest::newRow("MY 3") << "EditMY" << "3" << QString() << "3" << 3;
+        QTest::newRow("MX beyond any image") << "EditMX"
+                                             << "2000000" << capped << "16384" << 16384;
+        QTest::newRow("SY beyond 32 bits") << "EditSY"
+                                           << "99999999999" << capped << "16384" << 16384;
+        QTest::newRow("SX at the cap") << "EditSX"
+                                       << "16384" << QString() << "16384" << 16384;
+        QTest::newRow("MY 3") << "EditMY"
+                              << "3" << QString() << "3" << 3;
         QTest::newRow("SX full width") << "EditSX" << QStringLiteral("１６") << refusedText << "16" << 16;
-        QTest::newRow("SX 0") << "EditSX" << "0" << refusedText << "16" << 16;
-        QTest::newRow("SY 1000") << "EditSY" << "1000" << QString() << "1000" << 1000;
-        QTest::newRow("SPX 7") << "EditSPX" << "7" << refusedText << "32" << -1;
-        QTest::newRow("SPX 8") << "EditSPX" << "8" << QString() << "8" << -1;
-        QTest::newRow("SPY huge") << "EditSPY" << "99999999999" << refusedText << "32" << -1;
-        QTest::newRow("SPY 4096") << "EditSPY" << "4096" << QString() << "4096" << -1;
+        QTest::newRow("SX 0") << "EditSX"
+                              << "0" << refusedText << "16" << 16;
+        QTest::newRow("SY 1000") << "EditSY"
+                                 << "1000" << QString() << "1000" << 1000;
+        QTest::newRow("SPX 7") << "EditSPX"
+                               << "7" << refusedText << "32" << -1;
+        QTest::newRow("SPX 8") << "EditSPX"
+                               << "8" << QString() << "8" << -1;
+        QTest::newRow("SPY huge") << "EditSPY"
+                                  << "99999999999" << refusedText << "32" << -1;
+        QTest::newRow("SPY 4096") << "EditSPY"
+                                  << "4096" << QString() << "4096" << -1;
     }
 
     void optionFields() {
@@ -540,12 +629,20 @@ private slots:
         ScriptedDialogs dialogs;
         std::unique_ptr<TWPal> doc(makeDoc());
         const EditOptions mainBefore = m_main->Options();
-        struct Row { const char* name; QLineEdit* edit; void (TWPal::*exit)(); std::int32_t* member; };
+        struct Row {
+            const char* name;
+            QLineEdit* edit;
+            void (TWPal::*exit)();
+            std::int32_t* member;
+        };
         EditOptions* o = doc->Options();
         const Row rows[] = {
-            {"EditBG", doc->EditBG, &TWPal::EditBGExit, &o->BG_N},  {"EditMX", doc->EditMX, &TWPal::EditMXExit, &o->MG_X},
-            {"EditMY", doc->EditMY, &TWPal::EditMYExit, &o->MG_Y},  {"EditSX", doc->EditSX, &TWPal::EditSXExit, &o->SG_X},
-            {"EditSY", doc->EditSY, &TWPal::EditSYExit, &o->SG_Y},  {"EditSPX", doc->EditSPX, &TWPal::EditSPXExit, nullptr},
+            {"EditBG", doc->EditBG, &TWPal::EditBGExit, &o->BG_N},
+            {"EditMX", doc->EditMX, &TWPal::EditMXExit, &o->MG_X},
+            {"EditMY", doc->EditMY, &TWPal::EditMYExit, &o->MG_Y},
+            {"EditSX", doc->EditSX, &TWPal::EditSXExit, &o->SG_X},
+            {"EditSY", doc->EditSY, &TWPal::EditSYExit, &o->SG_Y},
+            {"EditSPX", doc->EditSPX, &TWPal::EditSPXExit, nullptr},
             {"EditSPY", doc->EditSPY, &TWPal::EditSPYExit, nullptr},
         };
         const Row* row = nullptr;
