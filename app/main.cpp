@@ -11,7 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "platform/termination.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 
 namespace {
 

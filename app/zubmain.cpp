@@ -38,7 +38,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "platform/tooldialogs.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"

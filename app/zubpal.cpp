@@ -28,7 +28,7 @@
 #include "document/splitsave.h"
 #include "image/draw.h"
 #include "image/zimage.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "platform/tooldialogs.h"
 #include "platform/zassert.h"
 #include "plugin-host/contract/zbt.h"

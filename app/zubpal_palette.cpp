@@ -27,7 +27,7 @@
 #include "document/palettefile.h"
 #include "image/zimage.h"
 #include "platform/files.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 
 namespace {
 

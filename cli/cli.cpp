@@ -17,7 +17,7 @@
 #include "image/zimage.h"
 #include "platform/files.h"
 #include "platform/settingsplace.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "platform/workers.h"
 #include "plugin-host/zplgin.h"
 

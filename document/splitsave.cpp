@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "image/draw.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "plugin-host/zplgin.h"
 
 namespace document {

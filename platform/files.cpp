@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "platform/syserror.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/folderlist.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "platform/zassert.h"
 
 static_assert(ZBI_MAX_SIDE == ZImage::kMaxSide, "the contract's size limit is the image model's");

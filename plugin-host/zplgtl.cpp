@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/folderlist.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "platform/tooldialogs.h"
 #include "platform/zassert.h"
 

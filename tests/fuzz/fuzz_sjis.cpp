@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sjis.h"
+#include "platform/paths.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using platform::PathStyle;

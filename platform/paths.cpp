@@ -1,4 +1,4 @@
-#include "platform/sjis.h"
+#include "platform/paths.h"
 
 #include <iconv.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/sjis.h"
+#include "platform/paths.h"
 
 using platform::PathStyle;
 
