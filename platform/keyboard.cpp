@@ -37,11 +37,9 @@ public:
         }
         if (!m_context) {
             m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-            const xcb_query_extension_reply_t* ext = nullptr;
-            std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+            const std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> ext(
                 xcb_query_extension_reply(conn, xcb_query_extension(conn, 9, "XKEYBOARD"), nullptr),
                 &std::free);
-            ext = reply.get();
             if (!m_context || !ext || !ext->present ||
                 !xkb_x11_setup_xkb_extension(
                     conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
