@@ -51,7 +51,6 @@ namespace {
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
 
-
 std::string countLabel(std::size_t n) { return "プラグイン数 [" + std::to_string(n) + "]"; }
 
 QLineEdit* numberEdit(QWidget* parent, int x, int y, int w) {
@@ -398,7 +397,8 @@ void TWMain::BuildInfoPage() {
     LabelUrl->installEventFilter(this);
 
     // Which settings and key files this copy uses: beside the program or in the user's folder.
-    LabelSettings = new QLabel(qs("設定ファイル: " + SettingsPath() + "\nキーファイル: " + KeyFilePath()), TabInfo);
+    LabelSettings =
+        new QLabel(qs("設定ファイル: " + SettingsPath() + "\nキーファイル: " + KeyFilePath()), TabInfo);
     LabelSettings->setObjectName(QStringLiteral("LabelSettings"));
     LabelSettings->setGeometry(4, 102, 290, 60);
     LabelSettings->setWordWrap(true);
@@ -428,10 +428,12 @@ bool TWMain::eventFilter(QObject* watched, QEvent* event) {
 // Start-up and shutdown
 
 std::string TWMain::SettingsPath() const {
-    return platform::joinPath(m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(m_programPath, ".ini")));
+    return platform::joinPath(m_settingsPlace.folder,
+                              platform::fileNamePart(platform::replaceExtension(m_programPath, ".ini")));
 }
 std::string TWMain::KeyFilePath() const {
-    return platform::joinPath(m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(m_programPath, ".zkd")));
+    return platform::joinPath(m_settingsPlace.folder,
+                              platform::fileNamePart(platform::replaceExtension(m_programPath, ".zkd")));
 }
 std::string TWMain::ProgramFolder() const { return platform::folderPart(m_programPath); }
 
@@ -466,7 +468,8 @@ void TWMain::FormCreate() {
 }
 
 void TWMain::ReadSettings() {
-    const std::string path = platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(SettingsPath()));
+    const std::string path =
+        platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(SettingsPath()));
     std::int32_t save = 0;
     std::int32_t pathIndex = 0;
     const std::string installed = platform::installedPluginFolder(ProgramFolder());
@@ -879,18 +882,29 @@ void TWMain::ListDoClick() {
 
 std::vector<KeyBinding> TWMain::SuggestedBindings() {
     constexpr KeyModifiers kNone = 0, kShiftKey = kModShift, kCtrlKey = kModCtrl;
-    constexpr std::uint16_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kSpace = 32, kPageUp = 33, kPageDown = 34;
+    constexpr std::uint16_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kSpace = 32, kPageUp = 33,
+                            kPageDown = 34;
     std::vector<KeyBinding> set = {
-        {kNone, kUp, ActCursorUp},         {kNone, kDown, ActCursorDown},
-        {kNone, kLeft, ActCursorLeft},     {kNone, kRight, ActCursorRight},
-        {kShiftKey, kUp, ActViewUp},       {kShiftKey, kDown, ActViewDown},
-        {kShiftKey, kLeft, ActViewLeft},   {kShiftKey, kRight, ActViewRight},
-        {kNone, kPageUp, ActZoomIn},       {kNone, kPageDown, ActZoomOut},
-        {kCtrlKey, 'Z', ActUndo},          {kCtrlKey, 'Y', ActRedo},
-        {kCtrlKey | kShiftKey, 'Z', ActRedo}, {kNone, kSpace, ActToolUse},
-        {kNone, 'T', ActToolDialog},       {kNone, 'K', ActPickColour},
-        {kNone, 'G', ActMainGrid},         {kShiftKey, 'G', ActSubGrid},
-        {kCtrlKey, 'S', ActSave},          {kCtrlKey | kShiftKey, 'S', ActSaveAs},
+        {kNone, kUp, ActCursorUp},
+        {kNone, kDown, ActCursorDown},
+        {kNone, kLeft, ActCursorLeft},
+        {kNone, kRight, ActCursorRight},
+        {kShiftKey, kUp, ActViewUp},
+        {kShiftKey, kDown, ActViewDown},
+        {kShiftKey, kLeft, ActViewLeft},
+        {kShiftKey, kRight, ActViewRight},
+        {kNone, kPageUp, ActZoomIn},
+        {kNone, kPageDown, ActZoomOut},
+        {kCtrlKey, 'Z', ActUndo},
+        {kCtrlKey, 'Y', ActRedo},
+        {kCtrlKey | kShiftKey, 'Z', ActRedo},
+        {kNone, kSpace, ActToolUse},
+        {kNone, 'T', ActToolDialog},
+        {kNone, 'K', ActPickColour},
+        {kNone, 'G', ActMainGrid},
+        {kShiftKey, 'G', ActSubGrid},
+        {kCtrlKey, 'S', ActSave},
+        {kCtrlKey | kShiftKey, 'S', ActSaveAs},
     };
     // The digit keys choose the first nine tools.
     for (std::uint16_t i = 0; i < 9; ++i)

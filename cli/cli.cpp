@@ -16,8 +16,8 @@
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "platform/files.h"
-#include "platform/settingsplace.h"
 #include "platform/paths.h"
+#include "platform/settingsplace.h"
 #include "platform/workers.h"
 #include "plugin-host/zplgin.h"
 

@@ -18,7 +18,7 @@ enum class Answer { Ok, Cancel, Yes, No, Retry };
 
 // One message box. Texts are UTF-8.
 struct Message {
-    QWidget* owner = nullptr;   // null: no owner window
+    QWidget* owner = nullptr;  // null: no owner window
     std::string caption;
     std::string text;
     Icon icon = Icon::None;
@@ -32,12 +32,12 @@ struct FileRequest {
     std::string caption;
     std::string filter;
     int filterIndex = 1;
-    std::string defaultExt;     // without dot; appended when the typed name has none
-    std::string folder;         // initial folder, may be empty
-    std::string path;           // in: initial name; out: the chosen path (UTF-8)
-    bool mustExist = false;     // open dialogs
-    bool multiSelect = false;   // open dialogs: paths lands in `paths`
-    std::string paths;          // chosen paths joined by '\n' when multiSelect
+    std::string defaultExt;    // without dot; appended when the typed name has none
+    std::string folder;        // initial folder, may be empty
+    std::string path;          // in: initial name; out: the chosen path (UTF-8)
+    bool mustExist = false;    // open dialogs
+    bool multiSelect = false;  // open dialogs: paths lands in `paths`
+    std::string paths;         // chosen paths joined by '\n' when multiSelect
     // Save dialogs: called when the user picks another file type (1-based index); the text it returns
     // becomes the default extension. Like the system dialog, the default extension is appended to a
     // chosen name that has none.
@@ -65,8 +65,8 @@ Dialogs& dialogs();
 Dialogs* setDialogs(Dialogs* d);
 
 // Shorthand for dialogs().message({...}).
-Answer messageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                  Icon icon = Icon::None, Buttons buttons = Buttons::Ok);
+Answer messageBox(QWidget* owner, const std::string& text, const std::string& caption, Icon icon = Icon::None,
+                  Buttons buttons = Buttons::Ok);
 
 // The application title, used as the caption of the program's plain boxes ("ZUBO").
 const std::string& applicationTitle();

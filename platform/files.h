@@ -31,7 +31,7 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
 class AtomicFile {
 public:
     explicit AtomicFile(std::string path);
-    ~AtomicFile();                      // an uncommitted file is removed
+    ~AtomicFile();  // an uncommitted file is removed
     bool open(std::string* why = nullptr);
     bool write(const void* data, std::size_t size);
     bool commit(std::string* why = nullptr);  // flush, close, rename over the target
@@ -77,7 +77,7 @@ bool readFileLimited(const std::string& path, std::size_t limit, std::vector<uns
 // a check can never make the open wait for a writer.
 std::FILE* openRegularFile(const std::string& path, std::uint64_t* size, std::string* why = nullptr);
 
-bool fileExists(const std::string& path);     // any entry at the path that is not a folder
+bool fileExists(const std::string& path);  // any entry at the path that is not a folder
 bool folderExists(const std::string& path);
 
 }  // namespace platform

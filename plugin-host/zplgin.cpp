@@ -130,7 +130,8 @@ bool ZPlgin::HasExt(const std::string& list, const std::string& ext) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = list.find(';', start);
-        const std::string entry = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string entry =
+            list.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (platform::upperAscii(entry) == wanted) return true;
         if (end == std::string::npos) return false;
         start = end + 1;

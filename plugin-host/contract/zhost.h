@@ -55,15 +55,15 @@ enum {
  * ZHOST_ICON_NONE, an unknown button set as ZHOST_BUTTONS_OK.
  * Without it: the plug-in shows the message its own way (an image-file plug-in with no widget
  * library writes "caption: text" to stderr) and takes the answer that changes nothing. */
-typedef int32_t(ZHOST_CALL *ZHostMessageBoxFn)(void *owner, const char *text, const char *caption, int32_t icon,
-                                               int32_t buttons);
+typedef int32_t(ZHOST_CALL* ZHostMessageBoxFn)(void* owner, const char* text, const char* caption,
+                                               int32_t icon, int32_t buttons);
 #define ZHOST_MESSAGE_BOX "ZHostMessageBox"
 
 /* "ZHostRegisterToolDialog": a tool hands over a modeless dialog it just opened (a QWidget*, child
  * of the document window). The program closes it (deletes it at once) before it unloads the tools
  * and when its document closes; the dialog leaves the program's list by itself when destroyed.
  * Without it: the tool closes its own open dialogs when its library is unloaded. */
-typedef void(ZHOST_CALL *ZHostRegisterToolDialogFn)(void *dialog);
+typedef void(ZHOST_CALL* ZHostRegisterToolDialogFn)(void* dialog);
 #define ZHOST_REGISTER_TOOL_DIALOG "ZHostRegisterToolDialog"
 
 #ifdef __cplusplus

@@ -8,7 +8,7 @@
 
 namespace dibport {
 
-constexpr std::int32_t kMaxSide = 16384;        // the host's limit per side
+constexpr std::int32_t kMaxSide = 16384;  // the host's limit per side
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;     // the information header this plug-in writes
 constexpr std::size_t kLargestInfoHeader = 124;  // the largest one it reads
@@ -25,19 +25,19 @@ struct BmpLayout {
     std::uint32_t paletteOffset = 0;  // right after the information header
     std::uint32_t colours = 0;        // colour-table entries to read, 0 .. 256
     std::uint32_t pixelOffset = 0;
-    std::uint32_t rowBytes = 0;       // uncompressed row length in the file, a multiple of 4
+    std::uint32_t rowBytes = 0;  // uncompressed row length in the file, a multiple of 4
 };
 
 enum class HeaderFault {
     None,
-    TooShort,       // the file cannot hold both headers
-    Signature,      // not "BM"
-    InfoSize,       // an information header this reader does not know
-    Depth,          // not 8 bits per pixel
-    Compression,    // neither none nor RLE8 (or RLE8 stored top row first)
-    Size,           // a side of 0, a negative width, or a side over kMaxSide
-    ColourCount,    // more than 256 colours
-    PixelOffset,    // pixel data inside the headers or past the end of the file
+    TooShort,     // the file cannot hold both headers
+    Signature,    // not "BM"
+    InfoSize,     // an information header this reader does not know
+    Depth,        // not 8 bits per pixel
+    Compression,  // neither none nor RLE8 (or RLE8 stored top row first)
+    Size,         // a side of 0, a negative width, or a side over kMaxSide
+    ColourCount,  // more than 256 colours
+    PixelOffset,  // pixel data inside the headers or past the end of the file
 };
 
 // Reads the headers from the first `n` bytes of a file of `fileSize` bytes (n = min(fileSize,
@@ -56,8 +56,8 @@ public:
     // Reads `count` rows of `length` bytes, each followed by `gap` bytes that are dropped, into
     // first, first + stride, ...; returns how many rows were read whole. A row cut short by the
     // end of the data holds what there was.
-    virtual std::size_t readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count, std::size_t length,
-                                 std::size_t gap);
+    virtual std::size_t readRows(std::uint8_t* first, std::ptrdiff_t stride, std::size_t count,
+                                 std::size_t length, std::size_t gap);
 };
 
 class MemorySource : public ByteSource {
@@ -96,7 +96,8 @@ constexpr std::uint32_t rowBytesFor(std::int32_t width) {
 
 // The 14-byte file header and the 40-byte information header of an uncompressed bottom-up file
 // with a 256-entry colour table at 54 and its pixels at 1078. Sides within 1 .. kMaxSide.
-std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes> makeHeaders(std::int32_t width, std::int32_t height,
+std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes> makeHeaders(std::int32_t width,
+                                                                          std::int32_t height,
                                                                           std::int32_t depth);
 
 }  // namespace dibport

@@ -27,8 +27,10 @@ void followActiveDocument(ToolContext* c) {
 class PenDialog : public QDialog {
 public:
     PenDialog(QWidget* owner, ToolContext* context, PenState* state)
-        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-          m_context(context), m_state(state) {
+        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                             Qt::MSWindowsFixedSizeDialogHint),
+          m_context(context),
+          m_state(state) {
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QString::fromUtf8("ペンツール"));
         setFixedSize(du(0, 0, 112, 23).size());
@@ -77,14 +79,22 @@ private:
 
 int notificationOfSliderAction(int action) {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return 0;
-    case QAbstractSlider::SliderSingleStepAdd: return 1;
-    case QAbstractSlider::SliderPageStepSub: return 2;
-    case QAbstractSlider::SliderPageStepAdd: return 3;
-    case QAbstractSlider::SliderMove: return 5;
-    case QAbstractSlider::SliderToMinimum: return 6;  // the trackbar's "top": Size stays
-    case QAbstractSlider::SliderToMaximum: return 7;  // its "bottom": Size stays
-    default: return -1;
+        case QAbstractSlider::SliderSingleStepSub:
+            return 0;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return 1;
+        case QAbstractSlider::SliderPageStepSub:
+            return 2;
+        case QAbstractSlider::SliderPageStepAdd:
+            return 3;
+        case QAbstractSlider::SliderMove:
+            return 5;
+        case QAbstractSlider::SliderToMinimum:
+            return 6;  // the trackbar's "top": Size stays
+        case QAbstractSlider::SliderToMaximum:
+            return 7;  // its "bottom": Size stays
+        default:
+            return -1;
     }
 }
 
