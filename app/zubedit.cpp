@@ -19,8 +19,6 @@
 
 #include "app/bitmapview.h"
 #include "app/keymap.h"
-#include "app/zubmain.h"
-#include "app/zubpal.h"
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
@@ -123,8 +121,9 @@ std::int64_t firstFrom(const editview::GridRun& run, std::int64_t from) {
 
 }  // namespace
 
-TWEdit::TWEdit(TWPal* doc, ZKeychg* keys, EditOptions* options, ZImage* image, const std::string& caption)
-    : QWidget(doc, Qt::Window), m_doc(doc), m_keys(keys), m_options(options), m_image(image) {
+TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys, const EditOptions* options, ZImage* image,
+               const std::string& caption)
+    : QWidget(window, Qt::Window), m_host(host), m_keys(keys), m_options(options), m_image(image) {
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
@@ -207,7 +206,7 @@ TWEdit::TWEdit(TWPal* doc, ZKeychg* keys, EditOptions* options, ZImage* image, c
 
     // Creation steps.
     ShowFileName(caption);
-    CursorX = CursorY = 0;
+    m_cursorX = m_cursorY = 0;
     m_scale = 1;
     m_mode = Idle;
     {
@@ -297,7 +296,7 @@ void TWEdit::flush() {
 }
 
 void TWEdit::Redraw(const CellRect* rect, bool outline) {
-    if (m_doc) m_image = m_doc->CurrentImage();
+    if (m_host) m_image = m_host->Doc().CurrentImage();
     // The outlines are inverted pixels: take them away before the copy may cover part of them.
     eraseOutlines();
     DrawImage(rect);
@@ -308,7 +307,7 @@ void TWEdit::Redraw(const CellRect* rect, bool outline) {
     if (m_options && ButtonSG->isChecked()) {
         DrawGrid(rect, m_options->SG_X, static_cast<std::uint32_t>(m_options->SG_C), m_options->SG_Y);
     }
-    DrawCursor(CursorX, CursorY);
+    DrawCursor(m_cursorX, m_cursorY);
     if (outline) DrawSelection();
     flush();
 }
@@ -401,8 +400,8 @@ int TWEdit::DrawCursor(std::int32_t cx, std::int32_t cy) {
 void TWEdit::DrawSelection() {
     hideSelection();
     const std::int64_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
-    const std::int64_t ax = Selection.x0 * s - px, ay = Selection.y0 * s - py;
-    const std::int64_t bx = Selection.x1 * s - px, by = Selection.y1 * s - py;
+    const std::int64_t ax = m_selection.x0 * s - px, ay = m_selection.y0 * s - py;
+    const std::int64_t bx = m_selection.x1 * s - px, by = m_selection.y1 * s - py;
     m_selectionRect[0] = std::min(ax, bx);
     m_selectionRect[1] = std::min(ay, by);
     m_selectionRect[2] = std::max(ax, bx);
@@ -432,9 +431,9 @@ void TWEdit::ShowColours() {
     QPainter painter(&m_colourImage);
     painter.setPen(QPen(Qt::black, 1));
     // A 1-pixel pen outlines w x h pixels when drawRect is given w - 1 x h - 1.
-    painter.setBrush(toQColor(m_doc ? m_doc->CurrentColour() : 0));
+    painter.setBrush(toQColor(m_host ? m_host->CurrentColour() : 0));
     painter.drawRect(0, 0, w / 2 - 1, h - 1);
-    painter.setBrush(toQColor(m_doc ? m_doc->GetEntryColour(bg) : 0));
+    painter.setBrush(toQColor(m_host ? m_host->Doc().EntryColour(bg) : 0));
     painter.drawRect(w / 2, 0, w - w / 2 - 1, h - 1);
     painter.end();
     ImageCol->update();
@@ -443,7 +442,7 @@ void TWEdit::ShowColours() {
 void TWEdit::PickColour(std::int32_t x, std::int32_t y) {
     if (!m_image || !m_image->Bits) return;
     if (x < 0 || y < 0 || x >= m_image->Width || y >= m_image->Height) return;
-    m_doc->SelectColour(m_image->Bits[std::int64_t{y} * m_image->Width + x]);
+    m_host->SelectColour(m_image->Bits[std::int64_t{y} * m_image->Width + x]);
     ShowColours();
 }
 
@@ -451,8 +450,7 @@ void TWEdit::PickColour(std::int32_t x, std::int32_t y) {
 // Form events
 
 void TWEdit::FormActivate() {
-    m_doc->MarkActiveView(this);
-    if (TWMain* main = m_doc->Main()) main->SetActiveDocument(m_doc);
+    if (m_host) m_host->ViewActivated(this);
 }
 
 void TWEdit::ScrXScroll() { Redraw(nullptr, true); }
@@ -531,16 +529,16 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
             m_mode = Select;
             m_anchorX = cellX(x);
             m_anchorY = cellY(y);
-            Selection = CellRect{m_anchorX, m_anchorY, m_anchorX, m_anchorY};
+            m_selection = CellRect{m_anchorX, m_anchorY, m_anchorX, m_anchorY};
             flush();
         } else {
-            if (ZImage* image = m_doc->Backup()) m_image = image;
+            if (ZImage* image = m_host->Doc().Backup()) m_image = image;
             m_mode = Stroke;
-            CursorX = cellX(x);
-            CursorY = cellY(y);
-            DrawCursor(CursorX, CursorY);
+            m_cursorX = cellX(x);
+            m_cursorY = cellY(y);
+            DrawCursor(m_cursorX, m_cursorY);
             flush();
-            m_doc->CallTool(TWPal::kDown);
+            m_host->CallTool(ZDocument::kDown, Cursor());
         }
     } else if (button == Qt::RightButton) {
         if (modifiers & kModCtrl) {
@@ -577,19 +575,19 @@ void TWEdit::ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::
 }
 
 void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
-    CursorX = cellX(x);
-    CursorY = cellY(y);
+    m_cursorX = cellX(x);
+    m_cursorY = cellY(y);
     // The outline follows the cursor cell; moving it inverts a few pixels, no image redraw.
-    DrawCursor(CursorX, CursorY);
+    DrawCursor(m_cursorX, m_cursorY);
     flush();
     switch (m_mode) {
         case Stroke:
-            m_doc->CallTool(TWPal::kDrag);
+            m_host->CallTool(ZDocument::kDrag, Cursor());
             break;
         case Select:
-            if (CursorX != Selection.x1 || CursorY != Selection.y1) {
-                Selection.x1 = CursorX;
-                Selection.y1 = CursorY;
+            if (m_cursorX != m_selection.x1 || m_cursorY != m_selection.y1) {
+                m_selection.x1 = m_cursorX;
+                m_selection.y1 = m_cursorY;
                 DrawSelection();
                 flush();
             }
@@ -600,24 +598,24 @@ void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
             Redraw(nullptr, true);
             break;
         case Pick:
-            PickColour(CursorX, CursorY);
+            PickColour(m_cursorX, m_cursorY);
             break;
         case Idle:
         case KeyStroke:
             break;
     }
-    m_status[1]->setText(QStringLiteral("(%1,%2)").arg(CursorX).arg(CursorY));
+    m_status[1]->setText(QStringLiteral("(%1,%2)").arg(m_cursorX).arg(m_cursorY));
 }
 
 void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
     if (m_mode == Idle) return;
     if (m_mode == Stroke) {
-        CursorX = cellX(x);
-        CursorY = cellY(y);
-        DrawCursor(CursorX, CursorY);
+        m_cursorX = cellX(x);
+        m_cursorY = cellY(y);
+        DrawCursor(m_cursorX, m_cursorY);
         flush();
         m_mode = Idle;
-        m_doc->CallTool(TWPal::kUp);
+        m_host->CallTool(ZDocument::kUp, Cursor());
     }
     m_mode = Idle;
 }
@@ -628,7 +626,7 @@ void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
 void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
     const std::int32_t action = m_keys ? m_keys->Lookup(modifiers, key) : -1;
     if (action >= ActToolA && action <= ActToolZ) {
-        m_doc->SelectTool(action - ActToolA);
+        m_host->SelectTool(action - ActToolA);
         return;
     }
     switch (action) {
@@ -639,37 +637,37 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
             const std::int32_t w = m_image ? m_image->Width : 0, h = m_image ? m_image->Height : 0;
             int dx = 0, dy = 0, edge = 0;
             if (action == ActCursorUp) {
-                if (CursorY <= 0) return;
+                if (m_cursorY <= 0) return;
                 dy = -1;
                 edge = 2;
             } else if (action == ActCursorDown) {
-                if (CursorY >= h - 1) return;
+                if (m_cursorY >= h - 1) return;
                 dy = 1;
                 edge = 8;
             } else if (action == ActCursorLeft) {
-                if (CursorX <= 0) return;
+                if (m_cursorX <= 0) return;
                 dx = -1;
                 edge = 1;
             } else {
-                if (CursorX >= w - 1) return;
+                if (m_cursorX >= w - 1) return;
                 dx = 1;
                 edge = 4;
             }
             HideCursor();
-            CursorX += dx;
-            CursorY += dy;
-            const int flags = DrawCursor(CursorX, CursorY);
+            m_cursorX += dx;
+            m_cursorY += dy;
+            const int flags = DrawCursor(m_cursorX, m_cursorY);
             flush();
-            if (m_doc->CheckMoveChecked() && (flags & edge)) {
+            if (m_host->CheckMoveChecked() && (flags & edge)) {
                 if (dx != 0) setScroll(ScrX, std::int64_t{ScrollPosX()} + dx * m_scale);
                 if (dy != 0) setScroll(ScrY, std::int64_t{ScrollPosY()} + dy * m_scale);
                 Redraw(nullptr, true);
             }
-            if (m_mode == KeyStroke) m_doc->CallTool(TWPal::kDrag);
+            if (m_mode == KeyStroke) m_host->CallTool(ZDocument::kDrag, Cursor());
             break;
         }
         case ActPickColour:
-            PickColour(CursorX, CursorY);
+            PickColour(m_cursorX, m_cursorY);
             break;
         case ActZoomIn:
             if (ComboScale->currentIndex() < kScaleItems - 1) zoomTo(ComboScale->currentIndex() + 1);
@@ -703,10 +701,10 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
             break;
         }
         case ActSaveAs:
-            m_doc->SaveFile(false, true);
+            m_host->SaveFile(false, true);
             break;
         case ActSplitSaveAs:
-            m_doc->SaveSplit(false, true, true);
+            m_host->SaveSplit(false, true, true);
             break;
         case ActSave:
             PSaveClick();
@@ -715,11 +713,11 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
             PSSaveClick();
             break;
         case ActToolUse:
-            m_doc->CallTool(TWPal::kDown);
+            m_host->CallTool(ZDocument::kDown, Cursor());
             m_mode = KeyStroke;
             break;
         case ActToolDialog:
-            m_doc->CallTool(TWPal::kDialog);
+            m_host->CallTool(ZDocument::kDialog, Cursor());
             break;
         default:
             break;  // unbound, ActNone, or a number from a key file that means nothing
@@ -729,7 +727,7 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
 void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
     if (!m_keys || m_keys->Lookup(modifiers, key) != ActToolUse) return;
     m_mode = Idle;
-    m_doc->CallTool(TWPal::kUp);
+    m_host->CallTool(ZDocument::kUp, Cursor());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -737,20 +735,22 @@ void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
 
 void TWEdit::PUndoClick() {
     std::string status;
-    if (ZImage* image = m_doc->Undo(status)) m_image = image;
-    m_doc->RefreshViews(nullptr);
+    if (ZImage* image = m_host->Doc().Undo(status)) m_image = image;
+    m_host->RefreshViews(nullptr);
     m_status[0]->setText(QString::fromStdString(status));
 }
 
 void TWEdit::PRedoClick() {
     std::string status;
-    if (ZImage* image = m_doc->Redo(status)) m_image = image;
-    m_doc->RefreshViews(nullptr);
+    if (ZImage* image = m_host->Doc().Redo(status)) m_image = image;
+    m_host->RefreshViews(nullptr);
     m_status[0]->setText(QString::fromStdString(status));
 }
 
-void TWEdit::PSaveClick() { m_doc->SaveFile(true, false); }
+void TWEdit::ShowStatus(const std::string& text) { m_status[0]->setText(QString::fromStdString(text)); }
 
-void TWEdit::PSSaveClick() { m_doc->SaveSplit(true, false, true); }
+void TWEdit::PSaveClick() { m_host->SaveFile(true, false); }
+
+void TWEdit::PSSaveClick() { m_host->SaveSplit(true, false, true); }
 
 void TWEdit::PHideClick() { hide(); }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/zubtypes.h"
+#include "document/zdocument.h"
+#include "document/zubtypes.h"
 
 class QAction;
 class QComboBox;
@@ -19,7 +20,26 @@ class QStatusBar;
 class QToolButton;
 class ZImage;
 class ZKeychg;
-class TWPal;
+class TWEdit;
+
+// What an edit window asks of the window of its document: the edit window reports the user's input
+// here and never reaches into that window.
+class EditHost {
+public:
+    virtual ZDocument& Doc() = 0;
+    virtual std::uint32_t CurrentColour() const = 0;  // display colour of the current entry
+    virtual void SelectColour(std::int32_t index) = 0;
+    virtual void ViewActivated(TWEdit* view) = 0;
+    virtual void CallTool(ZDocument::ToolCallKind kind, const ZDocument::ToolCursor& at) = 0;
+    virtual void SelectTool(std::int32_t idx) = 0;
+    virtual bool CheckMoveChecked() const = 0;  // "カーソルにあわせてビューを動かす。"
+    virtual void RefreshViews(const CellRect* rect) = 0;
+    virtual void SaveFile(bool inPlace, bool confirm) = 0;
+    virtual void SaveSplit(bool inPlace, bool confirm, bool firstOnly) = 0;
+
+protected:
+    ~EditHost() = default;
+};
 
 // The view's geometry as plain arithmetic, so it can be checked without a window. Positions are in
 // view pixels of the surface; `s` is the magnification, `px`, `py` the scroll positions.
@@ -86,7 +106,9 @@ QRect invertFocusRect(QImage& surface, std::int64_t l, std::int64_t t, std::int6
 class TWEdit : public QWidget {
     Q_OBJECT
 public:
-    TWEdit(TWPal* doc, ZKeychg* keys, EditOptions* options, ZImage* image, const std::string& caption);
+    // `window` is the document's window, which parents this one.
+    TWEdit(EditHost* host, QWidget* window, ZKeychg* keys, const EditOptions* options, ZImage* image,
+           const std::string& caption);
     ~TWEdit() override;
 
     enum EditMode : std::int32_t { Idle = 0, Stroke = 1, Select = 2, Pick = 3, Pan = 4, KeyStroke = 5 };
@@ -131,11 +153,18 @@ public:
     void PSSaveClick();
     void PHideClick();
 
-    // --- state read by the document and by tests ---
-    std::int32_t CursorX = 0;
-    std::int32_t CursorY = 0;
-    CellRect Selection;
-    bool Active = false;
+    // --- state read by the document window and by tests ---
+    std::int32_t CursorX() const { return m_cursorX; }
+    std::int32_t CursorY() const { return m_cursorY; }
+    const CellRect& Selection() const { return m_selection; }
+    ZDocument::ToolCursor Cursor() const { return {m_cursorX, m_cursorY, m_selection}; }
+    // Moves the cursor and the selection as a stroke would, without drawing them.
+    void PlaceCursor(std::int32_t x, std::int32_t y) { m_cursorX = x, m_cursorY = y; }
+    void PlaceSelection(const CellRect& selection) { m_selection = selection; }
+    bool IsActive() const { return m_active; }
+    void SetActive(bool active) { m_active = active; }
+    // Shows `text` in status panel 0 (the history's messages).
+    void ShowStatus(const std::string& text);
     std::int32_t ScrollMaxX = 0;
     std::int32_t ScrollMaxY = 0;
 
@@ -144,7 +173,7 @@ public:
     std::int32_t ScrollPosX() const;
     std::int32_t ScrollPosY() const;
     ZImage* Image() const { return m_image; }
-    TWPal* Document() const { return m_doc; }
+    EditHost* Host() const { return m_host; }
     const QImage& Surface() const { return m_surface; }
     const QImage& ColourImage() const { return m_colourImage; }
     QString StatusText(int panel) const;
@@ -187,9 +216,13 @@ private:
     void invalidate(const QRect& r);
     void flush();  // one repaint of what changed on the surface
 
-    TWPal* m_doc;
+    EditHost* m_host;
     ZKeychg* m_keys;
-    EditOptions* m_options;
+    const EditOptions* m_options;
+    std::int32_t m_cursorX = 0;
+    std::int32_t m_cursorY = 0;
+    CellRect m_selection;
+    bool m_active = false;
     ZImage* m_image;
     std::int32_t m_scale = 1;
     EditMode m_mode = Idle;

@@ -746,14 +746,11 @@ void TWMain::SetDocumentPath(TWPal* doc, const std::string& path) {
     RefreshFileList();
 }
 
-void TWMain::SetActiveDocument(TWPal* doc) {
-    for (DocumentEntry& e : m_documents)
-        if (e.window) e.window->DocActive = e.window == doc;
-}
+void TWMain::SetActiveDocument(TWPal* doc) { ZDocument::SetActive(doc ? &doc->Doc() : nullptr); }
 
 TWPal* TWMain::ActiveDocument() const {
     for (const DocumentEntry& e : m_documents)
-        if (e.window && e.window->DocActive) return e.window;
+        if (e.window && e.window->Doc().IsActive()) return e.window;
     return nullptr;
 }
 

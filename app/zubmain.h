@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/zubtypes.h"
+#include "app/zubpal.h"
+#include "document/zdocument.h"
+#include "document/zubtypes.h"
 #include "keys/zkeychg.h"
 #include "platform/settingsplace.h"
 
@@ -32,7 +34,7 @@ class ZKeychg;
 class TWPal;
 class TWNew;
 
-class TWMain : public QWidget {
+class TWMain : public QWidget, public DocumentOwner {
     Q_OBJECT
 public:
     // `programPath` names the files beside the program (".ini", ".zkd") and the default plug-in
@@ -48,6 +50,10 @@ public:
     void SetDocumentPath(TWPal* doc, const std::string& path);
     void SetActiveDocument(TWPal* doc);
     TWPal* ActiveDocument() const;
+    // DocumentOwner
+    QWidget* OwnerWindow() override { return this; }
+    void DocumentActivated(TWPal* doc) override { SetActiveDocument(doc); }
+    void DocumentRenamed(TWPal* doc, const std::string& path) override { SetDocumentPath(doc, path); }
     void DropFiles(const std::vector<std::string>& paths);
 
     // The save flags of the settings page: "上書き確認する" selected, "最初のファイルのみ確認" ticked.
@@ -80,7 +86,7 @@ public:
     // Settings-file values that would harm a document are brought into range: a grid spacing below 1
     // becomes its default and one above kMaxGridSpacing the cap, BG_N outside 0..255 becomes 0, UNDO and
     // LAYER are clamped to 0..kMaxHistory and 0..kMaxLayers.
-    static constexpr std::int32_t kMaxHistory = 100;
+    static constexpr std::int32_t kMaxHistory = ZDocument::kMaxHistory;
     static constexpr std::int32_t kMaxLayers = 100;
     static void BoundOptions(EditOptions& options);
     // Window edges read from the settings file are clamped to this many pixels either way.

@@ -24,14 +24,12 @@
 
 #include "app/placement.h"
 #include "app/zubedit.h"
-#include "app/zubmain.h"
 #include "document/splitsave.h"
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "platform/paths.h"
 #include "platform/tooldialogs.h"
 #include "platform/zassert.h"
-#include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
 
@@ -40,9 +38,6 @@ namespace {
 constexpr const char* kUnit = "zubpal";
 constexpr const char* kPalCaption = "ZUBO -Palette-";
 constexpr const char* kNoTool = "NO TOOL PLUGIN!";
-constexpr const char* kUndoText = "アンドゥ";
-constexpr const char* kRedoText = "リドゥ";
-constexpr const char* kNoHistory = "これ以上の履歴はありません。";
 constexpr const char* kSaved = "セーブしました。";
 constexpr const char* kSaveFailed = "セーブに失敗しました。";
 constexpr std::int32_t kDefaultSplit = 32;
@@ -53,10 +48,9 @@ std::vector<TWPal*>& registry() {
     return live;
 }
 
-TWPal* liveDocument(void* document) {
-    auto& live = registry();
-    auto it = std::find(live.begin(), live.end(), static_cast<TWPal*>(document));
-    return it == live.end() ? nullptr : *it;
+bool isLive(const TWPal* window) {
+    const auto& live = registry();
+    return std::find(live.begin(), live.end(), window) != live.end();
 }
 
 // A tile side from a split-size field's text, which may not have been checked yet.
@@ -93,76 +87,16 @@ QIcon arrowIcon() {
 
 }  // namespace
 
-// The records every tool call of this document receives; their addresses never change, because a
-// tool dialog keeps them after its call has returned.
-struct TWPal::ToolRecords {
-    ToolContext Context{};
-    ToolImage Target{};
-    ToolCallbacks Host{};
-    std::uint8_t PalBuffer[ZBT_PALETTE_SIZE] = {};
-    ToolAnime AnimeBuffer{};
-    std::vector<AnimeFrame> AnimeTable;  // AnimeBuffer.table points here while it is ours
-};
-
-// --- host functions lent to the tools ---------------------------------------------------------
-// A tool may call these from a dialog long after its call; a document that has closed is never
-// reached (its dialogs are closed and every Document naming it is pointed back), and the check
-// against the live list keeps a stale pointer harmless all the same. No exception leaves them.
-extern "C" {
-static void ZBT_CALL hostRefresh(void* document, const ToolRect* rect) {
-    try {
-        if (TWPal* doc = liveDocument(document)) {
-            if (rect) {
-                const CellRect r{rect->Left, rect->Top, rect->Right, rect->Bottom};
-                doc->RedrawViews(&r);
-            } else {
-                doc->RedrawViews(nullptr);
-            }
-        }
-    } catch (...) {
-    }
-}
-
-static void ZBT_CALL hostRefill(void* document, ToolImage* image) {
-    try {
-        if (TWPal* doc = liveDocument(document); doc && image) doc->PrepareToolImage(image);
-    } catch (...) {
-    }
-}
-
-static void* ZBT_CALL hostGetActive(void* document) {
-    try {
-        if (TWPal* doc = liveDocument(document)) return doc->GetActive();
-    } catch (...) {
-    }
-    return nullptr;
-}
-
-static void ZBT_CALL hostApplyPalette(void* document) {
-    try {
-        if (TWPal* doc = liveDocument(document)) doc->ApplyToolPalette();
-    } catch (...) {
-    }
-}
-
-static void ZBT_CALL hostApplyAnime(void* document) {
-    try {
-        if (TWPal* doc = liveDocument(document)) doc->ApplyToolAnime();
-    } catch (...) {
-    }
-}
-}
-
 // --- creation and destruction -----------------------------------------------------------------
 
-TWPal::TWPal(TWMain* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost, std::unique_ptr<ZImage> image,
-             const EditOptions* options, const std::string& fileName)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_main(owner),
+TWPal::TWPal(DocumentOwner* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost,
+             std::unique_ptr<ZImage> image, const EditOptions* options, const std::string& fileName)
+    : QWidget(owner ? owner->OwnerWindow() : nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_owner(owner),
       m_keys(keys),
       m_toolHost(toolHost),
-      m_fileHost(fileHost),
-      m_fileName(fileName) {
+      m_fileHost(fileHost) {
     ZASSERT(kUnit, image != nullptr);
     setObjectName("TWPal");
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -170,26 +104,11 @@ TWPal::TWPal(TWMain* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost, s
     setFont(font);
     setFixedSize(265, 345);
 
-    if (options) m_options = *options;
-    m_tool = std::make_unique<ToolRecords>();
+    m_doc = std::make_unique<ZDocument>(m_toolHost, m_fileHost, std::move(image), options, fileName,
+                                        static_cast<WindowHandle>(static_cast<QWidget*>(this)));
+    m_doc->SetListener(this);
 
-    // The ring: UNDO + 1 slots, never more; a negative UNDO counts as 0, and no more steps are
-    // kept than the main window's settings allow. Options.UNDO then holds the slot count.
-    const std::int32_t undo = std::clamp<std::int32_t>(m_options.UNDO, 0, TWMain::kMaxHistory);
-    m_options.UNDO = undo + 1;
-    History.resize(static_cast<std::size_t>(m_options.UNDO));
-    for (auto& slot : History) slot = std::make_unique<ZImage>();
-    Current = 0;
-    Newest = 0;
-    if (!History[0]->Copy(*image)) {
-        // No memory for the copy: the handed image itself becomes slot 0, so the document always
-        // shows an image with pixels.
-        History[0] = std::move(image);
-    }
-    image.reset();
-    Image = History[0].get();
-
-    setWindowTitle(QString::fromStdString(platform::fileNamePart(m_fileName)));
+    setWindowTitle(QString::fromStdString(platform::fileNamePart(FileName())));
     m_saveFilter = m_fileHost ? m_fileHost->MakeFilter() : std::string("すべてのファイル (*.*)|*.*");
 
     PagePal = new QTabWidget(this);
@@ -211,7 +130,6 @@ TWPal::TWPal(TWMain* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost, s
     BuildOptionPage(tabSheet2);
     PagePal->setCurrentIndex(0);
 
-    SetupToolRecords();
     OpenView();
     // Last, so that a document whose construction failed is never listed.
     registry().push_back(this);
@@ -222,19 +140,11 @@ TWPal::~TWPal() {
     platform::closeToolDialogsOf(this);
     auto& live = registry();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    // A dialog of another document may have switched that document's records to this one.
-    for (TWPal* other : live) {
-        if (other->m_tool && other->m_tool->Host.Document == this) {
-            other->m_tool->Host.Document = other;
-            other->PrepareToolImage(&other->m_tool->Target);
-        }
-    }
-    // The edit windows borrow the image and the options: they go before the ring.
+    // The edit windows borrow the image and the options: they go before the document.
     for (TWEdit* view : m_views) delete view;
     m_views.clear();
-    Image = nullptr;
-    History.clear();
-    m_tool.reset();
+    m_doc->SetListener(nullptr);
+    m_doc.reset();
     IconList.clear();
 }
 
@@ -279,28 +189,12 @@ void TWPal::BuildToolBar() {
     connect(ButtonEdit, &QToolButton::clicked, this, [this] { ButtonEditClick(); });
 }
 
-void TWPal::SetupToolRecords() {
-    ToolRecords& t = *m_tool;
-    t.Context.Target = &t.Target;
-    t.Context.Host = &t.Host;
-    t.Context.Private = nullptr;
-    t.Host.Module = nullptr;
-    t.Host.Window = static_cast<QWidget*>(this);
-    t.Host.Document = this;
-    t.Host.Refresh = hostRefresh;
-    t.Host.Refill = hostRefill;
-    t.Host.GetActive = hostGetActive;
-    t.Host.ApplyPalette = hostApplyPalette;
-    t.Host.ApplyAnime = hostApplyAnime;
-    t.AnimeBuffer = ToolAnime{0, 0, nullptr};
-}
-
 const std::vector<TWPal*>& TWPal::LiveDocuments() { return registry(); }
 
 // --- window ---------------------------------------------------------------------------------
 
 void TWPal::OpenView() {
-    auto* view = new TWEdit(this, m_keys, &m_options, Image, m_fileName);
+    auto* view = new TWEdit(this, this, m_keys, &m_doc->Options(), CurrentImage(), FileName());
     m_views.push_back(view);
     // The first one opens with the document, before its window is placed; that placing places it.
     if (m_shownOnce) PlaceView(view);
@@ -317,10 +211,10 @@ void TWPal::ButtonEditClick() {
     OpenView();
 }
 
-void TWPal::ButtonToolClick() { CallTool(kDialog); }
+void TWPal::ButtonToolClick() { CallTool(ZDocument::kDialog); }
 
 void TWPal::FormActivate() {
-    if (m_main) m_main->SetActiveDocument(this);
+    if (m_owner) m_owner->DocumentActivated(this);
     raise();
 }
 
@@ -331,7 +225,7 @@ void TWPal::PalMessage(const std::string& text, platform::Icon icon) {
 void TWPal::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Not while the document is being destroyed: it has left the live list by then.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && liveDocument(this)) FormActivate();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isLive(this)) FormActivate();
 }
 
 void TWPal::closeEvent(QCloseEvent* event) {
@@ -352,8 +246,8 @@ QPoint TWPal::FrameOffset(const QWidget* window) const {
     // Until the window manager has framed a window its frame is not known: take the main window's.
     if (window->frameGeometry() != window->geometry())
         return window->geometry().topLeft() - window->frameGeometry().topLeft();
-    if (m_main && m_main->isVisible())
-        return m_main->geometry().topLeft() - m_main->frameGeometry().topLeft();
+    const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr;
+    if (main && main->isVisible()) return main->geometry().topLeft() - main->frameGeometry().topLeft();
     return {};
 }
 
@@ -362,8 +256,8 @@ QRect TWPal::FrameRect(const QWidget* window) const {
     QSize frame = inside;
     if (window->frameGeometry() != window->geometry())
         frame = window->frameGeometry().size();
-    else if (m_main && m_main->isVisible())
-        frame += m_main->frameGeometry().size() - m_main->size();
+    else if (const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr; main && main->isVisible())
+        frame += main->frameGeometry().size() - main->size();
     return QRect(window->geometry().topLeft() - FrameOffset(window), frame);
 }
 
@@ -413,55 +307,7 @@ int TWPal::TitleBarHeight() const {
     return top > 0 ? top : style()->pixelMetric(QStyle::PM_TitleBarHeight);
 }
 
-// --- history ----------------------------------------------------------------------------------
-
-namespace {
-bool written(const std::unique_ptr<ZImage>& slot) { return slot && slot->Dib; }
-}  // namespace
-
-ZImage* TWPal::Backup() {
-    const auto n = static_cast<std::int32_t>(History.size());
-    const std::int32_t old = Current;
-    const std::int32_t next = old + 1 == n ? 0 : old + 1;
-    if (next != old) {
-        if (!History[next]->Copy(*History[old])) {
-            // No memory for the step: stay on the current state and take no backup. The failed
-            // slot is now unwritten, so neither undo nor redo can reach it.
-            Newest = old;
-            Image = History[Current].get();
-            return Image;
-        }
-    }
-    Current = next;
-    Newest = Current;
-    Image = History[Current].get();
-    return Image;
-}
-
-ZImage* TWPal::Undo(std::string& status) {
-    const auto n = static_cast<std::int32_t>(History.size());
-    status = kUndoText;
-    const std::int32_t p = Current == 0 ? n - 1 : Current - 1;
-    if (p == Newest || !written(History[p]))
-        status = kNoHistory;
-    else
-        Current = p;
-    Image = History[Current].get();
-    return Image;
-}
-
-ZImage* TWPal::Redo(std::string& status) {
-    const auto n = static_cast<std::int32_t>(History.size());
-    status = kRedoText;
-    if (Current == Newest)
-        status = kNoHistory;
-    else
-        Current = Current + 1 == n ? 0 : Current + 1;
-    Image = History[Current].get();
-    return Image;
-}
-
-ZImage* TWPal::CurrentImage() const { return Image; }
+// --- history and tool calls -------------------------------------------------------------------
 
 std::uint32_t TWPal::CurrentColour() const { return Colour; }
 
@@ -476,98 +322,43 @@ void TWPal::RefreshViews(const CellRect* rect) {
 }
 
 void TWPal::MarkActiveView(TWEdit* view) {
-    for (TWEdit* v : m_views) v->Active = (v == view);
+    for (TWEdit* v : m_views) v->SetActive(v == view);
 }
 
-// --- tool calls ---------------------------------------------------------------------------------
+void TWPal::ViewActivated(TWEdit* view) {
+    MarkActiveView(view);
+    if (m_owner) m_owner->DocumentActivated(this);
+}
+
+void TWPal::HistoryTrimmed(std::int32_t undoSteps) {
+    const std::string text =
+        "履歴のメモリが上限に達しました。アンドゥできるのは " + std::to_string(undoSteps) + " 回です。";
+    for (TWEdit* view : m_views) view->ShowStatus(text);
+}
+
+bool TWPal::ViewCursor(ZDocument::ToolCursor& out) {
+    for (TWEdit* view : m_views) {
+        if (view->IsActive()) {
+            out = view->Cursor();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TWPal::CallTool(ZDocument::ToolCallKind kind, const ZDocument::ToolCursor& at) {
+    m_doc->CallTool(ComboTool->isEnabled() ? ComboTool->currentIndex() : -1, kind, &at);
+}
+
+void TWPal::CallTool(ZDocument::ToolCallKind kind) {
+    ZDocument::ToolCursor at;
+    m_doc->CallTool(ComboTool->isEnabled() ? ComboTool->currentIndex() : -1, kind,
+                    ViewCursor(at) ? &at : nullptr);
+}
 
 void TWPal::PrepareToolImage(ToolImage* image) {
-    for (TWEdit* view : m_views) {
-        if (view->Active) {
-            image->CursorX = view->CursorX;
-            image->CursorY = view->CursorY;
-            image->Selection[0] = view->Selection.x0;
-            image->Selection[1] = view->Selection.y0;
-            image->Selection[2] = view->Selection.x1;
-            image->Selection[3] = view->Selection.y1;
-            break;
-        }
-    }
-    image->ColourIndex = ColourIndex;
-    ZImage* img = CurrentImage();
-    image->Width = img->Width;
-    image->Height = img->Height;
-    image->Bits = img->Bits;
-    image->Dib = img->Dib;
-
-    ToolRecords& t = *m_tool;
-    img->GetPalette(0, 256, t.PalBuffer);
-    image->Palette = t.PalBuffer;
-
-    t.AnimeBuffer.value = img->Anime.value;
-    const std::int32_t frames = img->Anime.table && img->Anime.frames > 0 ? img->Anime.frames : 0;
-    t.AnimeBuffer.frames = frames;
-    if (frames != 0) {
-        try {
-            t.AnimeTable.assign(static_cast<std::size_t>(frames), AnimeFrame{});
-            img->GetAnime(0, frames, t.AnimeTable.data());
-            t.AnimeBuffer.table = t.AnimeTable.data();
-        } catch (const std::bad_alloc&) {
-            // Promise no entries that are not there.
-            t.AnimeTable.clear();
-            t.AnimeBuffer.table = nullptr;
-            t.AnimeBuffer.frames = 0;
-        }
-    }
-    image->Anime = &t.AnimeBuffer;
-}
-
-void TWPal::ApplyToolPalette() {
-    CurrentImage()->SetPalette(0, 256, m_tool->PalBuffer);
-    DrawAllCells();
-}
-
-void TWPal::ApplyToolAnime() {
-    ToolRecords& t = *m_tool;
-    ZImage* img = CurrentImage();
-    std::int32_t frames = std::max<std::int32_t>(t.AnimeBuffer.frames, 0);
-    // A table of ours holds no more entries than were allocated, whatever count the tool wrote.
-    const void* table = t.AnimeBuffer.table;
-    if (table == t.AnimeTable.data())
-        frames = std::min(frames, static_cast<std::int32_t>(t.AnimeTable.size()));
-    img->Anime.value = t.AnimeBuffer.value;
-    img->ResizeAnime(frames);
-    if (frames > 0 && table && img->Anime.frames == frames)
-        img->SetAnime(0, frames, static_cast<const AnimeFrame*>(table));
-}
-
-TWPal* TWPal::GetActive() const { return m_main ? m_main->ActiveDocument() : nullptr; }
-
-ToolContext* TWPal::ToolCallContext() { return &m_tool->Context; }
-
-void TWPal::CallTool(int kind) {
-    ZASSERT(kUnit, kind >= kDown && kind <= kDialog);
-    ToolRecords& t = *m_tool;
-    PrepareToolImage(&t.Target);
-    const int idx = ComboTool->currentIndex();
-    if (idx < 0 || !m_toolHost) return;
-    t.Host.Module = m_toolHost->ModuleOf(idx);
-    // A tool dialog may have pointed Document at another document.
-    t.Host.Document = this;
-    switch (kind) {
-        case kDown:
-            m_toolHost->CallDown(idx, &t.Context);
-            break;
-        case kDrag:
-            m_toolHost->CallDrag(idx, &t.Context);
-            break;
-        case kUp:
-            m_toolHost->CallUp(idx, &t.Context);
-            break;
-        default:
-            m_toolHost->CallDialog(idx, &t.Context);
-            break;
-    }
+    ZDocument::ToolCursor at;
+    m_doc->PrepareToolImage(image, ViewCursor(at) ? &at : nullptr);
 }
 
 void TWPal::SelectTool(std::int32_t idx) {
@@ -611,40 +402,31 @@ static bool askSaveName(QWidget* owner, const std::string& fileName, const std::
     return true;
 }
 
-TWPal::SaveResult TWPal::SaveTo(const std::string& path, const ZImage& image, bool confirm) {
-    if (!m_fileHost) return SaveResult::Failed;
-    if (m_fileHost->SaveImage(path, image, confirm) == 0) return SaveResult::Written;
-    return m_fileHost->LastSaveDeclined() ? SaveResult::Declined : SaveResult::Failed;
-}
-
 void TWPal::ShowNewName() {
-    setWindowTitle(QString::fromStdString(platform::fileNamePart(m_fileName)));
-    ShowFileName(m_fileName);
-    for (TWEdit* view : m_views) view->ShowFileName(m_fileName);
+    setWindowTitle(QString::fromStdString(platform::fileNamePart(FileName())));
+    ShowFileName(FileName());
+    for (TWEdit* view : m_views) view->ShowFileName(FileName());
 }
 
 void TWPal::SaveFile(bool inPlace, bool confirm) {
     if (inPlace) {
         // Silent on success and when the user kept the old file; a real failure is reported.
-        if (SaveTo(m_fileName, *Image, confirm) == SaveResult::Failed)
+        if (m_doc->Save(confirm) == ZDocument::SaveResult::Failed)
             PalMessage(kSaveFailed, platform::Icon::Warning);
         return;
     }
     std::string chosen;
     if (!askSaveName(
-            this, m_fileName, m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
+            this, FileName(), m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
             [this](int index) { return SaveDlgTypeChange(index); }, chosen))
         return;
-    const std::string previous = m_fileName;
-    m_fileName = chosen;
-    // A declined overwrite counts as a failure here: the file under the new name was not written.
-    if (SaveTo(m_fileName, *Image, confirm) == SaveResult::Written) {
+    // A declined overwrite counts as a failure here: the file under the new name was not written,
+    // and the document keeps the name of a file it still is.
+    if (m_doc->SaveAs(chosen, confirm) == ZDocument::SaveResult::Written) {
         PalMessage(kSaved, platform::Icon::Information);
-        if (m_main) m_main->SetDocumentPath(this, m_fileName);
+        if (m_owner) m_owner->DocumentRenamed(this, FileName());
         ShowNewName();
     } else {
-        // The document keeps the name of a file it still is.
-        m_fileName = previous;
         PalMessage(kSaveFailed, platform::Icon::Warning);
     }
 }
@@ -653,30 +435,23 @@ void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
     if (!inPlace) {
         std::string chosen;
         if (!askSaveName(
-                this, m_fileName, m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
+                this, FileName(), m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
                 [this](int index) { return SaveDlgTypeChange(index); }, chosen))
             return;
-        const bool renamed = chosen != m_fileName;
-        m_fileName = chosen;
-        if (m_main) m_main->SetDocumentPath(this, m_fileName);
+        const bool renamed = chosen != FileName();
+        m_doc->SetFileName(chosen);
+        // The tiles are not the document's file: the name changes, the unsaved state stays.
+        if (m_owner) m_owner->DocumentRenamed(this, FileName());
         if (renamed) ShowNewName();
-    } else if (m_main) {
-        m_main->SetDocumentPath(this, m_fileName);
+    } else if (m_owner) {
+        m_owner->DocumentRenamed(this, FileName());
     }
 
     // The fields' own check may not have run yet (the field may still have the focus).
     const std::int32_t tw = parseSplitSize(SplitWidthText());
     const std::int32_t th = parseSplitSize(SplitHeightText());
-
-    document::SplitOptions options;
-    options.tileWidth = tw;
-    options.tileHeight = th;
-    options.confirm = confirm;
-    options.firstOnly = firstOnly;
     // Silent on success and for tiles the user chose to keep; a tile that failed is reported once,
     // after the others were tried.
-    if (!m_fileHost || !document::saveSplit(*m_fileHost, *Image, m_fileName, options,
-                                            static_cast<WindowHandle>(static_cast<QWidget*>(this)))
-                            .allWritten())
+    if (!m_doc->SaveSplit(tw, th, confirm, firstOnly).allWritten())
         PalMessage(kSaveFailed, platform::Icon::Warning);
 }

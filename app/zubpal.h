@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/numfield.h"
-#include "app/zubtypes.h"
+#include "app/zubedit.h"
+#include "document/zdocument.h"
+#include "document/zubtypes.h"
 #include "platform/dialogs.h"
 
 class QAction;
@@ -31,16 +33,29 @@ class ZImage;
 class ZPlgin;
 class ZPlgtl;
 class ZKeychg;
-class TWMain;
-class TWEdit;
+class TWPal;
 
-class TWPal : public QWidget {
+// What a document window tells the window that keeps the document list.
+class DocumentOwner {
+public:
+    virtual QWidget* OwnerWindow() = 0;  // parents the document windows
+    virtual void DocumentActivated(TWPal* doc) = 0;
+    virtual void DocumentRenamed(TWPal* doc, const std::string& path) = 0;
+
+protected:
+    ~DocumentOwner() = default;
+};
+
+class TWPal : public QWidget, public EditHost, private ZDocument::Listener {
     Q_OBJECT
 public:
     // Takes `image` over (copied into history slot 0, then destroyed) and opens the first edit window.
-    TWPal(TWMain* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost, std::unique_ptr<ZImage> image,
-          const EditOptions* options, const std::string& fileName);
+    TWPal(DocumentOwner* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* fileHost,
+          std::unique_ptr<ZImage> image, const EditOptions* options, const std::string& fileName);
     ~TWPal() override;
+
+    ZDocument& Doc() override { return *m_doc; }
+    const ZDocument& Doc() const { return *m_doc; }
 
     // --- window ---
     void OpenView();
@@ -49,51 +64,47 @@ public:
     void FormActivate();
     void PalMessage(const std::string& text, platform::Icon icon);
 
-    // --- history ---
-    ZImage* Backup();
-    ZImage* Undo(std::string& status);
-    ZImage* Redo(std::string& status);
-    ZImage* CurrentImage() const;
-    std::uint32_t CurrentColour() const;
+    // --- history (the document's) ---
+    ZImage* Backup() { return m_doc->Backup(); }
+    ZImage* Undo(std::string& status) { return m_doc->Undo(status); }
+    ZImage* Redo(std::string& status) { return m_doc->Redo(status); }
+    ZImage* CurrentImage() const { return m_doc->CurrentImage(); }
+    std::uint32_t CurrentColour() const override;
     void RedrawViews(const CellRect* rect);  // null: whole views
-    void RefreshViews(const CellRect* rect);
+    void RefreshViews(const CellRect* rect) override;
     void MarkActiveView(TWEdit* view);
+    void ViewActivated(TWEdit* view) override;
 
     // --- palette ---
-    void SelectColour(std::int32_t index);
-    std::uint32_t GetEntryColour(std::int32_t index) const;
-    void SetEntryColour(std::int32_t index, std::uint32_t colour);
+    void SelectColour(std::int32_t index) override;
+    std::uint32_t GetEntryColour(std::int32_t index) const { return m_doc->EntryColour(index); }
+    void SetEntryColour(std::int32_t index, std::uint32_t colour) { m_doc->SetEntryColour(index, colour); }
     void UpdateColourViews();
     void DrawAllCells();
 
     // --- saving ---
-    void SaveFile(bool inPlace, bool confirm);
-    void SaveSplit(bool inPlace, bool confirm, bool firstOnly);
+    void SaveFile(bool inPlace, bool confirm) override;
+    void SaveSplit(bool inPlace, bool confirm, bool firstOnly) override;
 
     // --- tools ---
-    enum ToolCallKind { kDown = 0, kDrag = 1, kUp = 2, kDialog = 3 };
-    void CallTool(int kind);
-    void SelectTool(std::int32_t idx);
+    // The tool chosen in ComboTool, at `at`; a dialog from the tool button acts at the active view.
+    void CallTool(ZDocument::ToolCallKind kind, const ZDocument::ToolCursor& at) override;
+    void CallTool(ZDocument::ToolCallKind kind);
+    void SelectTool(std::int32_t idx) override;
+    // Fills `image` as before a call, at the first active edit window's cursor (none active: the
+    // cursor stays as the last fill left it).
+    void PrepareToolImage(ToolImage* image);
+    ToolContext* ToolCallContext() { return m_doc->ToolCallContext(); }
 
     // --- state read by the edit windows and the main window ---
-    const std::string& FileName() const { return m_fileName; }
-    EditOptions* Options() { return &m_options; }
-    bool CheckMoveChecked() const;  // "カーソルにあわせてビューを動かす。"
+    const std::string& FileName() const { return m_doc->FileName(); }
+    EditOptions* Options() { return &m_doc->Options(); }
+    bool CheckMoveChecked() const override;
     const std::vector<TWEdit*>& Views() const { return m_views; }
-    TWMain* Main() const { return m_main; }
     ZKeychg* Keys() const { return m_keys; }
-    bool DocActive = false;
-
-    // --- document core (zubpal.cpp) ---
-    // Tool calls: the five host functions lent to the tools call these.
-    void PrepareToolImage(ToolImage* image);  // also lent as Refill
-    void ApplyToolPalette();
-    void ApplyToolAnime();
-    TWPal* GetActive() const;
-    ToolContext* ToolCallContext();  // the record every tool call receives
     // The save dialog's type-change event: the default extension for the 1-based filter index.
     std::string SaveDlgTypeChange(int filterIndex);
-    // Every document window alive, in creation order (tool dialogs may name any of them).
+    // Every document window alive, in creation order.
     static const std::vector<TWPal*>& LiveDocuments();
 
     // --- palette and option pages --- (zubpal_palette.cpp, zubpal_options.cpp)
@@ -107,7 +118,7 @@ public:
     void ApplyChannels();
     bool CellFramed(std::int32_t column, std::int32_t row) const;  // what the bitmap shows
     const QImage& PaletteBitmap() const;                           // what ImagePal shows
-    std::int32_t CurrentColourIndex() const { return ColourIndex; }
+    std::int32_t CurrentColourIndex() const { return m_doc->ColourIndex(); }
     // Handlers; points are in ImagePal's pixels.
     void ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y);
     void ImagePalMouseMove(std::int32_t x, std::int32_t y);
@@ -148,12 +159,6 @@ public:
     std::int32_t SelX1 = 0;
     std::int32_t SelY1 = 0;
     bool Dragging = false;
-    std::array<std::uint32_t, 256> ClipColours{};
-    std::int32_t ClipX0 = 0;
-    std::int32_t ClipY0 = 0;
-    std::int32_t ClipX1 = 0;
-    std::int32_t ClipY1 = 0;
-    bool ClipValid = false;
 
     BitmapView* ImagePal = nullptr;
     BitmapView* ShapeMain = nullptr;
@@ -207,17 +212,20 @@ private:
     void BuildLayerPage(QWidget* page);    // zubpal_options.cpp
     void BuildOptionPage(QWidget* page);   // zubpal_options.cpp
 
-    TWMain* m_main;
+    // ZDocument::Listener: the document's news, shown in this window and its edit windows.
+    void ImageChanged(const CellRect* rect) override { RedrawViews(rect); }
+    void PaletteChanged() override { DrawAllCells(); }
+    void HistoryTrimmed(std::int32_t undoSteps) override;
+    bool ViewCursor(ZDocument::ToolCursor& out) override;
+
+    DocumentOwner* m_owner;
     ZKeychg* m_keys;
     ZPlgtl* m_toolHost;
     ZPlgin* m_fileHost;
-    std::string m_fileName;
-    EditOptions m_options;
+    std::unique_ptr<ZDocument> m_doc;
     std::vector<TWEdit*> m_views;  // owned through Qt parenting; in opening order
 
-    // --- document core (zubpal.cpp) ---
-    // The current colour; written by the palette page, read by the tools and the edit windows.
-    std::int32_t ColourIndex = 0;
+    // The display colour of the current entry, as the palette page last set it.
     std::uint32_t Colour = 0;
     QTabWidget* PagePal = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -225,13 +233,6 @@ private:
     QToolButton* ButtonTool = nullptr;
     QToolButton* ButtonEdit = nullptr;
     std::vector<QIcon> IconList;
-    // The undo ring: a null slot or one without a bitmap has never been written.
-    std::vector<std::unique_ptr<ZImage>> History;
-    std::int32_t Current = 0;
-    std::int32_t Newest = 0;
-    ZImage* Image = nullptr;  // History[Current]
-    struct ToolRecords;
-    std::unique_ptr<ToolRecords> m_tool;
     // SaveDlg's state, kept from one use to the next.
     std::string m_saveFilter;
     int m_saveFilterIndex = 1;
@@ -246,9 +247,6 @@ private:
     int TitleBarHeight() const;
 
     void BuildToolBar();
-    void SetupToolRecords();
-    enum class SaveResult { Written, Declined, Failed };
-    SaveResult SaveTo(const std::string& path, const ZImage& image, bool confirm);
     void ShowNewName();  // caption, EditFile and the edit windows' captions and file panels follow FileName
 
 protected:

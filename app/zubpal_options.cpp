@@ -108,17 +108,17 @@ void TWPal::BuildOptionPage(QWidget* page) {
     WatchFieldExit(EditSPY, &TWPal::EditSPYExit);
 
     ShowOptionValues();
-    ShowFileName(m_fileName);
+    ShowFileName(FileName());
 }
 
 void TWPal::ShowOptionValues() {
-    EditBG->setText(QString::number(m_options.BG_N));
-    EditMX->setText(QString::number(m_options.MG_X));
-    EditMY->setText(QString::number(m_options.MG_Y));
-    EditSX->setText(QString::number(m_options.SG_X));
-    EditSY->setText(QString::number(m_options.SG_Y));
-    PaintShape(ColMG, static_cast<std::uint32_t>(m_options.MG_C));
-    PaintShape(ColSG, static_cast<std::uint32_t>(m_options.SG_C));
+    EditBG->setText(QString::number(m_doc->Options().BG_N));
+    EditMX->setText(QString::number(m_doc->Options().MG_X));
+    EditMY->setText(QString::number(m_doc->Options().MG_Y));
+    EditSX->setText(QString::number(m_doc->Options().SG_X));
+    EditSY->setText(QString::number(m_doc->Options().SG_Y));
+    PaintShape(ColMG, static_cast<std::uint32_t>(m_doc->Options().MG_C));
+    PaintShape(ColSG, static_cast<std::uint32_t>(m_doc->Options().SG_C));
     if (const ZImage* img = CurrentImage())
         EditSize->setText(QStringLiteral("%1 x %2").arg(img->Width).arg(img->Height));
 }
@@ -139,27 +139,27 @@ std::int32_t TWPal::CheckField(QLineEdit* field, const numfield::Rule& rule) {
 }
 
 void TWPal::EditBGExit() {
-    m_options.BG_N = CheckField(EditBG, {0, 255, -1, 0});
+    m_doc->Options().BG_N = CheckField(EditBG, {0, 255, -1, 0});
     UpdateColourViews();
 }
 
 void TWPal::EditMXExit() {
-    m_options.MG_X = CheckField(EditMX, spacingRule(1));
+    m_doc->Options().MG_X = CheckField(EditMX, spacingRule(1));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditMYExit() {
-    m_options.MG_Y = CheckField(EditMY, spacingRule(1));
+    m_doc->Options().MG_Y = CheckField(EditMY, spacingRule(1));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditSXExit() {
-    m_options.SG_X = CheckField(EditSX, spacingRule(16));
+    m_doc->Options().SG_X = CheckField(EditSX, spacingRule(16));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditSYExit() {
-    m_options.SG_Y = CheckField(EditSY, spacingRule(16));
+    m_doc->Options().SG_Y = CheckField(EditSY, spacingRule(16));
     RefreshViews(nullptr);
 }
 
@@ -171,7 +171,7 @@ void TWPal::ColMGMouseDown() {
     if (!platform::dialogs().chooseColour(this, colour)) return;
     m_colorDlgColour = colour & 0xFFFFFF;
     PaintShape(ColMG, m_colorDlgColour);
-    m_options.MG_C = static_cast<std::int32_t>(m_colorDlgColour);
+    m_doc->Options().MG_C = static_cast<std::int32_t>(m_colorDlgColour);
     RefreshViews(nullptr);
 }
 
@@ -180,6 +180,6 @@ void TWPal::ColSGMouseDown() {
     if (!platform::dialogs().chooseColour(this, colour)) return;
     m_colorDlgColour = colour & 0xFFFFFF;
     PaintShape(ColSG, m_colorDlgColour);
-    m_options.SG_C = static_cast<std::int32_t>(m_colorDlgColour);
+    m_doc->Options().SG_C = static_cast<std::int32_t>(m_colorDlgColour);
     RefreshViews(nullptr);
 }

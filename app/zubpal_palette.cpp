@@ -142,21 +142,9 @@ void TWPal::WatchFieldExit(QLineEdit* field, void (TWPal::*handler)()) {
 
 // --- colour services ----------------------------------------------------------------------------
 
-std::uint32_t TWPal::GetEntryColour(std::int32_t index) const {
-    std::uint8_t entry[4] = {};
-    CurrentImage()->GetPalette(index, 1, entry);
-    return colour::fromEntry(entry);
-}
-
-void TWPal::SetEntryColour(std::int32_t index, std::uint32_t colour) {
-    std::uint8_t entry[4];
-    colour::toEntry(colour, entry);
-    CurrentImage()->SetPalette(index, 1, entry);
-}
-
 void TWPal::SelectColour(std::int32_t index) {
     if (index < 0 || index > 255) return;
-    ColourIndex = index;
+    m_doc->SetColourIndex(index);
     Colour = GetEntryColour(index);
     DrawCell(CellX, CellY, false);
     CellX = index % kCells;
@@ -172,7 +160,8 @@ void TWPal::UpdateColourViews() {
     if (ShapeMain) PaintShape(ShapeMain, Colour);
     if (ImageBack) {
         // BG_N is kept within 0 .. 255 by the option page; an out-of-range copy shows entry 0.
-        const std::int32_t bg = m_options.BG_N >= 0 && m_options.BG_N <= 255 ? m_options.BG_N : 0;
+        const std::int32_t bgn = m_doc->Options().BG_N;
+        const std::int32_t bg = bgn >= 0 && bgn <= 255 ? bgn : 0;
         PaintShape(ImageBack, GetEntryColour(bg));
     }
     for (TWEdit* view : m_views)
@@ -247,8 +236,8 @@ void TWPal::DrawAllCells() {
     FrameCurrentCell();
     // The colour table may have changed under the current entry (undo, a tool): the channels and the
     // colour displays show the entry as it is now.
-    if (ColourIndex >= 0 && ColourIndex <= 255) {
-        Colour = GetEntryColour(ColourIndex);
+    {
+        Colour = GetEntryColour(m_doc->ColourIndex());
         LoadChannels(Colour);
         UpdateColourViews();
     }
@@ -273,8 +262,8 @@ void TWPal::ApplyChannels() {
     Colour =
         colour::display(static_cast<std::uint32_t>(ScrR->value()), static_cast<std::uint32_t>(ScrG->value()),
                         static_cast<std::uint32_t>(ScrB->value()));
-    ColourIndex = CellY * kCells + CellX;
-    SetEntryColour(ColourIndex, Colour);
+    m_doc->SetColourIndex(CellY * kCells + CellX);
+    SetEntryColour(m_doc->ColourIndex(), Colour);
     DrawCell(CellX, CellY, true);
     UpdateColourViews();
     RedrawViews(nullptr);
@@ -369,8 +358,8 @@ void TWPal::ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t
     CellY = clampCell(y / kCellH);
     if (SelX0 > SelX1) std::swap(SelX0, SelX1);
     if (SelY0 > SelY1) std::swap(SelY0, SelY1);
-    ColourIndex = CellY * kCells + CellX;
-    Colour = GetEntryColour(ColourIndex);
+    m_doc->SetColourIndex(CellY * kCells + CellX);
+    Colour = GetEntryColour(m_doc->ColourIndex());
     // Loading the channels writes nothing: choosing a cell leaves the palette as it is.
     LoadChannels(Colour);
     FrameCurrentCell();
@@ -382,41 +371,24 @@ void TWPal::ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t
 
 void TWPal::PopPalPopup() {
     CopyPal->setEnabled(true);
-    PastePal->setEnabled(ClipValid);
+    PastePal->setEnabled(m_doc->PaletteClipValid());
     GradePal->setEnabled(true);
 }
 
-void TWPal::CopyPalClick() {
-    const auto [x0, x1] = std::minmax(SelX0, SelX1);
-    const auto [y0, y1] = std::minmax(SelY0, SelY1);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x)
-            ClipColours[static_cast<std::size_t>(y * kCells + x)] = GetEntryColour(y * kCells + x);
-    ClipX0 = x0;
-    ClipY0 = y0;
-    ClipX1 = x1;
-    ClipY1 = y1;
-    ClipValid = true;
-}
+void TWPal::CopyPalClick() { m_doc->CopyPalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1}); }
 
 void TWPal::PastePalClick() {
-    if (!ClipValid) return;
-    Backup();
-    for (std::int32_t y = ClipY0; y <= ClipY1; ++y) {
-        for (std::int32_t x = ClipX0; x <= ClipX1; ++x) {
-            const std::int32_t ty = y - ClipY0 + CellY;
-            const std::int32_t tx = x - ClipX0 + CellX;
-            if (!inGrid(tx, ty)) continue;  // cut off at the grid's edges, never wrapped
-            SetEntryColour(ty * kCells + tx, ClipColours[static_cast<std::size_t>(y * kCells + x)]);
-            DrawCell(tx, ty, false);
-        }
-    }
+    if (!m_doc->PastePalette(CellX, CellY)) return;
+    const PaletteBlock& clip = m_doc->PaletteClip();
+    for (std::int32_t y = clip.y0; y <= clip.y1; ++y)
+        for (std::int32_t x = clip.x0; x <= clip.x1; ++x)
+            DrawCell(x - clip.x0 + CellX, y - clip.y0 + CellY, false);
     const auto [x0, x1] = std::minmax(SelX0, SelX1);
     const auto [y0, y1] = std::minmax(SelY0, SelY1);
     for (std::int32_t y = y0; y <= y1; ++y)
         for (std::int32_t x = x0; x <= x1; ++x) DrawCell(x, y, true);
     FrameCurrentCell();
-    Colour = GetEntryColour(ColourIndex);
+    Colour = GetEntryColour(m_doc->ColourIndex());
     LoadChannels(Colour);
     UpdateColourViews();
     RedrawViews(nullptr);
@@ -454,11 +426,7 @@ void TWPal::LoadPalClick() {
                    platform::Icon::Warning);
         return;
     }
-    Backup();
-    std::uint8_t entries[1024];
-    CurrentImage()->GetPalette(0, 256, entries);
-    document::applyPalette(*palette, entries);
-    CurrentImage()->SetPalette(0, 256, entries);
+    m_doc->LoadPalette(*palette);
     DrawAllCells();
     RedrawViews(nullptr);
 }
@@ -473,9 +441,7 @@ void TWPal::SavePalClick() {
     };
     if (!platform::dialogs().saveFile(request)) return;
     const auto format = document::paletteFormatOf(request.path).value_or(document::PaletteFormat::Gpl);
-    document::Palette palette;
-    palette.count = document::Palette::kMaxEntries;
-    CurrentImage()->GetPalette(0, 256, palette.entries.data());
+    const document::Palette palette = m_doc->PaletteOf();
     const std::string name = platform::fileNamePart(platform::replaceExtension(request.path, ""));
     const std::string bytes = document::writePalette(format, palette, name);
     if (!platform::writeFileAtomic(request.path, bytes.data(), bytes.size()))
@@ -483,43 +449,14 @@ void TWPal::SavePalClick() {
 }
 
 void TWPal::GradePalClick() {
-    Backup();
+    m_doc->GradePalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1});
     const auto [x0, x1] = std::minmax(SelX0, SelX1);
     const auto [y0, y1] = std::minmax(SelY0, SelY1);
-    const std::int32_t n = (x1 - x0 + 1) * (y1 - y0 + 1) - 1;
-    if (n == 0) {
-        // One cell: no step and no change; the views only move to the new history slot.
-        RedrawViews(nullptr);
-        return;
-    }
-    const std::uint32_t start = GetEntryColour(y0 * kCells + x0);
-    const std::uint32_t end = GetEntryColour(y1 * kCells + x1);
-    // Per channel (red, green, blue): a 32-bit float accumulator and step, each sum stored as a
-    // 32-bit float again; a cell takes a + 0.5 truncated.
-    float acc[3];
-    float step[3];
-    const int shift[3] = {0, 8, 16};
-    for (int i = 0; i < 3; ++i) {
-        const double first = static_cast<double>((start >> shift[i]) & 0xFF);
-        const double last = static_cast<double>((end >> shift[i]) & 0xFF);
-        acc[i] = static_cast<float>(first);
-        step[i] = static_cast<float>((last - first) / n);
-    }
-    for (std::int32_t y = y0; y <= y1; ++y) {
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            std::uint32_t colour = 0;
-            for (int i = 0; i < 3; ++i) {
-                const auto value = static_cast<std::int64_t>(static_cast<double>(acc[i]) + 0.5);
-                colour |= static_cast<std::uint32_t>(value & 0xFF) << shift[i];
-            }
-            SetEntryColour(y * kCells + x, colour);
-            DrawCell(x, y, true);
-            for (int i = 0; i < 3; ++i)
-                acc[i] = static_cast<float>(static_cast<double>(acc[i]) + static_cast<double>(step[i]));
-        }
-    }
+    if (x0 != x1 || y0 != y1)
+        for (std::int32_t y = y0; y <= y1; ++y)
+            for (std::int32_t x = x0; x <= x1; ++x) DrawCell(x, y, true);
     FrameCurrentCell();
     // Colour and the colour displays stay; the channels follow the current entry.
-    LoadChannels(GetEntryColour(ColourIndex));
+    LoadChannels(GetEntryColour(m_doc->ColourIndex()));
     RedrawViews(nullptr);
 }

@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
         view->ComboScale->setCurrentIndex(index);
         view->ComboScale->blockSignals(false);
         view->ComboScaleChange();
-        view->CursorX = 300;
-        view->CursorY = 200;
+        view->PlaceCursor(300, 200);
         const QImage& surface = view->Surface();
         std::vector<std::uint32_t> fillTarget(std::size_t(surface.width()) * surface.height());
         std::uint32_t colour = 0xFF000000u;
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
         if (s == 32) {
             std::snprintf(name, sizeof name, "view one-cell stroke redraw at x32");
             if (!bench::wanted(name)) continue;
-            const CellRect cell{view->CursorX, view->CursorY, view->CursorX + 1, view->CursorY + 1};
+            const CellRect cell{view->CursorX(), view->CursorY(), view->CursorX() + 1, view->CursorY() + 1};
             const bench::Pair p =
                 bench::measure(reps, [&] { return bench::timed([&] { view->Redraw(&cell, true); }); }, fillOnce);
             bench::row(name, p, 1e3, "ms", 3);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-
 #include <cstdlib>
 
 namespace platform {
@@ -36,8 +35,23 @@ void* allocateZeroed(std::size_t bytes) noexcept {
 
 void freeZeroed(void* block, std::size_t bytes) noexcept {
     if (!block) return;
-    if (bytes < kMapBytes) std::free(block);
-    else ::munmap(block, bytes);
+    if (bytes < kMapBytes)
+        std::free(block);
+    else
+        ::munmap(block, bytes);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::size_t physicalMemoryBytes() noexcept {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0) return 0;
+    const auto p = static_cast<std::size_t>(pages);
+    const auto s = static_cast<std::size_t>(size);
+    return p > SIZE_MAX / s ? SIZE_MAX : p * s;
 }
 
 }  // namespace platform

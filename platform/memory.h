@@ -12,3 +12,10 @@ void* allocateZeroed(std::size_t bytes) noexcept;
 void freeZeroed(void* block, std::size_t bytes) noexcept;
 
 }  // namespace platform
+
+namespace platform {
+
+// The machine's physical memory in bytes, or 0 when the system does not tell.
+std::size_t physicalMemoryBytes() noexcept;
+
+}  // namespace platform

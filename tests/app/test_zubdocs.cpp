@@ -175,10 +175,10 @@ private slots:
         TWPal* b = m_main->DocumentList()[1].window;
         m_main->SetActiveDocument(b);
         QCOMPARE(m_main->ActiveDocument(), b);
-        QVERIFY(!a->DocActive && b->DocActive);
+        QVERIFY(!a->Doc().IsActive() && b->Doc().IsActive());
         m_main->SetActiveDocument(a);
         QCOMPARE(m_main->ActiveDocument(), a);
-        QVERIFY(!b->DocActive);
+        QVERIFY(!b->Doc().IsActive());
     }
 
     void load() {

@@ -120,14 +120,14 @@ class TestZubedit : public QObject {
         return v;
     }
 
-    TWPal* doc(TWEdit* v) { return v->Document(); }
+    TWPal* doc(TWEdit* v) { return static_cast<TWPal*>(v->Host()); }
 
     RecorderLog* log(TWEdit* v) {
         ToolContext* c = doc(v)->ToolCallContext();
         return c && c->Private ? static_cast<RecorderLog*>(*c->Private) : nullptr;
     }
     void clearLog(TWEdit* v) {
-        doc(v)->CallTool(TWPal::kDialog);  // makes sure the slot is set
+        doc(v)->CallTool(ZDocument::kDialog);  // makes sure the slot is set
         log(v)->count = 0;
     }
 
@@ -429,8 +429,8 @@ private slots:
         QVERIFY(!v->ButtonSG->isChecked());
         QCOMPARE(v->Scale(), 1);
         QCOMPARE(v->Mode(), TWEdit::Idle);
-        QCOMPARE(v->CursorX, 0);
-        QCOMPARE(v->Selection.x1, 0);
+        QCOMPARE(v->CursorX(), 0);
+        QCOMPARE(v->Selection().x1, 0);
         QStringList items;
         for (QAction* a : v->PopEdit->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, (QStringList{"アンドゥ", "リドゥ", "-", "上書きセーブ", "分割上書きセーブ", "-", "閉じる"}));
@@ -471,11 +471,11 @@ private slots:
         d->ButtonEditClick();
         TWEdit* second = d->Views()[1];
         second->FormActivate();
-        QVERIFY(second->Active);
-        QVERIFY(!v->Active);
+        QVERIFY(second->IsActive());
+        QVERIFY(!v->IsActive());
         QCOMPARE(m_main->ActiveDocument(), d);
         v->FormActivate();
-        QVERIFY(v->Active && !second->Active);
+        QVERIFY(v->IsActive() && !second->IsActive());
     }
 
     void scrollRangeAtX32() {
@@ -546,12 +546,12 @@ private slots:
         // Released below the image: the cursor keeps a row past the last one.
         QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
         QCOMPARE(calls(log(v)), QStringLiteral("Dn(0,1) Dg(0,1) Dg(0,1) Dg(-1,1) Dg(-1,1) Dg(-2,1) Up(0,25)"));
-        QCOMPARE(v->CursorY, 25);
+        QCOMPARE(v->CursorY(), 25);
         QCOMPARE(v->Mode(), TWEdit::Idle);
         // Moving without a button moves the cursor the tools and the keys use.
         hover(v, QPoint(50, 60));
-        QCOMPARE(v->CursorX, 6);
-        QCOMPARE(v->CursorY, 7);
+        QCOMPARE(v->CursorX(), 6);
+        QCOMPARE(v->CursorY(), 7);
         QCOMPARE(v->StatusText(1), QStringLiteral("(6,7)"));
         QCOMPARE(log(v)->count, 7);
     }
@@ -565,7 +565,7 @@ private slots:
         QCOMPARE(v->Mode(), TWEdit::Select);
         QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
         QCOMPARE(v->Mode(), TWEdit::Idle);
-        QCOMPARE(QRect(v->Selection.x0, v->Selection.y0, v->Selection.x1, v->Selection.y1), QRect(5, 6, 5, 6));
+        QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1), QRect(5, 6, 5, 6));
         QVERIFY(v->SelectionOutline().isEmpty());
         QCOMPARE(log(v)->count, 0);
         // Dragged up and to the left: kept as dragged, the outline encloses cells 2..4 by 3..5.
@@ -573,7 +573,7 @@ private slots:
         QTest::mouseMove(v->ImageEdit, QPoint(30, 40));
         QTest::mouseMove(v->ImageEdit, QPoint(20, 30));
         QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 30));
-        QCOMPARE(QRect(v->Selection.x0, v->Selection.y0, v->Selection.x1, v->Selection.y1), QRect(5, 6, 2, 3));
+        QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1), QRect(5, 6, 2, 3));
         QCOMPARE(v->SelectionOutline(), QRect(16, 24, 24, 24));
         QCOMPARE(log(v)->count, 0);
         // A new Shift press takes the old outline away; the image under it was never redrawn.
@@ -694,8 +694,7 @@ private slots:
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(log(v)->count, 0);
         // The pick key takes the colour under the cursor.
-        v->CursorX = 1;
-        v->CursorY = 0;
+        v->PlaceCursor(1, 0);
         QTest::keyClick(v, Qt::Key_P);
         QCOMPARE(doc(v)->CurrentColourIndex(), original(1, 0));
         // Ctrl + right pops the menu up.
@@ -740,7 +739,7 @@ private slots:
         for (int i = 0; i < 15; ++i) {
             const int before = v->ScrollPosY();
             QTest::keyClick(v, Qt::Key_Down);
-            QCOMPARE(v->CursorY, i + 1);
+            QCOMPARE(v->CursorY(), i + 1);
             if (scrolledAt < 0 && v->ScrollPosY() != before) {
                 scrolledAt = i;
                 QCOMPARE(v->ScrollPosY(), before + 32);
@@ -749,7 +748,7 @@ private slots:
         QVERIFY(scrolledAt > 0);
         // The last row stops it.
         QTest::keyClick(v, Qt::Key_Down);
-        QCOMPARE(v->CursorY, 15);
+        QCOMPARE(v->CursorY(), 15);
         // The outline stands on the cursor cell, inside the view.
         const QRect outline = v->CursorOutline();
         QCOMPARE(outline.top(), 15 * 32 - v->ScrollPosY());
@@ -757,14 +756,14 @@ private slots:
         doc(v)->CheckMove->setChecked(false);
         v->ScrX->setValue(0);
         for (int i = 0; i < 15; ++i) QTest::keyClick(v, Qt::Key_Right);
-        QCOMPARE(v->CursorX, 15);
+        QCOMPARE(v->CursorX(), 15);
         QCOMPARE(v->ScrollPosX(), 0);
         QTest::keyClick(v, Qt::Key_Up);
-        QCOMPARE(v->CursorY, 14);
+        QCOMPARE(v->CursorY(), 14);
         // Unbound keys and keys bound to nothing the window knows do nothing.
         QTest::keyClick(v, Qt::Key_Q);
         QTest::keyClick(v, Qt::Key_Tab);
-        QCOMPARE(v->CursorX, 15);
+        QCOMPARE(v->CursorX(), 15);
         QCOMPARE(v->Mode(), TWEdit::Idle);
     }
 
@@ -802,8 +801,7 @@ private slots:
     void toolUseReleaseWithItsModifiers() {
         TWEdit* v = open(16, 16);
         setScale(v, 3);
-        v->CursorX = 2;
-        v->CursorY = 2;
+        v->PlaceCursor(2, 2);
         clearLog(v);
         QTest::keyPress(v, Qt::Key_T, Qt::ControlModifier);
         // Ctrl let go first: the release of T is looked up without Ctrl and ends nothing.
@@ -893,9 +891,8 @@ private slots:
         v->ButtonSG->setChecked(true);
         v->ScrX->setValue(13);
         v->ScrY->setValue(7);
-        v->CursorX = 6;
-        v->CursorY = 7;
-        v->Selection = CellRect{9, 8, 2, 3};
+        v->PlaceCursor(6, 7);
+        v->PlaceSelection(CellRect{9, 8, 2, 3});
         v->Redraw(nullptr, true);
         QVERIFY(!v->SelectionOutline().isEmpty());
         const QImage whole = v->Surface().copy();

@@ -134,7 +134,7 @@ private slots:
         QVERIFY(!combo->isEnabled());
         QVERIFY(!doc->findChild<QToolButton*>("ButtonTool")->isEnabled());
         const int before = pixel(doc->CurrentImage(), 0, 0);
-        doc->CallTool(TWPal::kDown);  // calls nothing
+        doc->CallTool(ZDocument::kDown);  // calls nothing
         QCOMPARE(pixel(doc->CurrentImage(), 0, 0), before);
         delete doc;
     }
@@ -169,8 +169,10 @@ private slots:
         QTest::newRow("three strokes, ten steps") << 10 << "sssuuuurrrr" << "210-123-";
         QTest::newRow("five strokes, two steps") << 2 << "sssssuuu" << "43-";
         QTest::newRow("a new stroke drops redo") << 10 << "sssuusr" << "21-";
-        // Three slots: after going round, undo reaches the state "2" that had been undone.
-        QTest::newRow("ring wraps") << 2 << "ssuuusuuu" << "10-02-";
+        // Three slots: the stroke after undoing both drops the undone "2", so going round never
+        // reaches it again.
+        QTest::newRow("ring wraps") << 2 << "ssuuusuuu" << "10-0--";
+        QTest::newRow("full ring, then a branch") << 2 << "sssuusuu" << "211-";
     }
 
     void history() {
@@ -212,12 +214,11 @@ private slots:
         doc->ButtonEditClick();
         TWEdit* first = doc->Views()[0];
         TWEdit* second = doc->Views()[1];
-        first->CursorX = 1;
-        second->CursorX = 7;
-        second->CursorY = 4;
-        second->Selection = CellRect{6, 5, 2, 1};  // dragged up and to the left
+        first->PlaceCursor(1, first->CursorY());
+        second->PlaceCursor(7, 4);
+        second->PlaceSelection(CellRect{6, 5, 2, 1});  // dragged up and to the left
         doc->MarkActiveView(second);
-        QVERIFY(second->Active && !first->Active);
+        QVERIFY(second->IsActive() && !first->IsActive());
         doc->SelectColour(9);
 
         ToolImage img{};
@@ -236,7 +237,7 @@ private slots:
 
         // With no view marked the previous fill stays.
         doc->MarkActiveView(nullptr);
-        second->CursorX = 2;
+        second->PlaceCursor(2, second->CursorY());
         doc->PrepareToolImage(&img);
         QCOMPARE(img.CursorX, 7);
 
@@ -244,8 +245,8 @@ private slots:
         doc->MarkActiveView(second);
         doc->SelectTool(0);
         doc->Backup();
-        doc->CallTool(TWPal::kDown);
-        doc->CallTool(TWPal::kUp);
+        doc->CallTool(ZDocument::kDown);
+        doc->CallTool(ZDocument::kUp);
         QCOMPARE(pixel(doc->CurrentImage(), 2, 4), 9);
         QCOMPARE(pixel(doc->CurrentImage(), 1, 0), 2);
         delete doc;
@@ -305,16 +306,15 @@ private slots:
         auto* two = makeDoc(6, 6, 1, path("two.bmp"));
         ToolContext* ctx = one->ToolCallContext();
         QCOMPARE(ctx->Host->Window, static_cast<void*>(static_cast<QWidget*>(one)));
-        QCOMPARE(ctx->Host->Document, static_cast<void*>(one));
+        QCOMPARE(ctx->Host->Document, static_cast<void*>(&one->Doc()));
 
         // A dialog switched the records to the other document; the next call points them back.
-        ctx->Host->Document = two;
-        one->Views()[0]->CursorX = 3;
-        one->Views()[0]->CursorY = 3;
+        ctx->Host->Document = &two->Doc();
+        one->Views()[0]->PlaceCursor(3, 3);
         one->MarkActiveView(one->Views()[0]);
         one->SelectColour(200);
-        one->CallTool(TWPal::kDown);
-        QCOMPARE(ctx->Host->Document, static_cast<void*>(one));
+        one->CallTool(ZDocument::kDown);
+        QCOMPARE(ctx->Host->Document, static_cast<void*>(&one->Doc()));
         QCOMPARE(pixel(one->CurrentImage(), 3, 3), 200);
         QCOMPARE(pixel(two->CurrentImage(), 3, 3), 13);
 
@@ -327,15 +327,16 @@ private slots:
         QVERIFY(platform::toolDialogs().empty());
 
         // A document that closes leaves no Document naming it.
-        ctx->Host->Document = two;
-        ctx->Host->Refill(two, ctx->Target);
+        ctx->Host->Document = &two->Doc();
+        ctx->Host->Refill(&two->Doc(), ctx->Target);
+        void* stale = &two->Doc();
         QCOMPARE(ctx->Target->Bits, two->CurrentImage()->Bits);
         delete two;
-        QCOMPARE(ctx->Host->Document, static_cast<void*>(one));
+        QCOMPARE(ctx->Host->Document, static_cast<void*>(&one->Doc()));
         QCOMPARE(ctx->Target->Bits, one->CurrentImage()->Bits);
         // A stale pointer handed to a host function is ignored.
-        ctx->Host->Refresh(two, nullptr);
-        QVERIFY(ctx->Host->GetActive(two) == nullptr);
+        ctx->Host->Refresh(stale, nullptr);
+        QVERIFY(ctx->Host->GetActive(stale) == nullptr);
         delete one;
     }
 
@@ -567,9 +568,9 @@ private slots:
         TWPal* doc = addDoc(8, 8, path("act.bmp"));
         doc->FormActivate();
         QCOMPARE(m_main->ActiveDocument(), doc);
-        QVERIFY(doc->DocActive);
-        QCOMPARE(doc->GetActive(), doc);
-        QCOMPARE(doc->ToolCallContext()->Host->GetActive(doc), static_cast<void*>(doc));
+        QVERIFY(doc->Doc().IsActive());
+        QCOMPARE(ZDocument::Active(), &doc->Doc());
+        QCOMPARE(doc->ToolCallContext()->Host->GetActive(&doc->Doc()), static_cast<void*>(&doc->Doc()));
     }
 };
 

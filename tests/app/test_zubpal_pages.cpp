@@ -509,7 +509,7 @@ private slots:
 
         select(doc.get(), 0, 0, 3, 0);
         doc->CopyPalClick();
-        QVERIFY(doc->ClipValid);
+        QVERIFY(doc->Doc().PaletteClipValid());
         QCOMPARE(palette(doc.get()), original);
         doc->PopPalPopup();
         QVERIFY(doc->PastePal->isEnabled());

@@ -1,4 +1,4 @@
-// Records shared by the program's windows.
+// Records shared by the document and its views.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,516 @@
+#include "document/zdocument.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/colour.h"
+#include "platform/memory.h"
+#include "platform/zassert.h"
+#include "plugin-host/contract/zbt.h"
+#include "plugin-host/zplgin.h"
+#include "plugin-host/zplgtl.h"
+
+namespace {
+
+constexpr const char* kUnit = "zdocument";
+constexpr const char* kUndoText = "アンドゥ";
+constexpr const char* kRedoText = "リドゥ";
+constexpr const char* kNoHistory = "これ以上の履歴はありません。";
+constexpr std::int32_t kCells = ZDocument::kPaletteColumns;
+
+std::vector<ZDocument*>& registry() {
+    static std::vector<ZDocument*> live;
+    return live;
+}
+
+ZDocument* g_active = nullptr;
+std::int64_t g_budget = 0;  // 0: not set, the default applies
+
+ZDocument* liveDocument(void* document) {
+    auto& live = registry();
+    auto it = std::find(live.begin(), live.end(), static_cast<ZDocument*>(document));
+    return it == live.end() ? nullptr : *it;
+}
+
+bool inGrid(std::int32_t c, std::int32_t r) { return c >= 0 && c < kCells && r >= 0 && r < kCells; }
+
+std::int64_t slotBytes(const ZImage& image) {
+    if (!image.Dib) return 0;
+    return static_cast<std::int64_t>(image.Dib->pixels.size() + image.Dib->colours.size()) +
+           std::int64_t{std::max(image.Anime.frames, 0)} * static_cast<std::int64_t>(sizeof(AnimeFrame));
+}
+
+}  // namespace
+
+// The records every tool call of this document receives; their addresses never change, because a
+// tool dialog keeps them after its call has returned.
+struct ZDocument::ToolRecords {
+    ToolContext Context{};
+    ToolImage Target{};
+    ToolCallbacks Host{};
+    std::uint8_t PalBuffer[ZBT_PALETTE_SIZE] = {};
+    ToolAnime AnimeBuffer{};
+    std::vector<AnimeFrame> AnimeTable;  // AnimeBuffer.table points here while it is ours
+};
+
+// --- host functions lent to the tools ---------------------------------------------------------
+// A tool may call these from a dialog long after its call; a document that has closed is never
+// reached (its dialogs are closed and every Document naming it is pointed back), and the check
+// against the live list keeps a stale pointer harmless all the same. No exception leaves them.
+extern "C" {
+static void ZBT_CALL hostRefresh(void* document, const ToolRect* rect) {
+    try {
+        if (ZDocument* doc = liveDocument(document)) {
+            // A tool refreshes what it changed; changes made from a dialog take no history step.
+            doc->MarkChanged();
+            if (rect) {
+                const CellRect r{rect->Left, rect->Top, rect->Right, rect->Bottom};
+                doc->NotifyImageChanged(&r);
+            } else {
+                doc->NotifyImageChanged(nullptr);
+            }
+        }
+    } catch (...) {
+    }
+}
+
+static void ZBT_CALL hostRefill(void* document, ToolImage* image) {
+    try {
+        if (ZDocument* doc = liveDocument(document); doc && image) doc->RefillToolImage(image);
+    } catch (...) {
+    }
+}
+
+static void* ZBT_CALL hostGetActive(void*) { return ZDocument::Active(); }
+
+static void ZBT_CALL hostApplyPalette(void* document) {
+    try {
+        if (ZDocument* doc = liveDocument(document)) doc->ApplyToolPalette();
+    } catch (...) {
+    }
+}
+
+static void ZBT_CALL hostApplyAnime(void* document) {
+    try {
+        if (ZDocument* doc = liveDocument(document)) doc->ApplyToolAnime();
+    } catch (...) {
+    }
+}
+}
+
+// --- creation and destruction -----------------------------------------------------------------
+
+ZDocument::ZDocument(ZPlgtl* tools, ZPlgin* files, std::unique_ptr<ZImage> image, const EditOptions* options,
+                     std::string fileName, WindowHandle window)
+    : m_tools(tools), m_files(files), m_window(window), m_fileName(std::move(fileName)) {
+    ZASSERT(kUnit, image != nullptr);
+    if (options) m_options = *options;
+    m_tool = std::make_unique<ToolRecords>();
+
+    // The ring: UNDO + 1 slots, never more; a negative UNDO counts as 0. Options.UNDO then holds the
+    // slot count.
+    const std::int32_t undo = std::clamp<std::int32_t>(m_options.UNDO, 0, kMaxHistory);
+    m_options.UNDO = undo + 1;
+    m_history.resize(static_cast<std::size_t>(m_options.UNDO));
+    m_stamps.assign(m_history.size(), 0);
+    for (auto& slot : m_history) slot = std::make_unique<ZImage>();
+    if (!m_history[0]->Copy(*image)) {
+        // No memory for the copy: the handed image itself becomes slot 0, so the document always
+        // shows an image with pixels.
+        m_history[0] = std::move(image);
+    }
+    image.reset();
+    m_stamps[0] = m_nextStamp++;
+    m_savedStamp = m_stamps[0];
+
+    SetupToolRecords();
+    registry().push_back(this);
+}
+
+ZDocument::~ZDocument() {
+    auto& live = registry();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (g_active == this) g_active = nullptr;
+    // A dialog of another document may have switched that document's records to this one.
+    for (ZDocument* other : live) {
+        if (other->m_tool && other->m_tool->Host.Document == this) {
+            other->m_tool->Host.Document = other;
+            other->PrepareToolImage(&other->m_tool->Target, nullptr);
+        }
+    }
+}
+
+void ZDocument::SetupToolRecords() {
+    ToolRecords& t = *m_tool;
+    t.Context.Target = &t.Target;
+    t.Context.Host = &t.Host;
+    t.Context.Private = nullptr;
+    t.Host.Module = nullptr;
+    t.Host.Window = m_window;
+    t.Host.Document = this;
+    t.Host.Refresh = hostRefresh;
+    t.Host.Refill = hostRefill;
+    t.Host.GetActive = hostGetActive;
+    t.Host.ApplyPalette = hostApplyPalette;
+    t.Host.ApplyAnime = hostApplyAnime;
+    t.AnimeBuffer = ToolAnime{0, 0, nullptr};
+}
+
+const std::vector<ZDocument*>& ZDocument::Live() { return registry(); }
+ZDocument* ZDocument::Active() { return g_active; }
+void ZDocument::SetActive(ZDocument* document) { g_active = document; }
+
+void ZDocument::NotifyImageChanged(const CellRect* rect) {
+    if (m_listener) m_listener->ImageChanged(rect);
+}
+
+// --- history ----------------------------------------------------------------------------------
+
+bool ZDocument::Written(std::int32_t slot) const {
+    const auto& image = m_history[static_cast<std::size_t>(slot)];
+    return image && image->Dib;
+}
+
+std::int32_t ZDocument::Next(std::int32_t slot) const { return slot + 1 == Slots() ? 0 : slot + 1; }
+std::int32_t ZDocument::Previous(std::int32_t slot) const { return slot == 0 ? Slots() - 1 : slot - 1; }
+
+std::int32_t ZDocument::UndoSteps() const {
+    std::int32_t steps = 0;
+    for (std::int32_t p = Previous(m_current); p != m_newest && p != m_current && Written(p); p = Previous(p))
+        ++steps;
+    return steps;
+}
+
+std::int32_t ZDocument::RedoSteps() const {
+    std::int32_t steps = 0;
+    for (std::int32_t p = m_current; p != m_newest; p = Next(p)) ++steps;
+    return steps;
+}
+
+std::int64_t ZDocument::HistoryBytesOwn() const {
+    std::int64_t total = 0;
+    for (const auto& slot : m_history)
+        if (slot) total += slotBytes(*slot);
+    return total;
+}
+
+bool ZDocument::FitBudget(std::int64_t need, std::int32_t reuse) {
+    const std::int64_t budget = HistoryBudget();
+    auto used = [&] { return HistoryBytes() - slotBytes(*m_history[static_cast<std::size_t>(reuse)]); };
+    while (used() + need > budget) {
+        // The oldest state this document can still undo to, other than the slot about to be reused.
+        std::int32_t oldest = -1;
+        for (std::int32_t p = Previous(m_current); p != m_newest && p != m_current && Written(p);
+             p = Previous(p))
+            if (p != reuse) oldest = p;
+        if (oldest < 0) return false;
+        m_history[static_cast<std::size_t>(oldest)]->FreeDib();
+        m_stamps[static_cast<std::size_t>(oldest)] = 0;
+    }
+    return true;
+}
+
+ZImage* ZDocument::Backup() {
+    const std::int32_t old = m_current;
+    const std::int32_t next = Next(old);
+    if (next != old) {
+        // Redo ends here, whatever happens below. The undone states are freed: left in the ring, the
+        // walk back would reach them as if they were older than the states before them.
+        if (m_newest != old) {
+            const std::int32_t newest = m_newest;
+            m_newest = old;
+            for (std::int32_t p = Next(next); p != old; p = Next(p)) {
+                if (!Written(p)) break;
+                m_history[static_cast<std::size_t>(p)]->FreeDib();
+                m_stamps[static_cast<std::size_t>(p)] = 0;
+                if (p == newest) break;
+            }
+        }
+        const std::int32_t stepsBefore = UndoSteps();
+        const bool fits = FitBudget(slotBytes(*CurrentImage()), next);
+        if (!fits ||
+            !m_history[static_cast<std::size_t>(next)]->Copy(*m_history[static_cast<std::size_t>(old)])) {
+            // No room for the step: stay on the current state and take no backup. A failed copy
+            // leaves its slot unwritten, so neither undo nor redo can reach it.
+            m_newest = old;
+            // What follows changes the current state in place.
+            m_stamps[static_cast<std::size_t>(old)] = m_nextStamp++;
+            if (m_listener) m_listener->HistoryTrimmed(UndoSteps());
+            return CurrentImage();
+        }
+        m_current = next;
+        m_newest = next;
+        m_stamps[static_cast<std::size_t>(next)] = m_nextStamp++;
+        // The step itself may have overwritten the oldest state of a full ring; only a drop by the
+        // budget is news.
+        if (UndoSteps() < std::min(stepsBefore + 1, Slots() - 1) && m_listener)
+            m_listener->HistoryTrimmed(UndoSteps());
+        return CurrentImage();
+    }
+    // One slot: no history; what follows changes the state in place.
+    m_stamps[static_cast<std::size_t>(old)] = m_nextStamp++;
+    return CurrentImage();
+}
+
+ZImage* ZDocument::Undo(std::string& status) {
+    status = kUndoText;
+    const std::int32_t p = Previous(m_current);
+    if (p == m_newest || !Written(p))
+        status = kNoHistory;
+    else
+        m_current = p;
+    return CurrentImage();
+}
+
+ZImage* ZDocument::Redo(std::string& status) {
+    status = kRedoText;
+    if (m_current == m_newest)
+        status = kNoHistory;
+    else
+        m_current = Next(m_current);
+    return CurrentImage();
+}
+
+void ZDocument::MarkChanged() { m_stamps[static_cast<std::size_t>(m_current)] = m_nextStamp++; }
+
+// --- the histories' memory ----------------------------------------------------------------------
+
+void ZDocument::SetHistoryBudget(std::int64_t bytes) { g_budget = bytes > 0 ? bytes : 0; }
+
+std::int64_t ZDocument::HistoryBudget() { return g_budget > 0 ? g_budget : DefaultHistoryBudget(); }
+
+std::int64_t ZDocument::DefaultHistoryBudget() {
+    const std::size_t physical = platform::physicalMemoryBytes();
+    // A system that does not tell gets room for the largest image's full ring.
+    if (physical == 0) return (kMaxHistory + 1) * ZImage::kMaxBytes;
+    return static_cast<std::int64_t>(std::min<std::size_t>(physical / 2, INT64_MAX));
+}
+
+std::int64_t ZDocument::HistoryBytes() {
+    std::int64_t total = 0;
+    for (const ZDocument* doc : registry()) total += doc->HistoryBytesOwn();
+    return total;
+}
+
+// --- current colour and palette -----------------------------------------------------------------
+
+void ZDocument::SetColourIndex(std::int32_t index) {
+    if (index >= 0 && index <= 255) m_colourIndex = index;
+}
+
+std::uint32_t ZDocument::EntryColour(std::int32_t index) const {
+    std::uint8_t entry[4] = {};
+    CurrentImage()->GetPalette(index, 1, entry);
+    return colour::fromEntry(entry);
+}
+
+void ZDocument::SetEntryColour(std::int32_t index, std::uint32_t colour) {
+    std::uint8_t entry[4];
+    colour::toEntry(colour, entry);
+    CurrentImage()->SetPalette(index, 1, entry);
+    MarkChanged();
+}
+
+void ZDocument::CopyPalette(const PaletteBlock& block) {
+    const auto [x0, x1] = std::minmax(block.x0, block.x1);
+    const auto [y0, y1] = std::minmax(block.y0, block.y1);
+    if (!inGrid(x0, y0) || !inGrid(x1, y1)) return;
+    for (std::int32_t y = y0; y <= y1; ++y)
+        for (std::int32_t x = x0; x <= x1; ++x)
+            m_clipColours[static_cast<std::size_t>(y * kCells + x)] = EntryColour(y * kCells + x);
+    m_clip = PaletteBlock{x0, y0, x1, y1};
+    m_clipValid = true;
+}
+
+bool ZDocument::PastePalette(std::int32_t column, std::int32_t row) {
+    if (!m_clipValid) return false;
+    Backup();
+    for (std::int32_t y = m_clip.y0; y <= m_clip.y1; ++y) {
+        for (std::int32_t x = m_clip.x0; x <= m_clip.x1; ++x) {
+            const std::int32_t ty = y - m_clip.y0 + row;
+            const std::int32_t tx = x - m_clip.x0 + column;
+            if (!inGrid(tx, ty)) continue;  // cut off at the grid's edges, never wrapped
+            SetEntryColour(ty * kCells + tx, m_clipColours[static_cast<std::size_t>(y * kCells + x)]);
+        }
+    }
+    return true;
+}
+
+void ZDocument::GradePalette(const PaletteBlock& block) {
+    Backup();
+    const auto [x0, x1] = std::minmax(block.x0, block.x1);
+    const auto [y0, y1] = std::minmax(block.y0, block.y1);
+    if (!inGrid(x0, y0) || !inGrid(x1, y1)) return;
+    const std::int32_t n = (x1 - x0 + 1) * (y1 - y0 + 1) - 1;
+    if (n == 0) return;  // one cell: no change
+    const std::uint32_t start = EntryColour(y0 * kCells + x0);
+    const std::uint32_t end = EntryColour(y1 * kCells + x1);
+    // Per channel (red, green, blue): a 32-bit float accumulator and step, each sum stored as a
+    // 32-bit float again; a cell takes a + 0.5 truncated.
+    float acc[3];
+    float step[3];
+    const int shift[3] = {0, 8, 16};
+    for (int i = 0; i < 3; ++i) {
+        const double first = static_cast<double>((start >> shift[i]) & 0xFF);
+        const double last = static_cast<double>((end >> shift[i]) & 0xFF);
+        acc[i] = static_cast<float>(first);
+        step[i] = static_cast<float>((last - first) / n);
+    }
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        for (std::int32_t x = x0; x <= x1; ++x) {
+            std::uint32_t colour = 0;
+            for (int i = 0; i < 3; ++i) {
+                const auto value = static_cast<std::int64_t>(static_cast<double>(acc[i]) + 0.5);
+                colour |= static_cast<std::uint32_t>(value & 0xFF) << shift[i];
+            }
+            SetEntryColour(y * kCells + x, colour);
+            for (int i = 0; i < 3; ++i)
+                acc[i] = static_cast<float>(static_cast<double>(acc[i]) + static_cast<double>(step[i]));
+        }
+    }
+}
+
+void ZDocument::LoadPalette(const document::Palette& palette) {
+    Backup();
+    std::uint8_t entries[1024];
+    CurrentImage()->GetPalette(0, 256, entries);
+    document::applyPalette(palette, entries);
+    CurrentImage()->SetPalette(0, 256, entries);
+    MarkChanged();
+}
+
+document::Palette ZDocument::PaletteOf() const {
+    document::Palette palette;
+    palette.count = document::Palette::kMaxEntries;
+    CurrentImage()->GetPalette(0, 256, palette.entries.data());
+    return palette;
+}
+
+// --- saving -------------------------------------------------------------------------------------
+
+ZDocument::SaveResult ZDocument::SaveTo(const std::string& path, bool confirm) {
+    if (!m_files) return SaveResult::Failed;
+    if (m_files->SaveImage(path, *CurrentImage(), confirm) == 0) return SaveResult::Written;
+    return m_files->LastSaveDeclined() ? SaveResult::Declined : SaveResult::Failed;
+}
+
+ZDocument::SaveResult ZDocument::Save(bool confirm) {
+    const SaveResult result = SaveTo(m_fileName, confirm);
+    if (result == SaveResult::Written) MarkSaved();
+    return result;
+}
+
+ZDocument::SaveResult ZDocument::SaveAs(const std::string& path, bool confirm) {
+    const SaveResult result = SaveTo(path, confirm);
+    if (result == SaveResult::Written) {
+        m_fileName = path;
+        MarkSaved();
+    }
+    return result;
+}
+
+document::SplitResult ZDocument::SaveSplit(std::int32_t tileWidth, std::int32_t tileHeight, bool confirm,
+                                           bool firstOnly) {
+    document::SplitOptions options;
+    options.tileWidth = tileWidth;
+    options.tileHeight = tileHeight;
+    options.confirm = confirm;
+    options.firstOnly = firstOnly;
+    if (!m_files) return {};
+    return document::saveSplit(*m_files, *CurrentImage(), m_fileName, options, m_window);
+}
+
+// --- tool calls ---------------------------------------------------------------------------------
+
+void ZDocument::PrepareToolImage(ToolImage* image, const ToolCursor* at) {
+    if (at) {
+        image->CursorX = at->x;
+        image->CursorY = at->y;
+        image->Selection[0] = at->selection.x0;
+        image->Selection[1] = at->selection.y0;
+        image->Selection[2] = at->selection.x1;
+        image->Selection[3] = at->selection.y1;
+    }
+    image->ColourIndex = m_colourIndex;
+    ZImage* img = CurrentImage();
+    image->Width = img->Width;
+    image->Height = img->Height;
+    image->Bits = img->Bits;
+    image->Dib = img->Dib;
+
+    ToolRecords& t = *m_tool;
+    img->GetPalette(0, 256, t.PalBuffer);
+    image->Palette = t.PalBuffer;
+
+    t.AnimeBuffer.value = img->Anime.value;
+    const std::int32_t frames = img->Anime.table && img->Anime.frames > 0 ? img->Anime.frames : 0;
+    t.AnimeBuffer.frames = frames;
+    if (frames != 0) {
+        try {
+            t.AnimeTable.assign(static_cast<std::size_t>(frames), AnimeFrame{});
+            img->GetAnime(0, frames, t.AnimeTable.data());
+            t.AnimeBuffer.table = t.AnimeTable.data();
+        } catch (const std::bad_alloc&) {
+            // Promise no entries that are not there.
+            t.AnimeTable.clear();
+            t.AnimeBuffer.table = nullptr;
+            t.AnimeBuffer.frames = 0;
+        }
+    }
+    image->Anime = &t.AnimeBuffer;
+}
+
+void ZDocument::RefillToolImage(ToolImage* image) {
+    ToolCursor at;
+    PrepareToolImage(image, m_listener && m_listener->ViewCursor(at) ? &at : nullptr);
+}
+
+void ZDocument::ApplyToolPalette() {
+    CurrentImage()->SetPalette(0, 256, m_tool->PalBuffer);
+    MarkChanged();
+    if (m_listener) m_listener->PaletteChanged();
+}
+
+void ZDocument::ApplyToolAnime() {
+    ToolRecords& t = *m_tool;
+    ZImage* img = CurrentImage();
+    std::int32_t frames = std::max<std::int32_t>(t.AnimeBuffer.frames, 0);
+    // A table of ours holds no more entries than were allocated, whatever count the tool wrote.
+    const void* table = t.AnimeBuffer.table;
+    if (table == t.AnimeTable.data())
+        frames = std::min(frames, static_cast<std::int32_t>(t.AnimeTable.size()));
+    img->Anime.value = t.AnimeBuffer.value;
+    img->ResizeAnime(frames);
+    if (frames > 0 && table && img->Anime.frames == frames)
+        img->SetAnime(0, frames, static_cast<const AnimeFrame*>(table));
+    MarkChanged();
+}
+
+ToolContext* ZDocument::ToolCallContext() { return &m_tool->Context; }
+
+void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor* at) {
+    ZASSERT(kUnit, kind >= kDown && kind <= kDialog);
+    ToolRecords& t = *m_tool;
+    PrepareToolImage(&t.Target, at);
+    if (tool < 0 || !m_tools) return;
+    t.Host.Module = m_tools->ModuleOf(tool);
+    // A tool dialog may have pointed Document at another document.
+    t.Host.Document = this;
+    switch (kind) {
+        case kDown:
+            MarkChanged();
+            m_tools->CallDown(tool, &t.Context);
+            break;
+        case kDrag:
+            MarkChanged();
+            m_tools->CallDrag(tool, &t.Context);
+            break;
+        case kUp:
+            MarkChanged();
+            m_tools->CallUp(tool, &t.Context);
+            break;
+        default:
+            m_tools->CallDialog(tool, &t.Context);
+            break;
+    }
+}

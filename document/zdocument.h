@@ -1,0 +1,173 @@
+// ZDocument: one open image apart from any window — its undo ring, current colour and palette
+// commands, options, saving and split saving, tool calls, and whether it differs from its file.
+// The editor's windows show a ZDocument and forward the user's commands to it; zubo-cli and the
+// tests use it without any window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/palettefile.h"
+#include "document/splitsave.h"
+#include "document/zubtypes.h"
+#include "image/zimage.h"
+
+class ZPlgin;
+class ZPlgtl;
+struct ToolContext;
+struct ToolImage;
+
+// Cells of the 16 x 16 palette view, corners inclusive and in either order.
+struct PaletteBlock {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+};
+
+class ZDocument {
+public:
+    static constexpr std::int32_t kMaxHistory = 100;  // steps of undo a document may keep
+    static constexpr std::int32_t kPaletteColumns = 16;
+
+    enum ToolCallKind { kDown = 0, kDrag = 1, kUp = 2, kDialog = 3 };
+    enum class SaveResult { Written, Declined, Failed };
+
+    // Where a tool call acts: the cursor and selection of the view it came from.
+    struct ToolCursor {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        CellRect selection;
+    };
+
+    // What the document tells whoever shows it. Every call comes on the document's thread.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void ImageChanged(const CellRect* /*rect*/) {}  // pixels of the current image; null: all
+        virtual void PaletteChanged() {}                        // the current image's colour table
+        // Old steps were dropped to keep the histories within their budget; `undoSteps` are left.
+        virtual void HistoryTrimmed(std::int32_t /*undoSteps*/) {}
+        // The cursor of the view the user works in, for a tool that refills its image from a dialog.
+        virtual bool ViewCursor(ToolCursor& /*out*/) { return false; }
+    };
+
+    // Takes `image` over (copied into history slot 0). `window` owns the images the document makes
+    // and the tools' dialogs (never null). `options` may be null (defaults); its UNDO is clamped to
+    // 0 .. kMaxHistory and becomes the slot count, UNDO + 1.
+    ZDocument(ZPlgtl* tools, ZPlgin* files, std::unique_ptr<ZImage> image, const EditOptions* options,
+              std::string fileName, WindowHandle window);
+    ~ZDocument();
+    ZDocument(const ZDocument&) = delete;
+    ZDocument& operator=(const ZDocument&) = delete;
+
+    void SetListener(Listener* listener) { m_listener = listener; }
+
+    const std::string& FileName() const { return m_fileName; }
+    void SetFileName(const std::string& name) { m_fileName = name; }
+    EditOptions& Options() { return m_options; }
+    const EditOptions& Options() const { return m_options; }
+
+    // --- history ---
+    ZImage* Backup();
+    ZImage* Undo(std::string& status);
+    ZImage* Redo(std::string& status);
+    ZImage* CurrentImage() const { return m_history[static_cast<std::size_t>(m_current)].get(); }
+    std::int32_t Slots() const { return static_cast<std::int32_t>(m_history.size()); }
+    std::int32_t UndoSteps() const;
+    std::int32_t RedoSteps() const;
+    std::int64_t HistoryBytesOwn() const;  // memory of this document's written slots
+
+    // --- changed state ---
+    // True when the current state is not what was loaded, made or last saved.
+    bool Modified() const { return m_stamps[static_cast<std::size_t>(m_current)] != m_savedStamp; }
+    // The current image was changed in place, without a history step.
+    void MarkChanged();
+    // The current state is what the document's file holds (or, for recovered work, is not).
+    void MarkSaved() { m_savedStamp = m_stamps[static_cast<std::size_t>(m_current)]; }
+    void MarkUnsaved() { m_savedStamp = 0; }
+
+    // --- current colour and palette ---
+    std::int32_t ColourIndex() const { return m_colourIndex; }
+    void SetColourIndex(std::int32_t index);  // 0 .. 255; others are ignored
+    std::uint32_t EntryColour(std::int32_t index) const;
+    void SetEntryColour(std::int32_t index, std::uint32_t colour);  // in place: no history step
+    void CopyPalette(const PaletteBlock& block);
+    bool PaletteClipValid() const { return m_clipValid; }
+    const PaletteBlock& PaletteClip() const { return m_clip; }  // sorted corners of what was copied
+    // A history step, then the copied block with its top-left at cell (column, row), cut off at the
+    // grid's edges. False (nothing done) when nothing was copied.
+    bool PastePalette(std::int32_t column, std::int32_t row);
+    // A history step, then a gradient over the block in reading order from its first to its last entry.
+    void GradePalette(const PaletteBlock& block);
+    // A history step, then the file's colours in the first entries.
+    void LoadPalette(const document::Palette& palette);
+    document::Palette PaletteOf() const;  // all 256 entries
+
+    // --- saving ---
+    // To FileName. Written marks the document saved.
+    SaveResult Save(bool confirm);
+    // To `path`; when written, the document takes that name and is saved.
+    SaveResult SaveAs(const std::string& path, bool confirm);
+    // Tiles of tileWidth x tileHeight named after FileName; the document stays as it is.
+    document::SplitResult SaveSplit(std::int32_t tileWidth, std::int32_t tileHeight, bool confirm,
+                                    bool firstOnly);
+
+    // --- tools ---
+    // `at` null: the cursor and selection stay as the last call or fill left them.
+    void CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor* at);
+    ToolContext* ToolCallContext();  // the record every tool call receives
+    void PrepareToolImage(ToolImage* image, const ToolCursor* at);
+    void ApplyToolPalette();
+    void ApplyToolAnime();
+    void RefillToolImage(ToolImage* image);  // as PrepareToolImage, at the cursor a view tells
+    void NotifyImageChanged(const CellRect* rect);
+    // The document a tool's GetActive names: the one the user activated last.
+    static ZDocument* Active();
+    static void SetActive(ZDocument* document);
+    bool IsActive() const { return Active() == this; }
+    // Every document alive, in creation order (tool dialogs may name any of them).
+    static const std::vector<ZDocument*>& Live();
+
+    // --- the histories' memory ---
+    // All documents' written slots together stay within the budget: a step that would pass it drops
+    // the oldest steps of its own document first, never the current state.
+    static void SetHistoryBudget(std::int64_t bytes);
+    static std::int64_t HistoryBudget();
+    static std::int64_t DefaultHistoryBudget();  // half the physical memory
+    static std::int64_t HistoryBytes();          // all documents' written slots
+
+private:
+    struct ToolRecords;
+    void SetupToolRecords();
+    bool Written(std::int32_t slot) const;
+    std::int32_t Next(std::int32_t slot) const;
+    std::int32_t Previous(std::int32_t slot) const;
+    bool FitBudget(std::int64_t need, std::int32_t reuse);
+    SaveResult SaveTo(const std::string& path, bool confirm);
+
+    ZPlgtl* m_tools;
+    ZPlgin* m_files;
+    WindowHandle m_window;
+    std::string m_fileName;
+    EditOptions m_options;
+    Listener* m_listener = nullptr;
+
+    // The undo ring: a slot whose image has no bitmap has never been written (or was dropped).
+    std::vector<std::unique_ptr<ZImage>> m_history;
+    std::vector<std::uint64_t> m_stamps;  // per slot: which state it holds
+    std::int32_t m_current = 0;
+    std::int32_t m_newest = 0;
+    std::uint64_t m_nextStamp = 1;
+    std::uint64_t m_savedStamp = 0;
+
+    std::int32_t m_colourIndex = 0;
+    std::array<std::uint32_t, 256> m_clipColours{};
+    PaletteBlock m_clip;
+    bool m_clipValid = false;
+
+    std::unique_ptr<ToolRecords> m_tool;
+};
