@@ -194,18 +194,36 @@ std::int64_t ZDocument::HistoryBytesOwn() const {
     return total;
 }
 
+std::int32_t ZDocument::OldestUndoSlot(std::int32_t keep) const {
+    std::int32_t oldest = -1;
+    for (std::int32_t p = Previous(m_current); p != m_newest && p != m_current && Written(p); p = Previous(p))
+        if (p != keep) oldest = p;
+    return oldest;
+}
+
+void ZDocument::DropSlot(std::int32_t slot) {
+    m_history[static_cast<std::size_t>(slot)]->FreeDib();
+    m_stamps[static_cast<std::size_t>(slot)] = 0;
+}
+
 bool ZDocument::FitBudget(std::int64_t need, std::int32_t reuse) {
     const std::int64_t budget = HistoryBudget();
     auto used = [&] { return HistoryBytes() - slotBytes(*m_history[static_cast<std::size_t>(reuse)]); };
     while (used() + need > budget) {
-        // The oldest state this document can still undo to, other than the slot about to be reused.
-        std::int32_t oldest = -1;
-        for (std::int32_t p = Previous(m_current); p != m_newest && p != m_current && Written(p);
-             p = Previous(p))
-            if (p != reuse) oldest = p;
-        if (oldest < 0) return false;
-        m_history[static_cast<std::size_t>(oldest)]->FreeDib();
-        m_stamps[static_cast<std::size_t>(oldest)] = 0;
+        // This document's oldest state first; then that of the document with the most steps left,
+        // so one large document cannot leave the others without any undo.
+        if (const std::int32_t own = OldestUndoSlot(reuse); own >= 0) {
+            DropSlot(own);
+            continue;
+        }
+        ZDocument* richest = nullptr;
+        for (ZDocument* other : registry())
+            if (other != this && other->UndoSteps() > 0 &&
+                (!richest || other->UndoSteps() > richest->UndoSteps()))
+                richest = other;
+        if (!richest) return false;
+        richest->DropSlot(richest->OldestUndoSlot(-1));
+        if (richest->m_listener) richest->m_listener->HistoryTrimmed(richest->UndoSteps());
     }
     return true;
 }

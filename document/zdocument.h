@@ -134,7 +134,8 @@ public:
 
     // --- the histories' memory ---
     // All documents' written slots together stay within the budget: a step that would pass it drops
-    // the oldest steps of its own document first, never the current state.
+    // the oldest steps of its own document first, then of the others, never a current state; with
+    // nothing left to drop the step is not taken.
     static void SetHistoryBudget(std::int64_t bytes);
     static std::int64_t HistoryBudget();
     static std::int64_t DefaultHistoryBudget();  // half the physical memory
@@ -147,6 +148,8 @@ private:
     std::int32_t Next(std::int32_t slot) const;
     std::int32_t Previous(std::int32_t slot) const;
     bool FitBudget(std::int64_t need, std::int32_t reuse);
+    std::int32_t OldestUndoSlot(std::int32_t keep) const;  // -1: none other than `keep`
+    void DropSlot(std::int32_t slot);
     SaveResult SaveTo(const std::string& path, bool confirm);
 
     ZPlgtl* m_tools;

@@ -1,0 +1,237 @@
+// The document without any window or application object: its changed state, the histories' memory
+// budget, palette commands and tool calls, through the real plug-ins.
+#include "document/zdocument.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plugin-host/contract/zbt.h"
+#include "plugin-host/zplgin.h"
+#include "plugin-host/zplgtl.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+int g_tag = 0;
+WindowHandle window() { return &g_tag; }
+
+// A w x h image whose pixels are all 1, with a grey ramp for its colour table.
+std::unique_ptr<ZImage> makeImage(int w, int h) {
+    auto img = std::make_unique<ZImage>();
+    if (!img->Create(window(), w, h, 8)) return nullptr;
+    std::uint8_t pal[1024];
+    for (int i = 0; i < 256; ++i) {
+        pal[i * 4] = pal[i * 4 + 1] = pal[i * 4 + 2] = static_cast<std::uint8_t>(i);
+        pal[i * 4 + 3] = 0;
+    }
+    img->SetPalette(0, 256, pal);
+    std::fill(img->Bits, img->Bits + w * h, std::uint8_t{1});
+    return img;
+}
+
+EditOptions withUndo(int undo) {
+    EditOptions o;
+    o.UNDO = undo;
+    return o;
+}
+
+struct Recorder : ZDocument::Listener {
+    std::vector<int> trimmed;
+    int imageChanges = 0;
+    int paletteChanges = 0;
+    void ImageChanged(const CellRect*) override { ++imageChanges; }
+    void PaletteChanged() override { ++paletteChanges; }
+    void HistoryTrimmed(std::int32_t steps) override { trimmed.push_back(steps); }
+};
+
+class DocumentFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files.Reload(ZUBO_OUT);
+        ASSERT_FALSE(files.FindByExt(".bmp").empty());
+    }
+    std::unique_ptr<ZDocument> open(int w, int h, int undo, const std::string& name) {
+        const EditOptions o = withUndo(undo);
+        return std::make_unique<ZDocument>(nullptr, &files, makeImage(w, h), &o, name, window());
+    }
+    testing_support::TempDir dir;
+    ZPlgin files;
+};
+
+}  // namespace
+
+// Script: 's' a stroke (a step, then a pixel changes), 'e' a palette entry edit in place, 'u' undo,
+// 'r' redo, 'S' save, 'F' a save that fails, 'A' save as a new name. After each, '*' when the
+// document differs from its file, '.' when not.
+TEST_F(DocumentFiles, ChangedState) {
+    struct Case {
+        const char* name;
+        int undo;
+        const char* script;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"a stroke, undone", 10, "su", "*."},
+        {"redone", 10, "sur", "*.*"},
+        {"a palette edit", 10, "e", "*"},
+        {"saved", 10, "sS", "*."},
+        {"undo past the save", 10, "sSur", "*.*."},
+        {"an edit after the save, undone", 10, "sSeu", "*.**"},
+        {"a failed save changes nothing", 10, "sF", "**"},
+        {"save as", 10, "sA", "*."},
+        {"the saved state overwritten in a full ring", 1, "sSsuu", "*.*.."},
+        {"no history", 0, "sSsu", "*.**"},
+        {"undo to what was loaded", 2, "ssuu", "***."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / "d.bmp";
+        std::filesystem::remove(path);
+        auto doc = open(4, 3, c.undo, path);
+        EXPECT_FALSE(doc->Modified()) << c.name;
+        std::string seen;
+        int stroke = 0;
+        std::string status;
+        for (const char* p = c.script; *p; ++p) {
+            switch (*p) {
+                case 's':
+                    doc->Backup()->Bits[0] = static_cast<std::uint8_t>(10 + ++stroke);
+                    break;
+                case 'e':
+                    doc->SetEntryColour(7, 0x123456);
+                    break;
+                case 'u':
+                    doc->Undo(status);
+                    break;
+                case 'r':
+                    doc->Redo(status);
+                    break;
+                case 'S':
+                    EXPECT_EQ(doc->Save(false), ZDocument::SaveResult::Written) << c.name;
+                    break;
+                case 'F': {
+                    doc->SetFileName(dir / "no such folder/d.bmp");
+                    testing_support::ScriptedDialogs quiet;  // the plug-in reports its failure here
+                    EXPECT_EQ(doc->Save(false), ZDocument::SaveResult::Failed) << c.name;
+                    break;
+                }
+                case 'A':
+                    EXPECT_EQ(doc->SaveAs(dir / "other.bmp", false), ZDocument::SaveResult::Written)
+                        << c.name;
+                    EXPECT_EQ(doc->FileName(), dir / "other.bmp");
+                    break;
+            }
+            seen += doc->Modified() ? '*' : '.';
+        }
+        EXPECT_EQ(seen, c.seen) << c.name;
+    }
+}
+
+// A save-as that fails keeps the name of the file the document still is.
+TEST_F(DocumentFiles, FailedSaveAsKeepsTheName) {
+    auto doc = open(4, 3, 5, dir / "keep.bmp");
+    doc->Backup();
+    testing_support::ScriptedDialogs quiet;
+    EXPECT_EQ(doc->SaveAs(dir / "missing/x.bmp", false), ZDocument::SaveResult::Failed);
+    EXPECT_EQ(doc->FileName(), dir / "keep.bmp");
+    EXPECT_TRUE(doc->Modified());
+}
+
+// Tool calls act at the cursor and selection handed in, with the current colour, and count as changes.
+TEST_F(DocumentFiles, ToolCallAtTheGivenCursor) {
+    ZPlgtl tools;
+    tools.Search(ZUBO_OUT);
+    std::vector<std::string> names;
+    tools.ListNames(names);
+    ASSERT_FALSE(names.empty());
+    const EditOptions o = withUndo(3);
+    ZDocument doc(&tools, &files, makeImage(8, 6), &o, dir / "t.bmp", window());
+    int pen = -1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "鉛筆ツール") pen = static_cast<int>(i);
+    ASSERT_GE(pen, 0) << "no pen among the tools";
+    doc.SetColourIndex(9);
+    doc.Backup();
+    const ZDocument::ToolCursor at{5, 2, CellRect{1, 1, 3, 3}};
+    doc.CallTool(pen, ZDocument::kDown, &at);
+    doc.CallTool(pen, ZDocument::kUp, &at);
+    EXPECT_EQ(doc.CurrentImage()->Bits[2 * 8 + 5], 9);
+    EXPECT_TRUE(doc.Modified());
+    const ToolImage* target = doc.ToolCallContext()->Target;
+    EXPECT_EQ(target->CursorX, 5);
+    EXPECT_EQ(target->Selection[2], 3);
+    // Without a cursor the fill keeps the last one.
+    doc.PrepareToolImage(doc.ToolCallContext()->Target, nullptr);
+    EXPECT_EQ(target->CursorX, 5);
+}
+
+// Palette paste and gradient take one history step each; undo brings the table back.
+TEST_F(DocumentFiles, PaletteCommandsTakeOneStep) {
+    auto doc = open(2, 2, 5, dir / "p.bmp");
+    EXPECT_FALSE(doc->PastePalette(0, 0));  // nothing copied yet
+    EXPECT_EQ(doc->UndoSteps(), 0);
+    doc->CopyPalette(PaletteBlock{2, 0, 0, 0});  // entries 0..2, corners in either order
+    ASSERT_TRUE(doc->PastePalette(14, 15));      // cut off after two columns
+    EXPECT_EQ(doc->UndoSteps(), 1);
+    EXPECT_EQ(doc->EntryColour(15 * 16 + 14), 0x000000u);
+    EXPECT_EQ(doc->EntryColour(15 * 16 + 15), 0x010101u);
+    EXPECT_EQ(doc->EntryColour(0), 0x000000u);    // nothing wrapped onto the first row
+    doc->GradePalette(PaletteBlock{0, 1, 3, 1});  // entries 16..19 from 16 to 19: unchanged ramp
+    EXPECT_EQ(doc->UndoSteps(), 2);
+    doc->SetEntryColour(19, 0xFFFFFF);
+    doc->GradePalette(PaletteBlock{0, 1, 3, 1});
+    EXPECT_EQ(doc->EntryColour(17), 0x606060u);
+    std::string status;
+    doc->Undo(status);
+    doc->Undo(status);
+    doc->Undo(status);
+    EXPECT_EQ(doc->EntryColour(15 * 16 + 15), 0xFFFFFFu);
+    EXPECT_FALSE(doc->Modified());
+}
+
+// All histories stay within the budget: the oldest steps go first, the current state never, and
+// the document is told how many steps it has left.
+TEST_F(DocumentFiles, HistoryBudget) {
+    const std::int64_t before = ZDocument::HistoryBudget();
+    auto one = open(100, 100, 20, dir / "a.bmp");
+    Recorder heard;
+    one->SetListener(&heard);
+    const std::int64_t slot = one->HistoryBytesOwn();
+    ZDocument::SetHistoryBudget(slot * 4 + slot / 2);  // room for four states
+
+    std::string status;
+    for (int i = 1; i <= 6; ++i) {
+        one->Backup()->Bits[0] = static_cast<std::uint8_t>(10 + i);
+        EXPECT_LE(ZDocument::HistoryBytes(), ZDocument::HistoryBudget()) << "after stroke " << i;
+    }
+    EXPECT_EQ(one->UndoSteps(), 3);
+    ASSERT_FALSE(heard.trimmed.empty());
+    EXPECT_EQ(heard.trimmed.back(), 3);
+    for (int expected : {15, 14, 13}) {
+        one->Undo(status);
+        EXPECT_EQ(one->CurrentImage()->Bits[0], expected);
+    }
+    one->Undo(status);
+    EXPECT_EQ(status, "これ以上の履歴はありません。");
+    for (int i = 0; i < 3; ++i) one->Redo(status);
+    EXPECT_EQ(one->CurrentImage()->Bits[0], 16);
+
+    // A second document takes its steps from the first, which keeps its current state.
+    auto two = open(100, 100, 20, dir / "b.bmp");
+    for (int i = 0; i < 3; ++i) two->Backup();
+    EXPECT_LE(ZDocument::HistoryBytes(), ZDocument::HistoryBudget());
+    EXPECT_GE(two->UndoSteps(), 1);
+    EXPECT_EQ(one->CurrentImage()->Bits[0], 16);
+
+    // A budget below one state: edits go on in place, without undo.
+    ZDocument::SetHistoryBudget(slot);
+    two->Backup()->Bits[0] = 99;
+    EXPECT_EQ(two->UndoSteps(), 0);
+    EXPECT_EQ(two->CurrentImage()->Bits[0], 99);
+    EXPECT_TRUE(two->Modified());
+    one->SetListener(nullptr);
+    ZDocument::SetHistoryBudget(before);
+}
