@@ -51,9 +51,10 @@ int main(int argc, char* argv[]) {
         // refuses, and a document window's close only hides it.
         QObject::connect(
             &mainWindow, &TWMain::Closed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        // Asked to end from outside (logout, kill): close as from the window, so the settings and
+        // Asked to end from outside (logout, kill): no one is there to answer a question, so changed
+        // documents go to the recovery folder; then close as from the window, so the settings and
         // key files are written.
-        platform::onTerminationRequest(&app, [&mainWindow] { mainWindow.close(); });
+        platform::onTerminationRequest(&app, [&mainWindow] { mainWindow.EndSession(); });
         // Files of later starts open here, as a drop does, and bring the main window forward.
         platform::InstanceChannel channel;
         channel.listen(kInstance, [&mainWindow](const std::vector<std::string>& files) {
@@ -64,10 +65,13 @@ int main(int argc, char* argv[]) {
             mainWindow.activateWindow();
         });
         mainWindow.show();
-        // Files named on the command line open once the window is up, as if dropped on it.
+        // What the last session could not save is offered first; files named on the command line
+        // open once the window is up, as if dropped on it.
         const std::vector<std::string> files = fileArguments(argc, argv);
-        if (!files.empty())
-            QTimer::singleShot(0, &mainWindow, [&mainWindow, files] { mainWindow.DropFiles(files); });
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, files] {
+            mainWindow.OfferRecovery();
+            if (!files.empty()) mainWindow.DropFiles(files);
+        });
         app.exec();
     } catch (const std::exception& e) {
         platform::messageBox(nullptr, e.what(), platform::applicationTitle(), platform::Icon::Error);

@@ -34,7 +34,7 @@ public:
     virtual void SelectTool(std::int32_t idx) = 0;
     virtual bool CheckMoveChecked() const = 0;  // "カーソルにあわせてビューを動かす。"
     virtual void RefreshViews(const CellRect* rect) = 0;
-    virtual void SaveFile(bool inPlace, bool confirm) = 0;
+    virtual bool SaveFile(bool inPlace, bool confirm) = 0;
     virtual void SaveSplit(bool inPlace, bool confirm, bool firstOnly) = 0;
 
 protected:

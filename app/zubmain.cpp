@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <initializer_list>
 #include <limits>
@@ -33,6 +34,7 @@
 #include "app/numfield.h"
 #include "app/zubnew.h"
 #include "app/zubpal.h"
+#include "document/recovery.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
 #include "platform/dialogs.h"
@@ -289,6 +291,10 @@ void TWMain::BuildOptionPage() {
     GroupLayer = group(TabOpt, "レイヤー", 190, 43, 107, 43);
     label(GroupLayer, "MAXレイヤ", 4, 20, 60);
     EditLayer = numberEdit(GroupLayer, 66, 16, 36);
+    // All documents' undo histories together; the oldest steps go when a new one would pass it.
+    GroupHistMem = group(TabOpt, "履歴メモリ", 0, 175, 298, 43);
+    label(GroupHistMem, "上限 (MB)", 8, 20, 88);
+    EditHistMem = numberEdit(GroupHistMem, 100, 16, 80);
 
     GroupGrid = group(TabOpt, "初期色設定", 0, 88, 298, 85);
     label(GroupGrid, "透過色PAL番号", 8, 18, 88);
@@ -307,6 +313,7 @@ void TWMain::BuildOptionPage() {
     auto* exits = new FieldExitFilter;
     exits->setParent(this);
     exits->watch(EditUndo, [this] { EditUndoExit(); });
+    exits->watch(EditHistMem, [this] { EditHistMemExit(); });
     exits->watch(EditLayer, [this] { EditLayerExit(); });
     exits->watch(EditBG, [this] { EditBGExit(); });
     exits->watch(EditMX, [this] { EditMXExit(); });
@@ -490,6 +497,9 @@ void TWMain::ReadSettings() {
         o.SG_Y = ini.readInt("EDIT", "SG_Y", o.SG_Y);
         o.UNDO = ini.readInt("EDIT", "UNDO", o.UNDO);
         o.LAYER = ini.readInt("EDIT", "LAYER", o.LAYER);
+        // 0 or missing: half the physical memory.
+        const std::int32_t mib = ini.readInt("EDIT", "HISTMEM", 0);
+        ZDocument::SetHistoryBudget(mib >= kMinHistoryMiB ? std::int64_t{mib} << 20 : 0);
         save = ini.readInt("SYSTEM", "SAVE", 0);
         pathIndex = ini.readInt("SYSTEM", "PATH", 0);
         plgf = ini.readString("SYSTEM", "PLGF", plgf);
@@ -512,6 +522,7 @@ void TWMain::ShowOptions(std::int32_t save) {
     EditSY->setText(QString::number(o.SG_Y));
     EditUndo->setText(QString::number(o.UNDO));
     EditLayer->setText(QString::number(o.LAYER));
+    EditHistMem->setText(QString::number(ZDocument::HistoryBudget() >> 20));
     setFill(ColMG, static_cast<std::uint32_t>(o.MG_C));
     setFill(ColSG, static_cast<std::uint32_t>(o.SG_C));
     CheckSave->setChecked((save & 1) != 0);
@@ -536,7 +547,8 @@ bool TWMain::WriteSettings() {
            ini.writeInt("EDIT", "SG_Y", o.SG_Y) && ini.writeInt("EDIT", "UNDO", o.UNDO) &&
            ini.writeInt("EDIT", "LAYER", o.LAYER) && ini.writeInt("SYSTEM", "PATH", GroupPathIndex()) &&
            ini.writeString("SYSTEM", "PLGF", ss(EditPlgF->text())) &&
-           ini.writeString("SYSTEM", "PLGT", ss(EditPlgT->text())) && ini.writeInt("SYSTEM", "SAVE", save);
+           ini.writeString("SYSTEM", "PLGT", ss(EditPlgT->text())) && ini.writeInt("SYSTEM", "SAVE", save) &&
+           ini.writeInt("EDIT", "HISTMEM", HistoryBudgetMiB());
 }
 
 void TWMain::FormDestroy() {
@@ -545,7 +557,7 @@ void TWMain::FormDestroy() {
     if (!WriteSettings())
         platform::messageBox(nullptr, SettingsPath() + "\nに設定を書き込めませんでした。",
                              platform::applicationTitle(), platform::Icon::Error);
-    // Unsaved changes are discarded: no document is saved and nothing is asked.
+    // Whatever was to be asked about unsaved changes was asked when the window closed.
     for (DocumentEntry& e : m_documents) {
         TWPal* window = e.window;
         e.window = nullptr;  // a closing window may still call back into the list
@@ -561,6 +573,14 @@ void TWMain::FormDestroy() {
 void TWMain::PExitClick() { close(); }
 
 void TWMain::closeEvent(QCloseEvent* event) {
+    if (!m_ending) {
+        for (const DocumentEntry& e : m_documents) {
+            if (!MayClose(e.window)) {
+                event->ignore();
+                return;
+            }
+        }
+    }
     event->accept();
     emit Closed();
 }
@@ -617,22 +637,24 @@ bool TWMain::OpenDocument(const std::string& path) {
     return true;
 }
 
-void TWMain::AddDocument(const std::string& path, std::unique_ptr<ZImage> image) {
+TWPal* TWMain::AddDocument(const std::string& path, std::unique_ptr<ZImage> image,
+                           const EditOptions* options) {
     m_documents.push_back({path, nullptr});
     ListFile->addItem(qs(ListLine(path)));
     const std::size_t index = m_documents.size() - 1;
     TWPal* window = nullptr;
     try {
         window = new TWPal(this, m_keys.get(), m_toolHost.get(), m_fileHost.get(), std::move(image),
-                           &m_options, path);
+                           options ? options : &m_options, path);
     } catch (const std::exception&) {
         // The entry stays without a window: the list's commands pass over it.
         platform::messageBox(this, "ドキュメントウィンドウを作成できませんでした。",
                              platform::applicationTitle(), platform::Icon::Error);
-        return;
+        return nullptr;
     }
     m_documents[index].window = window;
     window->show();
+    return window;
 }
 
 void TWMain::PNewClick() {
@@ -648,7 +670,7 @@ void TWMain::PNewClick() {
     if (!ok) return;  // the image is discarded; the counter stays
     const std::string name = platform::joinPath(ProgramFolder(), "新規作成" + std::to_string(m_newCounter));
     if (m_newCounter < std::numeric_limits<std::int32_t>::max()) ++m_newCounter;
-    AddDocument(name, std::move(image));
+    if (TWPal* doc = AddDocument(name, std::move(image))) doc->Doc().SetHasFile(false);
 }
 
 void TWMain::PLoadClick() {
@@ -727,9 +749,72 @@ void TWMain::PEndClick() {
     const int row = selectedRow(ListFile);
     if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return;
     TWPal* window = m_documents[static_cast<std::size_t>(row)].window;
-    m_documents.erase(m_documents.begin() + row);
+    if (!MayClose(window)) return;
+    // The list may have changed while the question was open.
+    const auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                                 [window](const DocumentEntry& e) { return e.window == window; });
+    if (it == m_documents.end()) return;
+    m_documents.erase(it);
     CloseDocumentWindow(window);
     RefreshFileList();
+}
+
+bool TWMain::MayClose(TWPal* doc) {
+    if (!doc || !doc->Doc().Modified()) return true;
+    const std::string text = doc->FileName() + "\nは変更されています。セーブしますか？";
+    switch (platform::messageBox(this, text, platform::applicationTitle(), platform::Icon::Question,
+                                 platform::Buttons::YesNoCancel)) {
+        case platform::Answer::Yes:
+            // As "セーブ"; a document without a file of its own is saved under a name chosen now.
+            // A save that does not happen keeps the document open.
+            return doc->SaveFile(doc->Doc().HasFile(), ConfirmOverwrite());
+        case platform::Answer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string TWMain::RecoveryFolder() const { return document::recoveryFolder(SettingsPath()); }
+
+void TWMain::EndSession() {
+    if (m_fileHost) {
+        for (const DocumentEntry& e : m_documents) {
+            if (!e.window || !e.window->Doc().Modified()) continue;
+            std::string why;
+            // No one is there to answer a box: a failure goes to the log.
+            if (!document::writeRecovery(RecoveryFolder(), e.window->Doc(), *m_fileHost, &why))
+                std::fprintf(stderr, "zubo: %s: %s\n", e.path.c_str(), why.c_str());
+        }
+    }
+    m_ending = true;
+    close();
+}
+
+void TWMain::OfferRecovery() {
+    std::vector<document::RecoveredDocument> found = document::listRecovery(RecoveryFolder());
+    if (found.empty()) return;
+    std::string text = "前回の終了時にセーブされていなかった画像があります。開きますか？\n";
+    for (const auto& r : found) text += "\n" + r.fileName;
+    text += "\n\n「いいえ」を選ぶと、これらの変更は破棄されます。";
+    const bool reopen =
+        platform::messageBox(this, text, platform::applicationTitle(), platform::Icon::Question,
+                             platform::Buttons::YesNo) == platform::Answer::Yes;
+    for (const auto& r : found) {
+        if (reopen) {
+            std::unique_ptr<ZImage> image = m_fileHost->LoadImage(static_cast<WindowHandle>(this), r.image);
+            TWPal* doc = image ? AddDocument(r.fileName, std::move(image), &r.options) : nullptr;
+            if (!doc) {
+                // Left in place, so the work is not lost; the message names where it lies.
+                platform::messageBox(this, r.image + "\nを開けませんでした。", platform::applicationTitle(),
+                                     platform::Icon::Warning);
+                continue;
+            }
+            doc->Doc().SetHasFile(r.hasFile);
+            doc->Doc().MarkUnsaved();
+        }
+        document::removeRecovery(r);
+    }
 }
 
 void TWMain::ListFileClick() {
@@ -793,6 +878,20 @@ void TWMain::EditSYExit() { ExitNumericField({EditSY, &EditOptions::SG_Y, {1, 25
 // Each document allocates this many history and layer slots: larger values are brought to the cap.
 void TWMain::EditUndoExit() {
     ExitNumericField({EditUndo, &EditOptions::UNDO, {0, kMaxHistory, 1, 1, true}});
+}
+std::int32_t TWMain::HistoryBudgetMiB() {
+    const std::int64_t budget = ZDocument::HistoryBudget();
+    if (budget == ZDocument::DefaultHistoryBudget()) return 0;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(budget >> 20, kMinHistoryMiB, kMaxHistoryMiB));
+}
+
+void TWMain::EditHistMemExit() {
+    const std::int32_t def = static_cast<std::int32_t>(
+        std::min<std::int64_t>(ZDocument::DefaultHistoryBudget() >> 20, kMaxHistoryMiB));
+    const std::int32_t mib = checkNumericField(
+        EditHistMem, {kMinHistoryMiB, kMaxHistoryMiB, -1, def, true},
+        [this](const std::string& text) { platform::messageBox(this, text, platform::applicationTitle()); });
+    ZDocument::SetHistoryBudget(std::int64_t{mib} << 20);
 }
 void TWMain::EditLayerExit() {
     ExitNumericField({EditLayer, &EditOptions::LAYER, {0, kMaxLayers, 1, 1, true}});

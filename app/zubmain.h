@@ -45,7 +45,9 @@ public:
     // --- document list and file commands ---
     bool OpenDocument(const std::string& path);
     // Hands `image` (just loaded or created) to a new document window listed under `path`.
-    void AddDocument(const std::string& path, std::unique_ptr<ZImage> image);
+    // `options` null: the settings page's. Returns the window, or null when it could not be made.
+    TWPal* AddDocument(const std::string& path, std::unique_ptr<ZImage> image,
+                       const EditOptions* options = nullptr);
     void RefreshFileList();
     void SetDocumentPath(TWPal* doc, const std::string& path);
     void SetActiveDocument(TWPal* doc);
@@ -55,6 +57,16 @@ public:
     void DocumentActivated(TWPal* doc) override { SetActiveDocument(doc); }
     void DocumentRenamed(TWPal* doc, const std::string& path) override { SetDocumentPath(doc, path); }
     void DropFiles(const std::vector<std::string>& paths);
+
+    // --- unsaved work ---
+    // Asks about a changed document (save, discard, cancel): true when it may close.
+    bool MayClose(TWPal* doc);
+    // The session ends without time to ask: every changed document goes to the recovery folder,
+    // then the program closes as from its window, asking nothing.
+    void EndSession();
+    std::string RecoveryFolder() const;
+    // At start: offers to reopen what the last session left in the recovery folder.
+    void OfferRecovery();
 
     // The save flags of the settings page: "上書き確認する" selected, "最初のファイルのみ確認" ticked.
     bool ConfirmOverwrite() const;
@@ -88,6 +100,11 @@ public:
     // LAYER are clamped to 0..kMaxHistory and 0..kMaxLayers.
     static constexpr std::int32_t kMaxHistory = ZDocument::kMaxHistory;
     static constexpr std::int32_t kMaxLayers = 100;
+    // The histories' memory budget in MiB, as the settings page and file hold it; 0 in the file is
+    // the default, half the physical memory.
+    static constexpr std::int32_t kMinHistoryMiB = 16;
+    static constexpr std::int32_t kMaxHistoryMiB = 1 << 24;
+    static std::int32_t HistoryBudgetMiB();
     static void BoundOptions(EditOptions& options);
     // Window edges read from the settings file are clamped to this many pixels either way.
     static constexpr std::int32_t kMaxWindowEdge = 32000;
@@ -122,6 +139,7 @@ public:
     void EditSXExit();
     void EditSYExit();
     void EditUndoExit();
+    void EditHistMemExit();  // the histories' memory budget in MiB
     void EditLayerExit();
     // The fill colour of a colour square, 0x00BBGGRR.
     static std::uint32_t FillColour(const QWidget* square);
@@ -177,7 +195,9 @@ public:
     QRadioButton* RadioSave2;
     QCheckBox* CheckSave;
     QGroupBox* GroupUndo;
+    QGroupBox* GroupHistMem;
     QLineEdit* EditUndo;
+    QLineEdit* EditHistMem;
     QGroupBox* GroupLayer;
     QLineEdit* EditLayer;
     QGroupBox* GroupGrid;
@@ -257,4 +277,5 @@ private:
     std::uint32_t m_lastColour = 0;  // the colour dialog opens with the colour last chosen in it
     bool m_selectingAction = false;  // ListDo is being moved by the program, not the user
     bool m_destroyed = false;
+    bool m_ending = false;  // closing without questions
 };

@@ -408,27 +408,28 @@ void TWPal::ShowNewName() {
     for (TWEdit* view : m_views) view->ShowFileName(FileName());
 }
 
-void TWPal::SaveFile(bool inPlace, bool confirm) {
+bool TWPal::SaveFile(bool inPlace, bool confirm) {
     if (inPlace) {
         // Silent on success and when the user kept the old file; a real failure is reported.
-        if (m_doc->Save(confirm) == ZDocument::SaveResult::Failed)
-            PalMessage(kSaveFailed, platform::Icon::Warning);
-        return;
+        const ZDocument::SaveResult result = m_doc->Save(confirm);
+        if (result == ZDocument::SaveResult::Failed) PalMessage(kSaveFailed, platform::Icon::Warning);
+        return result == ZDocument::SaveResult::Written;
     }
     std::string chosen;
     if (!askSaveName(
             this, FileName(), m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
             [this](int index) { return SaveDlgTypeChange(index); }, chosen))
-        return;
+        return false;
     // A declined overwrite counts as a failure here: the file under the new name was not written,
     // and the document keeps the name of a file it still is.
-    if (m_doc->SaveAs(chosen, confirm) == ZDocument::SaveResult::Written) {
-        PalMessage(kSaved, platform::Icon::Information);
-        if (m_owner) m_owner->DocumentRenamed(this, FileName());
-        ShowNewName();
-    } else {
+    if (m_doc->SaveAs(chosen, confirm) != ZDocument::SaveResult::Written) {
         PalMessage(kSaveFailed, platform::Icon::Warning);
+        return false;
     }
+    PalMessage(kSaved, platform::Icon::Information);
+    if (m_owner) m_owner->DocumentRenamed(this, FileName());
+    ShowNewName();
+    return true;
 }
 
 void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {

@@ -83,7 +83,8 @@ public:
     void DrawAllCells();
 
     // --- saving ---
-    void SaveFile(bool inPlace, bool confirm) override;
+    // True when the document's file was written.
+    bool SaveFile(bool inPlace, bool confirm) override;
     void SaveSplit(bool inPlace, bool confirm, bool firstOnly) override;
 
     // --- tools ---

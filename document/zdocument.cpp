@@ -414,7 +414,10 @@ ZDocument::SaveResult ZDocument::SaveTo(const std::string& path, bool confirm) {
 
 ZDocument::SaveResult ZDocument::Save(bool confirm) {
     const SaveResult result = SaveTo(m_fileName, confirm);
-    if (result == SaveResult::Written) MarkSaved();
+    if (result == SaveResult::Written) {
+        m_hasFile = true;
+        MarkSaved();
+    }
     return result;
 }
 
@@ -422,6 +425,7 @@ ZDocument::SaveResult ZDocument::SaveAs(const std::string& path, bool confirm) {
     const SaveResult result = SaveTo(path, confirm);
     if (result == SaveResult::Written) {
         m_fileName = path;
+        m_hasFile = true;
         MarkSaved();
     }
     return result;

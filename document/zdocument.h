@@ -89,6 +89,9 @@ public:
     // The current state is what the document's file holds (or, for recovered work, is not).
     void MarkSaved() { m_savedStamp = m_stamps[static_cast<std::size_t>(m_current)]; }
     void MarkUnsaved() { m_savedStamp = 0; }
+    // Whether FileName names a file the document was read from or written to (a new image has none).
+    bool HasFile() const { return m_hasFile; }
+    void SetHasFile(bool hasFile) { m_hasFile = hasFile; }
 
     // --- current colour and palette ---
     std::int32_t ColourIndex() const { return m_colourIndex; }
@@ -166,6 +169,7 @@ private:
     std::int32_t m_newest = 0;
     std::uint64_t m_nextStamp = 1;
     std::uint64_t m_savedStamp = 0;
+    bool m_hasFile = true;
 
     std::int32_t m_colourIndex = 0;
     std::array<std::uint32_t, 256> m_clipColours{};

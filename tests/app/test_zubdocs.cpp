@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
-
 #include <memory>
 #include <string>
 
@@ -32,7 +31,9 @@ class TestZubdocs : public QObject {
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<TWMain> m_main;
 
-    std::string path(const char* name) const { return m_dir->filePath(QString::fromUtf8(name)).toStdString(); }
+    std::string path(const char* name) const {
+        return m_dir->filePath(QString::fromUtf8(name)).toStdString();
+    }
 
     // A w x h BMP file written through the plug-in.
     std::string makeBmp(const char* name, int w, int h) {
@@ -41,6 +42,11 @@ class TestZubdocs : public QObject {
         for (int i = 0; i < w * h; ++i) image.Bits[i] = static_cast<std::uint8_t>(i * 7);
         const std::string p = path(name);
         return m_main->FileHost()->SaveImage(p, image, false) == 0 ? p : std::string();
+    }
+
+    static QByteArray readFile(const std::string& p) {
+        QFile f(QString::fromStdString(p));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QStringList lines() const {
@@ -142,7 +148,8 @@ private slots:
 
     // Closing the second of three documents: its window and its tool dialogs go, nothing stays selected.
     void closeMiddle() {
-        for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) QVERIFY(m_main->OpenDocument(makeBmp(name, 3, 2)));
+        for (const char* name : {"1.bmp", "2.bmp", "3.bmp"})
+            QVERIFY(m_main->OpenDocument(makeBmp(name, 3, 2)));
         QPointer<TWPal> middle = m_main->DocumentList()[1].window;
         QPointer<QWidget> toolDialog = new QWidget(middle.data(), Qt::Dialog);
         platform::registerToolDialog(toolDialog);
@@ -156,7 +163,8 @@ private slots:
         m_main->PEndClick();
         QVERIFY(!middle);
         QVERIFY(!toolDialog);
-        QCOMPARE(lines(), QStringList({QString::fromStdString(path("1.bmp")), QString::fromStdString(path("3.bmp"))}));
+        QCOMPARE(lines(),
+                 QStringList({QString::fromStdString(path("1.bmp")), QString::fromStdString(path("3.bmp"))}));
         QCOMPARE(m_main->ListFile->currentRow(), -1);
         QCOMPARE(m_main->ActiveDocument(), nullptr);
         m_main->PopFilePopup();
@@ -220,7 +228,8 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_main.get(), &dropped);
-        QCOMPARE(paths(), QStringList({QString::fromStdString(c), QString::fromStdString(a), QString::fromStdString(b)}));
+        QCOMPARE(paths(), QStringList({QString::fromStdString(c), QString::fromStdString(a),
+                                       QString::fromStdString(b)}));
         QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
     }
 
@@ -258,6 +267,119 @@ private slots:
         a->hide();
         m_main->ListFile->setCurrentRow(0);
         QVERIFY(a->isVisible());
+    }
+
+    // "エディット終了" on a changed document asks once: save, discard or cancel. Unchanged documents
+    // close without a word; a save that fails or is called off keeps the document open.
+    void endAsksAboutChanges_data() {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("answer");  // platform::Answer; -1: nothing is asked
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("fileChanged");
+        QTest::newRow("unchanged") << false << -1 << false << true << false;
+        QTest::newRow("discard") << true << int(platform::Answer::No) << false << true << false;
+        QTest::newRow("cancel") << true << int(platform::Answer::Cancel) << false << false << false;
+        QTest::newRow("save") << true << int(platform::Answer::Yes) << false << true << true;
+        QTest::newRow("save fails") << true << int(platform::Answer::Yes) << true << false << false;
+    }
+
+    void endAsksAboutChanges() {
+        QFETCH(bool, change);
+        QFETCH(int, answer);
+        QFETCH(bool, saveFails);
+        QFETCH(bool, closed);
+        QFETCH(bool, fileChanged);
+        const std::string file = makeBmp("end.bmp", 4, 4);
+        QVERIFY(m_main->OpenDocument(file));
+        TWPal* doc = m_main->DocumentList()[0].window;
+        if (change) doc->Backup()->Bits[0] = 200;
+        const QByteArray before = readFile(file);
+        if (saveFails) {
+            // A folder where the file was: nothing can be written there.
+            QVERIFY(QFile::remove(QString::fromStdString(file)));
+            QVERIFY(QDir().mkdir(QString::fromStdString(file)));
+        }
+        if (answer >= 0) m_dialogs->answer(static_cast<platform::Answer>(answer));
+        if (saveFails) m_dialogs->answer(platform::Answer::Ok);  // "セーブに失敗しました。"
+        const std::size_t promptsBefore = m_dialogs->prompts.size();
+        m_main->ListFile->setCurrentRow(0);
+        m_main->PEndClick();
+        const std::size_t asked = answer >= 0 ? 1 : 0;
+        QCOMPARE(m_dialogs->prompts.size() - promptsBefore, asked + (saveFails ? 1 : 0));
+        if (asked) {
+            const auto& q = m_dialogs->prompts[promptsBefore];
+            QCOMPARE(q.text, file + "\nは変更されています。セーブしますか？");
+            QVERIFY(q.buttons == platform::Buttons::YesNoCancel);
+        }
+        if (saveFails) QCOMPARE(m_dialogs->prompts.back().text, std::string("セーブに失敗しました。"));
+        QCOMPARE(m_main->DocumentList().empty(), closed);
+        if (!saveFails) QCOMPARE(readFile(file) != before, fileChanged);
+    }
+
+    // Quitting asks about each changed document in turn; one cancel keeps everything open. A new
+    // image without a file is saved under a name chosen then.
+    void quitAsksAboutEachChangedDocument() {
+        QVERIFY(m_main->OpenDocument(makeBmp("q1.bmp", 4, 4)));
+        QVERIFY(m_main->OpenDocument(makeBmp("q2.bmp", 4, 4)));
+        answerNewDialog(QStringLiteral("5"), QStringLiteral("5"));
+        m_main->PNewClick();
+        m_main->show();
+        const auto& docs = m_main->DocumentList();
+        docs[0].window->Backup();
+        docs[2].window->SetEntryColour(3, 0x0000FF);  // a palette edit is a change too
+        // The second document is unchanged: two questions at most.
+        m_dialogs->answer(platform::Answer::No);
+        m_dialogs->answer(platform::Answer::Cancel);
+        QVERIFY(!m_main->close());
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{2});
+        QCOMPARE(m_main->DocumentList().size(), std::size_t{3});
+        QVERIFY(m_main->isVisible());
+
+        const std::string saved = path("named.bmp");
+        m_dialogs->answer(platform::Answer::No);
+        m_dialogs->answer(platform::Answer::Yes);
+        m_dialogs->answerFile(saved);
+        m_dialogs->answer(platform::Answer::Ok);  // "セーブしました。"
+        QVERIFY(m_main->close());
+        QVERIFY(QFile::exists(QString::fromStdString(saved)));
+        QVERIFY(!docs[2].window->Doc().Modified());
+    }
+
+    // Ending the session writes each changed document to the recovery folder without a question;
+    // the next start offers it, opens it under its own name with its pixels, changed, and clears
+    // the folder.
+    void sessionEndIsRecovered() {
+        const std::string file = makeBmp("rec.bmp", 6, 3);
+        QVERIFY(m_main->OpenDocument(file));
+        QVERIFY(m_main->OpenDocument(makeBmp("same.bmp", 2, 2)));
+        TWPal* doc = m_main->DocumentList()[0].window;
+        doc->Backup()->Bits[5] = 77;
+        doc->Options()->BG_N = 9;
+        const QByteArray before = readFile(file);
+        m_main->show();
+        m_main->EndSession();
+        QVERIFY(!m_main->isVisible());
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
+        QCOMPARE(readFile(file), before);  // the user's own file stays as it was
+        const QDir folder(QString::fromStdString(m_main->RecoveryFolder()));
+        QCOMPARE(folder.entryList(QDir::Files).size(), 2);  // one image and its record
+
+        m_main = std::make_unique<TWMain>(path("zubo"));
+        m_dialogs->answer(platform::Answer::Yes);
+        m_main->OfferRecovery();
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{1});
+        QVERIFY(m_dialogs->prompts[0].text.find(file) != std::string::npos);
+        QCOMPARE(paths(), QStringList({QString::fromStdString(file)}));
+        TWPal* back = m_main->DocumentList()[0].window;
+        QCOMPARE(int(back->CurrentImage()->Bits[5]), 77);
+        QCOMPARE(back->CurrentImage()->Width, 6);
+        QCOMPARE(back->Options()->BG_N, 9);
+        QVERIFY(back->Doc().Modified());
+        QVERIFY(!folder.exists());
+        m_main->OfferRecovery();  // nothing left to offer
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{1});
+        back->Doc().MarkSaved();  // let cleanup close it quietly
     }
 };
 

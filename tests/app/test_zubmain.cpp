@@ -138,10 +138,11 @@ private slots:
             QVERIFY(!QFile::exists(ini()));
         }
         QCOMPARE(dialogs.unexpected, 0);
-        // Written from nothing: SYSTEM with its six keys, then EDIT with the nine options in order.
+        // Written from nothing: SYSTEM with its six keys, then EDIT with the nine options in order and
+        // the histories' memory budget (0: the default).
         QCOMPARE(keysInOrder(readAll(ini())),
                  QStringList({"[SYSTEM]", "X", "Y", "PATH", "PLGF", "PLGT", "SAVE", "[EDIT]", "BG_N", "MG_C",
-                              "MG_X", "MG_Y", "SG_C", "SG_X", "SG_Y", "UNDO", "LAYER"}));
+                              "MG_X", "MG_Y", "SG_C", "SG_X", "SG_Y", "UNDO", "LAYER", "HISTMEM"}));
         const platform::IniFile written(ini().toStdString());
         QCOMPARE(written.readInt("SYSTEM", "X", 0), 218);
         QCOMPARE(written.readString("SYSTEM", "PLGT", "?"), m_dir->path().toStdString());
