@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr int kFills = 1024;
-const char* const kFillName = "\xe3\x83\x95\xe3\x82\xa3\xe3\x83\xab\xe3\x83\x84\xe3\x83\xbc\xe3\x83\xab";  // フィルツール
+const char* const kFillName =
+    "\xe3\x83\x95\xe3\x82\xa3\xe3\x83\xab\xe3\x83\x84\xe3\x83\xbc\xe3\x83\xab";  // フィルツール
 
 // A 1-pixel-wide corridor (index 0) winding inwards between 1-pixel walls (index 1).
 void makeSpiral(std::vector<std::uint8_t>& px, int w, int h) {
@@ -52,7 +53,12 @@ int main() {
 
     std::vector<Case> cases;
     {
-        Case c{"fill 4096^2 one colour", std::vector<std::uint8_t>(n, 0), {{kSide / 2, kSide / 3}}, false, 10, nullptr};
+        Case c{"fill 4096^2 one colour",
+               std::vector<std::uint8_t>(n, 0),
+               {{kSide / 2, kSide / 3}},
+               false,
+               10,
+               nullptr};
         cases.push_back(std::move(c));
     }
     {
@@ -61,21 +67,37 @@ int main() {
         cases.push_back(std::move(c));
     }
     {
-        Case c{"fill 4096^2 2-colour noise, 1024 fills", std::vector<std::uint8_t>(n), {}, true, 3e-6, "<= 3 us/fill"};
+        Case c{"fill 4096^2 2-colour noise, 1024 fills",
+               std::vector<std::uint8_t>(n),
+               {},
+               true,
+               3e-6,
+               "<= 3 us/fill"};
         for (auto& p : c.start) p = static_cast<std::uint8_t>(rng() & 1);
         for (int i = 0; i < kFills; ++i) c.seeds.push_back({int(rng() % kSide), int(rng() % kSide)});
         cases.push_back(std::move(c));
     }
     {
-        Case c{"fill 4096^2 checkerboard, 1024 fills", std::vector<std::uint8_t>(n), {}, true, 1e-6, "<= 1 us/fill"};
+        Case c{"fill 4096^2 checkerboard, 1024 fills",
+               std::vector<std::uint8_t>(n),
+               {},
+               true,
+               1e-6,
+               "<= 1 us/fill"};
         for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) c.start[std::size_t(y) * kSide + x] = static_cast<std::uint8_t>((x + y) & 1);
+            for (int x = 0; x < kSide; ++x)
+                c.start[std::size_t(y) * kSide + x] = static_cast<std::uint8_t>((x + y) & 1);
         for (int i = 0; i < kFills; ++i) c.seeds.push_back({int(rng() % kSide), int(rng() % kSide)});
         cases.push_back(std::move(c));
     }
     {
         // Indices 10..13 share one colour: one area, though no two neighbours need share an index.
-        Case c{"fill 4096^2 indices of equal colour", std::vector<std::uint8_t>(n), {{7, 5}}, false, 10, nullptr};
+        Case c{"fill 4096^2 indices of equal colour",
+               std::vector<std::uint8_t>(n),
+               {{7, 5}},
+               false,
+               10,
+               nullptr};
         for (auto& p : c.start) p = static_cast<std::uint8_t>(10 + rng() % 4);
         cases.push_back(std::move(c));
     }
@@ -112,8 +134,8 @@ int main() {
             bench::row(c.name, p, 1e3, "ms", c.goal);
         }
         char text[160];
-        std::snprintf(text, sizeof text, "%s: %zu pixels in %zu row spans (%.1f pixels per fill)", c.name, painted,
-                      spans.size(), double(painted) / double(c.seeds.size()));
+        std::snprintf(text, sizeof text, "%s: %zu pixels in %zu row spans (%.1f pixels per fill)", c.name,
+                      painted, spans.size(), double(painted) / double(c.seeds.size()));
         bench::note(text);
     }
     return 0;

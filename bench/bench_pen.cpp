@@ -111,7 +111,8 @@ int main() {
                 doc.colour = ++ink & 0xFF;
                 return bench::timed([&] {
                     doc.down(host, pen, pts[0].first, pts[0].second);
-                    for (std::size_t i = 1; i < pts.size(); ++i) doc.drag(host, pen, pts[i].first, pts[i].second);
+                    for (std::size_t i = 1; i < pts.size(); ++i)
+                        doc.drag(host, pen, pts[i].first, pts[i].second);
                     doc.call(host, pen, 2);
                 });
             },

@@ -16,11 +16,19 @@ using toolplugins::TestDoc;
 namespace {
 
 // The flip and shift commands exactly as the tool's table gives them, on a whole copy.
-std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int h, const int sel[4], int button,
-                                        ToolRect& refresh) {
+std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int h, const int sel[4],
+                                        int button, ToolRect& refresh) {
     int L = 0, T = 0, R = w, B = h;
-    if (sel[1] != sel[3]) { L = sel[0]; T = sel[1]; R = sel[2]; B = sel[3]; }
-    L = std::clamp(L, 0, w); R = std::clamp(R, 0, w); T = std::clamp(T, 0, h); B = std::clamp(B, 0, h);
+    if (sel[1] != sel[3]) {
+        L = sel[0];
+        T = sel[1];
+        R = sel[2];
+        B = sel[3];
+    }
+    L = std::clamp(L, 0, w);
+    R = std::clamp(R, 0, w);
+    T = std::clamp(T, 0, h);
+    B = std::clamp(B, 0, h);
     refresh = {L, T, R + 1, B + 1};
     auto p = c;
     auto C = [&](int y, int x) { return c[static_cast<std::size_t>(y * w + x)]; };
@@ -28,13 +36,26 @@ std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int 
     const int n = std::min(R - L, B - T);
     for (int y = T; y < B; ++y)
         for (int x = L; x < R; ++x) switch (button) {
-            case 1000: P(y, x) = C(y, L + R - 1 - x); break;
-            case 1001: P(y, x) = C(T + B - 1 - y, x); break;
-            case 1002: P(y, x) = x < R - 1 ? C(y, x + 1) : C(y, L); break;
-            case 1003: P(y, x) = x == L ? C(y, R - 1) : C(y, x - 1); break;
-            case 1004: P(y, x) = y == T ? C(B - 1, x) : C(y - 1, x); break;
-            case 1005: P(y, x) = y < B - 1 ? C(y + 1, x) : C(T, x); break;
-            default: break;
+                case 1000:
+                    P(y, x) = C(y, L + R - 1 - x);
+                    break;
+                case 1001:
+                    P(y, x) = C(T + B - 1 - y, x);
+                    break;
+                case 1002:
+                    P(y, x) = x < R - 1 ? C(y, x + 1) : C(y, L);
+                    break;
+                case 1003:
+                    P(y, x) = x == L ? C(y, R - 1) : C(y, x - 1);
+                    break;
+                case 1004:
+                    P(y, x) = y == T ? C(B - 1, x) : C(y - 1, x);
+                    break;
+                case 1005:
+                    P(y, x) = y < B - 1 ? C(y + 1, x) : C(T, x);
+                    break;
+                default:
+                    break;
             }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -107,11 +128,16 @@ private slots:
         QCOMPARE(edit->text(), QString::number(start));
         const int refills = doc.refills;
 
-        if (action == "right") QTest::keyClick(slider, Qt::Key_Right);
-        else if (action == "left") QTest::keyClick(slider, Qt::Key_Left);
-        else if (action == "pageup") QTest::keyClick(slider, Qt::Key_PageUp);
-        else if (action == "pagedown") QTest::keyClick(slider, Qt::Key_PageDown);
-        else if (action == "home") QTest::keyClick(slider, Qt::Key_Home);
+        if (action == "right")
+            QTest::keyClick(slider, Qt::Key_Right);
+        else if (action == "left")
+            QTest::keyClick(slider, Qt::Key_Left);
+        else if (action == "pageup")
+            QTest::keyClick(slider, Qt::Key_PageUp);
+        else if (action == "pagedown")
+            QTest::keyClick(slider, Qt::Key_PageDown);
+        else if (action == "home")
+            QTest::keyClick(slider, Qt::Key_Home);
         else {
             slider->setSliderDown(true);
             slider->setSliderPosition(action.mid(5).toInt());
@@ -146,8 +172,7 @@ private slots:
             {"reaching outside", {-2, -1, 3, 2}},
         };
         for (int button = 1000; button <= 1007; ++button)
-            for (const auto& s : selections)
-                QTest::addRow("%d %s", button, s.first) << button << s.second;
+            for (const auto& s : selections) QTest::addRow("%d %s", button, s.first) << button << s.second;
     }
     void turnButtons() {
         QFETCH(int, button);
@@ -185,7 +210,9 @@ private slots:
         QVERIFY(dialog);
         auto click = [&](int id, int times) {
             for (int i = 0; i < times; ++i)
-                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(id)), Qt::LeftButton);
+                QTest::mouseClick(
+                    dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(id)),
+                    Qt::LeftButton);
         };
         const auto now = [&] { return std::vector<std::uint8_t>(doc.pixels(), doc.pixels() + 20); };
         click(1000, 2);
