@@ -4,7 +4,8 @@
 #include <random>
 
 #include "bench/harness.h"
-#include "bench/tooldoc.h"
+#include "bench/support.h"
+#include "tests/support/tooldoc.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct Case {
 int main() {
     ZPlgtl host;
     host.Search(ZUBO_OUT);
-    const int fill = bench::toolIndex(host, kFillName);
+    const int fill = testing_support::toolIndex(host, kFillName);
     if (fill < 0) {
         std::fprintf(stderr, "pourkit.zbt not found in %s\n", ZUBO_OUT);
         return 1;
@@ -102,7 +103,7 @@ int main() {
         cases.push_back(std::move(c));
     }
 
-    bench::ToolDoc doc(kSide, kSide);
+    testing_support::ToolDoc doc(kSide, kSide, nullptr, testing_support::ToolDoc::Mode::Timed);
     for (int i = 10; i < 14; ++i) doc.setEntry(i, 40, 80, 120);
     doc.colour = 200;
     for (const Case& c : cases) {
@@ -110,22 +111,22 @@ int main() {
         // The spans our fill paints, found once, outside the clock.
         doc.load(c.start);
         for (auto [x, y] : c.seeds) doc.down(host, fill, x, y);
-        const std::vector<bench::Span> spans = bench::changedSpans(c.start, doc.pixels(), kSide);
-        bench::restoreSpans(doc.bits, c.start.data(), spans);
+        const std::vector<bench::Span> spans = bench::changedSpans(c.start, doc.snapshot(), kSide);
+        bench::restoreSpans(doc.pixels(), c.start.data(), spans);
         std::size_t painted = 0;
         for (const auto& s : spans) painted += s.length;
 
         const bench::Pair p = bench::measure(
             reps,
             [&] {
-                bench::restoreSpans(doc.bits, c.start.data(), spans);
+                bench::restoreSpans(doc.pixels(), c.start.data(), spans);
                 return bench::timed([&] {
                     for (auto [x, y] : c.seeds) doc.down(host, fill, x, y);
                 });
             },
             [&] {
-                bench::restoreSpans(doc.bits, c.start.data(), spans);
-                return bench::timed([&] { bench::paintSpans(doc.bits, spans, 200); });
+                bench::restoreSpans(doc.pixels(), c.start.data(), spans);
+                return bench::timed([&] { bench::paintSpans(doc.pixels(), spans, 200); });
             });
         if (c.perFill) {
             const double k = double(c.seeds.size());

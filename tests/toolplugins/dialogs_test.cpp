@@ -9,9 +9,9 @@
 #include "inkline/penline.h"
 #include "platform/tooldialogs.h"
 #include "tests/support/scripted_dialogs.h"
-#include "tests/toolplugins/testhost.h"
+#include "tests/support/tooldoc.h"
 
-using toolplugins::TestDoc;
+using testing_support::ToolDoc;
 
 namespace {
 
@@ -78,11 +78,11 @@ class ToolDialogsTest : public QObject {
 private slots:
     void init() {
         m_host.Search(ZUBO_OUT);
-        m_pen = toolplugins::toolIndex(m_host, "鉛筆ツール");
-        m_fill = toolplugins::toolIndex(m_host, "フィルツール");
-        m_turn = toolplugins::toolIndex(m_host, "反転ツール");
+        m_pen = testing_support::toolIndex(m_host, "鉛筆ツール");
+        m_fill = testing_support::toolIndex(m_host, "フィルツール");
+        m_turn = testing_support::toolIndex(m_host, "反転ツール");
         QVERIFY2(m_pen >= 0 && m_fill >= 0 && m_turn >= 0, "the tools are not in " ZUBO_OUT);
-        TestDoc::active = nullptr;
+        ToolDoc::active = nullptr;
     }
     void cleanup() {
         m_host.Clear();
@@ -108,7 +108,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, expect);
         QWidget window;
-        TestDoc doc(20, 20, &window);
+        ToolDoc doc(20, 20, &window);
         doc.call(m_host, m_pen, 2);
         auto* state = static_cast<inkline::PenState*>(*doc.context.Private);
         state->Size = start;
@@ -178,7 +178,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(QList<int>, selection);
         QWidget window;
-        TestDoc doc(5, 4, &window);
+        ToolDoc doc(5, 4, &window);
         for (int i = 0; i < 20; ++i) doc.pixels()[i] = static_cast<std::uint8_t>(i + 1);
         for (int i = 0; i < 4; ++i) doc.selection[i] = selection[i];
         const std::vector<std::uint8_t> before(doc.pixels(), doc.pixels() + 20);
@@ -200,7 +200,7 @@ private slots:
 
     void turnRoundTrips() {
         QWidget window;
-        TestDoc doc(5, 4, &window);
+        ToolDoc doc(5, 4, &window);
         for (int i = 0; i < 20; ++i) doc.pixels()[i] = static_cast<std::uint8_t>(i + 1);
         const std::vector<std::uint8_t> before(doc.pixels(), doc.pixels() + 20);
         const int sel[4] = {1, 1, 4, 3};
@@ -233,7 +233,7 @@ private slots:
 
     void turnDialogLayoutAndStrokes() {
         QWidget window;
-        TestDoc doc(3, 2, &window);
+        ToolDoc doc(3, 2, &window);
         doc.setArt("123|456");
         for (int kind = 0; kind < 3; ++kind) doc.call(m_host, m_turn, kind);
         QCOMPARE(doc.art(), std::string("123|456"));
@@ -271,15 +271,15 @@ private slots:
 
     void dialogsFollowTheActiveDocument() {
         QWidget window1, window2;
-        TestDoc doc1(3, 2, &window1), doc2(3, 2, &window2);
+        ToolDoc doc1(3, 2, &window1), doc2(3, 2, &window2);
         doc1.setArt("123|456");
         doc2.setArt("789|abc");
         doc1.call(m_host, m_turn, 3);
         QDialog* dialog = lastDialog();
         QVERIFY(dialog);
-        TestDoc::active = &doc2;
+        ToolDoc::active = &doc2;
         QTest::mouseClick(dialog->findChild<QPushButton*>("Button1000"), Qt::LeftButton);
-        TestDoc::active = nullptr;
+        ToolDoc::active = nullptr;
         QCOMPARE(doc1.art(), std::string("123|456"));
         QCOMPARE(doc2.art(), std::string("987|cba"));
         QVERIFY(doc1.refreshes.empty());
@@ -294,7 +294,7 @@ private slots:
         testing_support::ScriptedDialogs dialogs;
         dialogs.answer(platform::Answer::Ok);
         QWidget window;
-        TestDoc doc(3, 2, &window);
+        ToolDoc doc(3, 2, &window);
         doc.setArt("123|456");
         doc.call(m_host, m_fill, 3);
         QCOMPARE(dialogs.prompts.size(), std::size_t{1});
@@ -314,7 +314,7 @@ private slots:
     void dialogsCloseWithTheirDocument() {
         QWidget window1;
         auto* window2 = new QWidget;
-        TestDoc doc1(3, 2, &window1), doc2(3, 2, window2);
+        ToolDoc doc1(3, 2, &window1), doc2(3, 2, window2);
         doc1.call(m_host, m_pen, 3);
         doc1.call(m_host, m_turn, 3);
         doc2.call(m_host, m_turn, 3);
@@ -333,7 +333,7 @@ private slots:
 
     void reloadingTheToolsClosesTheirDialogs() {
         QWidget window;
-        TestDoc doc(3, 2, &window);
+        ToolDoc doc(3, 2, &window);
         doc.call(m_host, m_pen, 3);
         doc.call(m_host, m_turn, 3);
         QPointer<QDialog> pen = qobject_cast<QDialog*>(platform::toolDialogs()[0]);

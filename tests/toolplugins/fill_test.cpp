@@ -6,9 +6,9 @@
 #include <deque>
 #include <random>
 
-#include "tests/toolplugins/testhost.h"
+#include "tests/support/tooldoc.h"
 
-using toolplugins::TestDoc;
+using testing_support::ToolDoc;
 
 namespace {
 
@@ -52,11 +52,11 @@ protected:
         s_host = nullptr;
     }
     void SetUp() override {
-        m_fill = toolplugins::toolIndex(*s_host, "フィルツール");
+        m_fill = testing_support::toolIndex(*s_host, "フィルツール");
         ASSERT_GE(m_fill, 0) << "pourkit.zbt not loaded from " << ZUBO_OUT;
     }
     // Entries 1 and 2 share one colour, as do 4 and 5; every other entry has a colour of its own.
-    static void twinPalette(TestDoc& doc) {
+    static void twinPalette(ToolDoc& doc) {
         for (int i = 0; i < 256; ++i) doc.setEntry(i, static_cast<std::uint8_t>(i), 10, 20);
         doc.setEntry(2, 1, 10, 20);
         doc.setEntry(5, 4, 10, 20);
@@ -90,7 +90,7 @@ TEST_F(FillTool, Cases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestDoc doc(c.w, c.h);
+        ToolDoc doc(c.w, c.h);
         twinPalette(doc);
         doc.setArt(c.before);
         doc.colour = c.ink;
@@ -110,7 +110,7 @@ TEST_F(FillTool, MatchesTheReferenceOnRandomImages) {
     for (int i = 0; i < 400; ++i) {
         std::uniform_int_distribution<int> wd(1, 23), hd(1, 17), index(0, 5);
         const int w = wd(rng), h = hd(rng);
-        TestDoc doc(w, h);
+        ToolDoc doc(w, h);
         twinPalette(doc);
         // Few indices, so that areas meet at corners and twins share areas.
         for (int y = 0; y < h; ++y)

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "plugins/inkline/penline.h"
-#include "tests/toolplugins/testhost.h"
+#include "tests/support/tooldoc.h"
 
-using toolplugins::TestDoc;
+using testing_support::ToolDoc;
 
 namespace {
 
@@ -33,14 +33,14 @@ protected:
         s_host = nullptr;
     }
     void SetUp() override {
-        m_pen = toolplugins::toolIndex(*s_host, "鉛筆ツール");
+        m_pen = testing_support::toolIndex(*s_host, "鉛筆ツール");
         ASSERT_GE(m_pen, 0) << "inkline.zbt not loaded from " << ZUBO_OUT;
     }
     // The pen's private block, reachable once the document has called the pen.
-    static inkline::PenState& state(TestDoc& doc) {
+    static inkline::PenState& state(ToolDoc& doc) {
         return *static_cast<inkline::PenState*>(*doc.context.Private);
     }
-    void setSize(TestDoc& doc, int size) {
+    void setSize(ToolDoc& doc, int size) {
         doc.call(*s_host, m_pen, 2);  // Up: does nothing, but points Private at the pen's slot
         state(doc).Size = size;
     }
@@ -146,7 +146,7 @@ TEST(PenLine, SliderNotifications) {
 }
 
 TEST_F(PenTool, InfoGivesTheDefaults) {
-    TestDoc doc(3, 3);
+    ToolDoc doc(3, 3);
     doc.call(*s_host, m_pen, 2);
     const auto& s = state(doc);
     EXPECT_EQ(s.Size, 1);
@@ -159,7 +159,7 @@ TEST_F(PenTool, InfoGivesTheDefaults) {
 TEST_F(PenTool, ClickSetsOnePixelWhateverTheSize) {
     for (int size : {1, 10, 100}) {
         SCOPED_TRACE(size);
-        TestDoc doc(7, 5);
+        ToolDoc doc(7, 5);
         doc.colour = 9;
         setSize(doc, size);
         doc.down(*s_host, m_pen, 4, 3);
@@ -172,7 +172,7 @@ TEST_F(PenTool, ClickSetsOnePixelWhateverTheSize) {
 }
 
 TEST_F(PenTool, ZeroLengthDragPaintsADiscAndRefreshesAroundIt) {
-    TestDoc doc(11, 10);
+    ToolDoc doc(11, 10);
     doc.colour = 3;
     setSize(doc, 3);
     doc.down(*s_host, m_pen, 5, 5);
@@ -187,7 +187,7 @@ TEST_F(PenTool, ZeroLengthDragPaintsADiscAndRefreshesAroundIt) {
 }
 
 TEST_F(PenTool, StrokeDrawsConnectedSegmentsAndRefreshesEachBox) {
-    TestDoc doc(9, 6);
+    ToolDoc doc(9, 6);
     doc.colour = 2;
     setSize(doc, 1);
     doc.down(*s_host, m_pen, 1, 1);
@@ -201,7 +201,7 @@ TEST_F(PenTool, StrokeDrawsConnectedSegmentsAndRefreshesEachBox) {
 }
 
 TEST_F(PenTool, OutsideTheImageNothingIsSetButTheStrokeStartsThere) {
-    TestDoc doc(5, 4);
+    ToolDoc doc(5, 4);
     doc.colour = 7;
     setSize(doc, 1);
     doc.down(*s_host, m_pen, -3, 2);
@@ -217,7 +217,7 @@ TEST_F(PenTool, ThinLinesHaveNoGaps) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> coord(-5, 35);
     for (int i = 0; i < 200; ++i) {
-        TestDoc doc(31, 27);
+        ToolDoc doc(31, 27);
         setSize(doc, 1);
         const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
         doc.down(*s_host, m_pen, x0, y0);
@@ -269,7 +269,7 @@ TEST_F(PenTool, WideLinesStayInsideTheImage) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> coord(-150, 150), sizes(1, 100);
     for (int i = 0; i < 60; ++i) {
-        TestDoc doc(13, 9);
+        ToolDoc doc(13, 9);
         const int size = sizes(rng), x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
         setSize(doc, size);
         doc.down(*s_host, m_pen, x0, y0);
@@ -281,6 +281,6 @@ TEST_F(PenTool, WideLinesStayInsideTheImage) {
         EXPECT_EQ(doc.refreshes.back(), (ToolRect{std::min(x0, x1) - size, std::min(y0, y1) - size,
                                                   std::max(x0, x1) + size, std::max(y0, y1) + size}));
     }
-    TestDoc doc(13, 9);
+    ToolDoc doc(13, 9);
     setSize(doc, 1);
 }
