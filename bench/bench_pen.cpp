@@ -5,8 +5,9 @@
 #include <random>
 
 #include "bench/harness.h"
-#include "bench/tooldoc.h"
+#include "bench/support.h"
 #include "plugins/inkline/penline.h"
+#include "tests/support/tooldoc.h"
 
 namespace {
 
@@ -59,13 +60,13 @@ void bandSpans(int x0, int y0, int x1, int y1, int size, std::vector<bench::Span
 int main() {
     ZPlgtl host;
     host.Search(ZUBO_OUT);
-    const int pen = bench::toolIndex(host, kPenName);
+    const int pen = testing_support::toolIndex(host, kPenName);
     if (pen < 0) {
         std::fprintf(stderr, "inkline.zbt not found in %s\n", ZUBO_OUT);
         return 1;
     }
     const int reps = bench::reps(5);
-    bench::ToolDoc doc(kSide, kSide);
+    testing_support::ToolDoc doc(kSide, kSide, nullptr, testing_support::ToolDoc::Mode::Timed);
     doc.call(host, pen, 2);  // Up does nothing but points Private at the pen's block
     auto* state = static_cast<inkline::PenState*>(*doc.context.Private);
 
@@ -111,13 +112,14 @@ int main() {
                 doc.colour = ++ink & 0xFF;
                 return bench::timed([&] {
                     doc.down(host, pen, pts[0].first, pts[0].second);
-                    for (std::size_t i = 1; i < pts.size(); ++i) doc.drag(host, pen, pts[i].first, pts[i].second);
+                    for (std::size_t i = 1; i < pts.size(); ++i)
+                        doc.drag(host, pen, pts[i].first, pts[i].second);
                     doc.call(host, pen, 2);
                 });
             },
             [&] {
                 const auto colour = static_cast<std::uint8_t>(++ink);
-                return bench::timed([&] { bench::paintSpans(doc.bits, spans, colour); });
+                return bench::timed([&] { bench::paintSpans(doc.pixels(), spans, colour); });
             });
         bench::row(c.name, p, 1e3, "ms", c.goal);
         char text[160];

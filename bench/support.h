@@ -1,14 +1,17 @@
-// What several benchmarks share: the silent dialog seam of the tests, scratch folders and test images.
+// What several benchmarks share: the silent dialog seam of the tests, scratch folders, test images and
+// the row spans that the tool benchmarks' limits paint.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "image/zimage.h"
 #include "tests/support/silent_dialogs.h"
@@ -48,6 +51,41 @@ inline std::unique_ptr<ZImage> randomImage(WindowHandle window, int w, int h, un
             img->Bits[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
     }
     return img;
+}
+
+// Row spans where `after` differs from `before`: (offset, length) pairs in one flat image.
+struct Span {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+inline std::vector<Span> changedSpans(const std::vector<std::uint8_t>& before,
+                                      const std::vector<std::uint8_t>& after, std::int32_t width) {
+    std::vector<Span> spans;
+    const std::size_t n = before.size();
+    for (std::size_t row = 0; row < n; row += std::size_t(width)) {
+        std::size_t x = 0;
+        while (x < std::size_t(width)) {
+            if (before[row + x] == after[row + x]) {
+                ++x;
+                continue;
+            }
+            const std::size_t start = x;
+            while (x < std::size_t(width) && before[row + x] != after[row + x]) ++x;
+            spans.push_back({static_cast<std::uint32_t>(row + start), static_cast<std::uint32_t>(x - start)});
+        }
+    }
+    return spans;
+}
+
+// The limit: one memset per span.
+inline void paintSpans(std::uint8_t* bits, const std::vector<Span>& spans, std::uint8_t ink) {
+    for (const Span& s : spans) std::memset(bits + s.offset, ink, s.length);
+}
+
+// Puts the spans of `from` back into `bits`: undoes a run without touching the rest of the image,
+// so that the caches hold what they would hold between two clicks.
+inline void restoreSpans(std::uint8_t* bits, const std::uint8_t* from, const std::vector<Span>& spans) {
+    for (const Span& s : spans) std::memcpy(bits + s.offset, from + s.offset, s.length);
 }
 
 }  // namespace bench

@@ -32,16 +32,6 @@ using testing_support::ScriptedDialogs;
 
 namespace {
 
-// Records the colour each colour dialog opened with.
-class ColourDialogs : public ScriptedDialogs {
-public:
-    std::vector<std::uint32_t> opened;
-    bool chooseColour(QWidget* owner, std::uint32_t& colour) override {
-        opened.push_back(colour);
-        return ScriptedDialogs::chooseColour(owner, colour);
-    }
-};
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -416,7 +406,7 @@ private slots:
 
     // The two squares share one dialog: it opens with the colour last chosen, black at first.
     void colourDialog() {
-        ColourDialogs dialogs;
+        ScriptedDialogs dialogs;
         auto m = start();
         dialogs.answerColour(false, 0x00000000);
         m->ColMGMouseDown();
@@ -425,7 +415,9 @@ private slots:
         m->ColMGMouseDown();
         dialogs.answerColour(true, 0x00FF0000);
         m->ColSGMouseDown();
-        QCOMPARE(dialogs.opened, (std::vector<std::uint32_t>{0, 0, 0x0000FF00}));
+        std::vector<std::uint32_t> opened;
+        for (const auto& p : dialogs.prompts) opened.push_back(p.colour);
+        QCOMPARE(opened, (std::vector<std::uint32_t>{0, 0, 0x0000FF00}));
         QCOMPARE(m->Options().MG_C, 0x0000FF00);
         QCOMPARE(m->Options().SG_C, 0x00FF0000);
         QCOMPARE(TWMain::FillColour(m->ColMG), 0x0000FF00u);

@@ -46,7 +46,8 @@ bool ScriptedDialogs::openFile(platform::FileRequest& request) { return file("op
 bool ScriptedDialogs::saveFile(platform::FileRequest& request) { return file("save", request); }
 
 bool ScriptedDialogs::chooseColour(QWidget* owner, std::uint32_t& colour) {
-    prompts.push_back({"colour", owner, {}, {}, platform::Icon::None, platform::Buttons::OkCancel, {}, {}});
+    prompts.push_back(
+        {"colour", owner, {}, {}, platform::Icon::None, platform::Buttons::OkCancel, {}, {}, colour});
     if (m_colours.empty()) {
         ++unexpected;
         return false;
@@ -58,7 +59,8 @@ bool ScriptedDialogs::chooseColour(QWidget* owner, std::uint32_t& colour) {
 }
 
 bool ScriptedDialogs::chooseFolder(QWidget* owner, const std::string& caption, std::string& folder) {
-    prompts.push_back({"folder", owner, caption, folder, platform::Icon::None, platform::Buttons::OkCancel, {}, {}});
+    prompts.push_back(
+        {"folder", owner, caption, folder, platform::Icon::None, platform::Buttons::OkCancel, {}, {}});
     if (m_folders.empty()) {
         ++unexpected;
         return false;

@@ -19,8 +19,9 @@ struct RecordedPrompt {
     std::string text;
     platform::Icon icon = platform::Icon::None;
     platform::Buttons buttons = platform::Buttons::Ok;
-    std::string filter;      // file dialogs
-    std::string defaultExt;  // file dialogs
+    std::string filter;        // file dialogs
+    std::string defaultExt;    // file dialogs
+    std::uint32_t colour = 0;  // colour dialogs: the colour it opened with
 };
 
 class ScriptedDialogs : public platform::Dialogs {
@@ -49,9 +50,18 @@ public:
 
 private:
     bool file(const char* kind, platform::FileRequest& request);
-    struct FileAnswer { std::string path; int filterIndex; };
-    struct ColourAnswer { bool ok; std::uint32_t colour; };
-    struct FolderAnswer { bool ok; std::string folder; };
+    struct FileAnswer {
+        std::string path;
+        int filterIndex;
+    };
+    struct ColourAnswer {
+        bool ok;
+        std::uint32_t colour;
+    };
+    struct FolderAnswer {
+        bool ok;
+        std::string folder;
+    };
     std::deque<platform::Answer> m_answers;
     std::deque<FileAnswer> m_files;
     std::deque<ColourAnswer> m_colours;

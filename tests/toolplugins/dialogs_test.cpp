@@ -9,18 +9,26 @@
 #include "inkline/penline.h"
 #include "platform/tooldialogs.h"
 #include "tests/support/scripted_dialogs.h"
-#include "tests/toolplugins/testhost.h"
+#include "tests/support/tooldoc.h"
 
-using toolplugins::TestDoc;
+using testing_support::ToolDoc;
 
 namespace {
 
 // The flip and shift commands exactly as the tool's table gives them, on a whole copy.
-std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int h, const int sel[4], int button,
-                                        ToolRect& refresh) {
+std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int h, const int sel[4],
+                                        int button, ToolRect& refresh) {
     int L = 0, T = 0, R = w, B = h;
-    if (sel[1] != sel[3]) { L = sel[0]; T = sel[1]; R = sel[2]; B = sel[3]; }
-    L = std::clamp(L, 0, w); R = std::clamp(R, 0, w); T = std::clamp(T, 0, h); B = std::clamp(B, 0, h);
+    if (sel[1] != sel[3]) {
+        L = sel[0];
+        T = sel[1];
+        R = sel[2];
+        B = sel[3];
+    }
+    L = std::clamp(L, 0, w);
+    R = std::clamp(R, 0, w);
+    T = std::clamp(T, 0, h);
+    B = std::clamp(B, 0, h);
     refresh = {L, T, R + 1, B + 1};
     auto p = c;
     auto C = [&](int y, int x) { return c[static_cast<std::size_t>(y * w + x)]; };
@@ -28,13 +36,26 @@ std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int 
     const int n = std::min(R - L, B - T);
     for (int y = T; y < B; ++y)
         for (int x = L; x < R; ++x) switch (button) {
-            case 1000: P(y, x) = C(y, L + R - 1 - x); break;
-            case 1001: P(y, x) = C(T + B - 1 - y, x); break;
-            case 1002: P(y, x) = x < R - 1 ? C(y, x + 1) : C(y, L); break;
-            case 1003: P(y, x) = x == L ? C(y, R - 1) : C(y, x - 1); break;
-            case 1004: P(y, x) = y == T ? C(B - 1, x) : C(y - 1, x); break;
-            case 1005: P(y, x) = y < B - 1 ? C(y + 1, x) : C(T, x); break;
-            default: break;
+                case 1000:
+                    P(y, x) = C(y, L + R - 1 - x);
+                    break;
+                case 1001:
+                    P(y, x) = C(T + B - 1 - y, x);
+                    break;
+                case 1002:
+                    P(y, x) = x < R - 1 ? C(y, x + 1) : C(y, L);
+                    break;
+                case 1003:
+                    P(y, x) = x == L ? C(y, R - 1) : C(y, x - 1);
+                    break;
+                case 1004:
+                    P(y, x) = y == T ? C(B - 1, x) : C(y - 1, x);
+                    break;
+                case 1005:
+                    P(y, x) = y < B - 1 ? C(y + 1, x) : C(T, x);
+                    break;
+                default:
+                    break;
             }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -57,11 +78,11 @@ class ToolDialogsTest : public QObject {
 private slots:
     void init() {
         m_host.Search(ZUBO_OUT);
-        m_pen = toolplugins::toolIndex(m_host, "鉛筆ツール");
-        m_fill = toolplugins::toolIndex(m_host, "フィルツール");
-        m_turn = toolplugins::toolIndex(m_host, "反転ツール");
+        m_pen = testing_support::toolIndex(m_host, "鉛筆ツール");
+        m_fill = testing_support::toolIndex(m_host, "フィルツール");
+        m_turn = testing_support::toolIndex(m_host, "反転ツール");
         QVERIFY2(m_pen >= 0 && m_fill >= 0 && m_turn >= 0, "the tools are not in " ZUBO_OUT);
-        TestDoc::active = nullptr;
+        ToolDoc::active = nullptr;
     }
     void cleanup() {
         m_host.Clear();
@@ -87,7 +108,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, expect);
         QWidget window;
-        TestDoc doc(20, 20, &window);
+        ToolDoc doc(20, 20, &window);
         doc.call(m_host, m_pen, 2);
         auto* state = static_cast<inkline::PenState*>(*doc.context.Private);
         state->Size = start;
@@ -107,11 +128,16 @@ private slots:
         QCOMPARE(edit->text(), QString::number(start));
         const int refills = doc.refills;
 
-        if (action == "right") QTest::keyClick(slider, Qt::Key_Right);
-        else if (action == "left") QTest::keyClick(slider, Qt::Key_Left);
-        else if (action == "pageup") QTest::keyClick(slider, Qt::Key_PageUp);
-        else if (action == "pagedown") QTest::keyClick(slider, Qt::Key_PageDown);
-        else if (action == "home") QTest::keyClick(slider, Qt::Key_Home);
+        if (action == "right")
+            QTest::keyClick(slider, Qt::Key_Right);
+        else if (action == "left")
+            QTest::keyClick(slider, Qt::Key_Left);
+        else if (action == "pageup")
+            QTest::keyClick(slider, Qt::Key_PageUp);
+        else if (action == "pagedown")
+            QTest::keyClick(slider, Qt::Key_PageDown);
+        else if (action == "home")
+            QTest::keyClick(slider, Qt::Key_Home);
         else {
             slider->setSliderDown(true);
             slider->setSliderPosition(action.mid(5).toInt());
@@ -146,14 +172,13 @@ private slots:
             {"reaching outside", {-2, -1, 3, 2}},
         };
         for (int button = 1000; button <= 1007; ++button)
-            for (const auto& s : selections)
-                QTest::addRow("%d %s", button, s.first) << button << s.second;
+            for (const auto& s : selections) QTest::addRow("%d %s", button, s.first) << button << s.second;
     }
     void turnButtons() {
         QFETCH(int, button);
         QFETCH(QList<int>, selection);
         QWidget window;
-        TestDoc doc(5, 4, &window);
+        ToolDoc doc(5, 4, &window);
         for (int i = 0; i < 20; ++i) doc.pixels()[i] = static_cast<std::uint8_t>(i + 1);
         for (int i = 0; i < 4; ++i) doc.selection[i] = selection[i];
         const std::vector<std::uint8_t> before(doc.pixels(), doc.pixels() + 20);
@@ -175,7 +200,7 @@ private slots:
 
     void turnRoundTrips() {
         QWidget window;
-        TestDoc doc(5, 4, &window);
+        ToolDoc doc(5, 4, &window);
         for (int i = 0; i < 20; ++i) doc.pixels()[i] = static_cast<std::uint8_t>(i + 1);
         const std::vector<std::uint8_t> before(doc.pixels(), doc.pixels() + 20);
         const int sel[4] = {1, 1, 4, 3};
@@ -185,7 +210,9 @@ private slots:
         QVERIFY(dialog);
         auto click = [&](int id, int times) {
             for (int i = 0; i < times; ++i)
-                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(id)), Qt::LeftButton);
+                QTest::mouseClick(
+                    dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(id)),
+                    Qt::LeftButton);
         };
         const auto now = [&] { return std::vector<std::uint8_t>(doc.pixels(), doc.pixels() + 20); };
         click(1000, 2);
@@ -206,7 +233,7 @@ private slots:
 
     void turnDialogLayoutAndStrokes() {
         QWidget window;
-        TestDoc doc(3, 2, &window);
+        ToolDoc doc(3, 2, &window);
         doc.setArt("123|456");
         for (int kind = 0; kind < 3; ++kind) doc.call(m_host, m_turn, kind);
         QCOMPARE(doc.art(), std::string("123|456"));
@@ -244,15 +271,15 @@ private slots:
 
     void dialogsFollowTheActiveDocument() {
         QWidget window1, window2;
-        TestDoc doc1(3, 2, &window1), doc2(3, 2, &window2);
+        ToolDoc doc1(3, 2, &window1), doc2(3, 2, &window2);
         doc1.setArt("123|456");
         doc2.setArt("789|abc");
         doc1.call(m_host, m_turn, 3);
         QDialog* dialog = lastDialog();
         QVERIFY(dialog);
-        TestDoc::active = &doc2;
+        ToolDoc::active = &doc2;
         QTest::mouseClick(dialog->findChild<QPushButton*>("Button1000"), Qt::LeftButton);
-        TestDoc::active = nullptr;
+        ToolDoc::active = nullptr;
         QCOMPARE(doc1.art(), std::string("123|456"));
         QCOMPARE(doc2.art(), std::string("987|cba"));
         QVERIFY(doc1.refreshes.empty());
@@ -267,7 +294,7 @@ private slots:
         testing_support::ScriptedDialogs dialogs;
         dialogs.answer(platform::Answer::Ok);
         QWidget window;
-        TestDoc doc(3, 2, &window);
+        ToolDoc doc(3, 2, &window);
         doc.setArt("123|456");
         doc.call(m_host, m_fill, 3);
         QCOMPARE(dialogs.prompts.size(), std::size_t{1});
@@ -287,7 +314,7 @@ private slots:
     void dialogsCloseWithTheirDocument() {
         QWidget window1;
         auto* window2 = new QWidget;
-        TestDoc doc1(3, 2, &window1), doc2(3, 2, window2);
+        ToolDoc doc1(3, 2, &window1), doc2(3, 2, window2);
         doc1.call(m_host, m_pen, 3);
         doc1.call(m_host, m_turn, 3);
         doc2.call(m_host, m_turn, 3);
@@ -306,7 +333,7 @@ private slots:
 
     void reloadingTheToolsClosesTheirDialogs() {
         QWidget window;
-        TestDoc doc(3, 2, &window);
+        ToolDoc doc(3, 2, &window);
         doc.call(m_host, m_pen, 3);
         doc.call(m_host, m_turn, 3);
         QPointer<QDialog> pen = qobject_cast<QDialog*>(platform::toolDialogs()[0]);

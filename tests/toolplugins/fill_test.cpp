@@ -1,13 +1,14 @@
 // The fill: the plug-in driven through the tool host, against a plain reference fill.
+#include "plugins/pourkit/fill.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <random>
 
-#include "plugins/pourkit/fill.h"
-#include "tests/toolplugins/testhost.h"
+#include "tests/support/tooldoc.h"
 
-using toolplugins::TestDoc;
+using testing_support::ToolDoc;
 
 namespace {
 
@@ -16,7 +17,8 @@ std::uint32_t colourOf(const std::uint8_t* pal, int i) {
 }
 
 // Breadth first, one pixel at a time, with a visited map: slow and obviously right.
-void referenceFill(std::vector<std::uint8_t>& px, int w, int h, const std::uint8_t* pal, int sx, int sy, int ink) {
+void referenceFill(std::vector<std::uint8_t>& px, int w, int h, const std::uint8_t* pal, int sx, int sy,
+                   int ink) {
     if (sx < 0 || sy < 0 || sx >= w || sy >= h) return;
     const std::uint32_t target = colourOf(pal, px[static_cast<std::size_t>(sy * w + sx)]);
     if (target == colourOf(pal, ink)) return;
@@ -50,11 +52,11 @@ protected:
         s_host = nullptr;
     }
     void SetUp() override {
-        m_fill = toolplugins::toolIndex(*s_host, "フィルツール");
+        m_fill = testing_support::toolIndex(*s_host, "フィルツール");
         ASSERT_GE(m_fill, 0) << "pourkit.zbt not loaded from " << ZUBO_OUT;
     }
     // Entries 1 and 2 share one colour, as do 4 and 5; every other entry has a colour of its own.
-    static void twinPalette(TestDoc& doc) {
+    static void twinPalette(ToolDoc& doc) {
         for (int i = 0; i < 256; ++i) doc.setEntry(i, static_cast<std::uint8_t>(i), 10, 20);
         doc.setEntry(2, 1, 10, 20);
         doc.setEntry(5, 4, 10, 20);
@@ -68,7 +70,13 @@ ZPlgtl* FillTool::s_host = nullptr;
 }  // namespace
 
 TEST_F(FillTool, Cases) {
-    struct Case { const char* name; int w, h; const char* before; int x, y, ink; const char* after; };
+    struct Case {
+        const char* name;
+        int w, h;
+        const char* before;
+        int x, y, ink;
+        const char* after;
+    };
     const Case cases[] = {
         {"diagonal neighbours stay apart", 2, 2, "1.|.1", 0, 0, 3, "3.|.1"},
         {"fills round a hole", 3, 3, "...|.1.|...", 0, 0, 3, "333|313|333"},
@@ -82,7 +90,7 @@ TEST_F(FillTool, Cases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestDoc doc(c.w, c.h);
+        ToolDoc doc(c.w, c.h);
         twinPalette(doc);
         doc.setArt(c.before);
         doc.colour = c.ink;
@@ -102,13 +110,15 @@ TEST_F(FillTool, MatchesTheReferenceOnRandomImages) {
     for (int i = 0; i < 400; ++i) {
         std::uniform_int_distribution<int> wd(1, 23), hd(1, 17), index(0, 5);
         const int w = wd(rng), h = hd(rng);
-        TestDoc doc(w, h);
+        ToolDoc doc(w, h);
         twinPalette(doc);
         // Few indices, so that areas meet at corners and twins share areas.
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) doc.at(x, y) = static_cast<std::uint8_t>(index(rng) % (i % 2 ? 3 : 6));
+            for (int x = 0; x < w; ++x)
+                doc.at(x, y) = static_cast<std::uint8_t>(index(rng) % (i % 2 ? 3 : 6));
         std::vector<std::uint8_t> expect(doc.pixels(), doc.pixels() + w * h);
-        const int x = std::uniform_int_distribution<int>(0, w - 1)(rng), y = std::uniform_int_distribution<int>(0, h - 1)(rng);
+        const int x = std::uniform_int_distribution<int>(0, w - 1)(rng),
+                  y = std::uniform_int_distribution<int>(0, h - 1)(rng);
         doc.colour = index(rng);
         referenceFill(expect, w, h, doc.palette, x, y, doc.colour);
         doc.down(*s_host, m_fill, x, y);
@@ -117,14 +127,14 @@ TEST_F(FillTool, MatchesTheReferenceOnRandomImages) {
     }
 }
 
-
 TEST(FillArea, AHugeOneColourImageFillsWithoutDeepRecursion) {
     const int side = 16384;
     std::vector<std::uint8_t> px(static_cast<std::size_t>(side) * side, 4);
     std::uint8_t pal[1024] = {};
     pal[4 * 9] = 255;
     std::vector<pourkit::Span> stack;
-    EXPECT_EQ(pourkit::fillArea(px.data(), side, side, pal, side / 2, side / 3, 9, stack), std::int64_t{side} * side);
+    EXPECT_EQ(pourkit::fillArea(px.data(), side, side, pal, side / 2, side / 3, 9, stack),
+              std::int64_t{side} * side);
     EXPECT_EQ(px.front(), 9);
     EXPECT_EQ(px.back(), 9);
     EXPECT_LT(stack.capacity(), 1000u);  // a one-colour image keeps the span stack short
@@ -143,11 +153,13 @@ TEST(FillArea, BlocksAndCorridorsMatchTheReference) {
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
         for (int r = 0; r < 12; ++r) {
             const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h);
-            const int x1 = std::min(w, x0 + 1 + static_cast<int>(rng() % 40)), y1 = std::min(h, y0 + 1 + static_cast<int>(rng() % 20));
+            const int x1 = std::min(w, x0 + 1 + static_cast<int>(rng() % 40)),
+                      y1 = std::min(h, y0 + 1 + static_cast<int>(rng() % 20));
             const auto v = static_cast<std::uint8_t>(rng() % 4);
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)  // twins mixed pixel by pixel
-                    px[static_cast<std::size_t>(y * w + x)] = v >= 2 ? static_cast<std::uint8_t>(2 + rng() % 2) : v;
+                    px[static_cast<std::size_t>(y * w + x)] =
+                        v >= 2 ? static_cast<std::uint8_t>(2 + rng() % 2) : v;
         }
         if (i % 3 == 0)  // one-pixel columns in a wall, joined here and there
             for (int x = 1; x < w; x += 2)

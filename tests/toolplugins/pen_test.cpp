@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "plugins/inkline/penline.h"
-#include "tests/toolplugins/testhost.h"
+#include "tests/support/tooldoc.h"
 
-using toolplugins::TestDoc;
+using testing_support::ToolDoc;
 
 namespace {
 
@@ -33,12 +33,14 @@ protected:
         s_host = nullptr;
     }
     void SetUp() override {
-        m_pen = toolplugins::toolIndex(*s_host, "鉛筆ツール");
+        m_pen = testing_support::toolIndex(*s_host, "鉛筆ツール");
         ASSERT_GE(m_pen, 0) << "inkline.zbt not loaded from " << ZUBO_OUT;
     }
     // The pen's private block, reachable once the document has called the pen.
-    static inkline::PenState& state(TestDoc& doc) { return *static_cast<inkline::PenState*>(*doc.context.Private); }
-    void setSize(TestDoc& doc, int size) {
+    static inkline::PenState& state(ToolDoc& doc) {
+        return *static_cast<inkline::PenState*>(*doc.context.Private);
+    }
+    void setSize(ToolDoc& doc, int size) {
         doc.call(*s_host, m_pen, 2);  // Up: does nothing, but points Private at the pen's slot
         state(doc).Size = size;
     }
@@ -53,7 +55,9 @@ ZPlgtl* PenTool::s_host = nullptr;
 TEST(PenLine, RowSpansMatchTheCoverageRule) {
     // Small images with end points near them, and larger ones crossed by long lines, whose middle
     // rows are stepped rather than worked out one by one.
-    struct Area { int w, h, lo, hi, lines; };
+    struct Area {
+        int w, h, lo, hi, lines;
+    };
     for (const Area a : {Area{29, 23, -12, 40, 400}, Area{160, 120, -40, 200, 150}})
         for (int i = 0; i < a.lines; ++i) {
             std::mt19937 rng(7 + i);
@@ -76,7 +80,8 @@ TEST(PenLine, LinesFromFarAwayMatchTheCoverageRule) {
     for (int i = 0; i < 120; ++i) {
         const int w = 37, h = 31;
         const int x0 = inside(rng), y0 = inside(rng), size = sizes(rng);
-        const int x1 = sign(rng) ? far(rng) : -far(rng), y1 = i % 4 ? (sign(rng) ? far(rng) : -far(rng)) : inside(rng);
+        const int x1 = sign(rng) ? far(rng) : -far(rng),
+                  y1 = i % 4 ? (sign(rng) ? far(rng) : -far(rng)) : inside(rng);
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
         inkline::drawPenLine(px.data(), w, h, x0, y0, x1, y1, size, 1);
         ASSERT_EQ(px, bruteForce(w, h, x0, y0, x1, y1, size))
@@ -105,9 +110,13 @@ TEST(PenLine, EveryWidthCoversThatManyRowsAcrossAHorizontalLine) {
 
 TEST(PenLine, FarEndPointsAreClipped) {
     const int lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
-    struct Case { int x0, y0, x1, y1, size; int row, expectRows; };
+    struct Case {
+        int x0, y0, x1, y1, size;
+        int row, expectRows;
+    };
     // A horizontal band through rows row - size/2 ... whose end points lie far outside.
-    const Case cases[] = {{lo, 5, hi, 5, 3, 5, 3}, {-1000000000, 9, 1000000000, 9, 1, 9, 1}, {hi, 3, lo, 3, 4, 3, 4}};
+    const Case cases[] = {
+        {lo, 5, hi, 5, 3, 5, 3}, {-1000000000, 9, 1000000000, 9, 1, 9, 1}, {hi, 3, lo, 3, 4, 3, 4}};
     for (const auto& c : cases) {
         const int w = 17, h = 13;
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 0);
@@ -123,11 +132,13 @@ TEST(PenLine, FarEndPointsAreClipped) {
 }
 
 TEST(PenLine, SliderNotifications) {
-    struct Case { int size, code, position, expect; };
+    struct Case {
+        int size, code, position, expect;
+    };
     const Case cases[] = {
-        {5, 0, 0, 4},    {1, 0, 0, 1},     {5, 1, 0, 6},    {100, 1, 0, 100}, {10, 2, 0, 1},  {30, 2, 0, 10},
-        {90, 3, 0, 100}, {50, 3, 0, 70},   {80, 3, 0, 100}, {7, 4, 42, 42},   {7, 5, 0, 1},   {7, 5, 1, 1},
-        {7, 4, 100, 100}, {7, 6, 3, 7},    {7, 8, 3, 7},    {7, -1, 3, 7},
+        {5, 0, 0, 4},     {1, 0, 0, 1},   {5, 1, 0, 6},    {100, 1, 0, 100}, {10, 2, 0, 1}, {30, 2, 0, 10},
+        {90, 3, 0, 100},  {50, 3, 0, 70}, {80, 3, 0, 100}, {7, 4, 42, 42},   {7, 5, 0, 1},  {7, 5, 1, 1},
+        {7, 4, 100, 100}, {7, 6, 3, 7},   {7, 8, 3, 7},    {7, -1, 3, 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(inkline::sizeAfterNotification(c.size, c.code, c.position), c.expect)
@@ -135,7 +146,7 @@ TEST(PenLine, SliderNotifications) {
 }
 
 TEST_F(PenTool, InfoGivesTheDefaults) {
-    TestDoc doc(3, 3);
+    ToolDoc doc(3, 3);
     doc.call(*s_host, m_pen, 2);
     const auto& s = state(doc);
     EXPECT_EQ(s.Size, 1);
@@ -148,7 +159,7 @@ TEST_F(PenTool, InfoGivesTheDefaults) {
 TEST_F(PenTool, ClickSetsOnePixelWhateverTheSize) {
     for (int size : {1, 10, 100}) {
         SCOPED_TRACE(size);
-        TestDoc doc(7, 5);
+        ToolDoc doc(7, 5);
         doc.colour = 9;
         setSize(doc, size);
         doc.down(*s_host, m_pen, 4, 3);
@@ -161,7 +172,7 @@ TEST_F(PenTool, ClickSetsOnePixelWhateverTheSize) {
 }
 
 TEST_F(PenTool, ZeroLengthDragPaintsADiscAndRefreshesAroundIt) {
-    TestDoc doc(11, 10);
+    ToolDoc doc(11, 10);
     doc.colour = 3;
     setSize(doc, 3);
     doc.down(*s_host, m_pen, 5, 5);
@@ -176,7 +187,7 @@ TEST_F(PenTool, ZeroLengthDragPaintsADiscAndRefreshesAroundIt) {
 }
 
 TEST_F(PenTool, StrokeDrawsConnectedSegmentsAndRefreshesEachBox) {
-    TestDoc doc(9, 6);
+    ToolDoc doc(9, 6);
     doc.colour = 2;
     setSize(doc, 1);
     doc.down(*s_host, m_pen, 1, 1);
@@ -190,7 +201,7 @@ TEST_F(PenTool, StrokeDrawsConnectedSegmentsAndRefreshesEachBox) {
 }
 
 TEST_F(PenTool, OutsideTheImageNothingIsSetButTheStrokeStartsThere) {
-    TestDoc doc(5, 4);
+    ToolDoc doc(5, 4);
     doc.colour = 7;
     setSize(doc, 1);
     doc.down(*s_host, m_pen, -3, 2);
@@ -206,7 +217,7 @@ TEST_F(PenTool, ThinLinesHaveNoGaps) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> coord(-5, 35);
     for (int i = 0; i < 200; ++i) {
-        TestDoc doc(31, 27);
+        ToolDoc doc(31, 27);
         setSize(doc, 1);
         const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
         doc.down(*s_host, m_pen, x0, y0);
@@ -222,8 +233,11 @@ TEST_F(PenTool, ThinLinesHaveNoGaps) {
             bool near = false;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
-                    if (x + dx >= 0 && y + dy >= 0 && x + dx < 31 && y + dy < 27 && doc.at(x + dx, y + dy) == 1) near = true;
-            ASSERT_TRUE(near) << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") at " << x << "," << y;
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < 31 && y + dy < 27 &&
+                        doc.at(x + dx, y + dy) == 1)
+                        near = true;
+            ASSERT_TRUE(near) << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") at " << x << ","
+                              << y;
         }
         // Connectivity: every painted pixel reaches the others through its eight neighbours.
         std::set<std::pair<int, int>> painted, seen;
@@ -238,7 +252,8 @@ TEST_F(PenTool, ThinLinesHaveNoGaps) {
             todo.pop_back();
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
-                    if (painted.count({x + dx, y + dy}) && seen.insert({x + dx, y + dy}).second) todo.push_back({x + dx, y + dy});
+                    if (painted.count({x + dx, y + dy}) && seen.insert({x + dx, y + dy}).second)
+                        todo.push_back({x + dx, y + dy});
         }
         ASSERT_EQ(seen.size(), painted.size()) << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ")";
         if (x0 >= 0 && y0 >= 0 && x0 < 31 && y0 < 27) {
@@ -254,7 +269,7 @@ TEST_F(PenTool, WideLinesStayInsideTheImage) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> coord(-150, 150), sizes(1, 100);
     for (int i = 0; i < 60; ++i) {
-        TestDoc doc(13, 9);
+        ToolDoc doc(13, 9);
         const int size = sizes(rng), x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
         setSize(doc, size);
         doc.down(*s_host, m_pen, x0, y0);
@@ -266,6 +281,6 @@ TEST_F(PenTool, WideLinesStayInsideTheImage) {
         EXPECT_EQ(doc.refreshes.back(), (ToolRect{std::min(x0, x1) - size, std::min(y0, y1) - size,
                                                   std::max(x0, x1) + size, std::max(y0, y1) + size}));
     }
-    TestDoc doc(13, 9);
+    ToolDoc doc(13, 9);
     setSize(doc, 1);
 }
