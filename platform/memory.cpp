@@ -4,13 +4,29 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 // Below this, the allocator's own zeroed blocks are cheaper than a mapping.
 constexpr std::size_t kMapBytes = std::size_t{1} << 20;
+
+// Whether the system gives huge pages to a mapping that asks for them.
+bool hugePagesOnRequest() {
+    static const bool on = [] {
+        char text[64] = {};
+        if (std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+            const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+            std::fclose(f);
+            text[n] = 0;
+        }
+        return std::strstr(text, "[always]") || std::strstr(text, "[madvise]");
+    }();
+    return on;
+}
 }  // namespace
 
 void* allocateZeroed(std::size_t bytes) noexcept {
@@ -28,8 +44,13 @@ void* allocateZeroed(std::size_t bytes) noexcept {
     if (aligned > start) ::munmap(raw, aligned - start);
     if (end > used) ::munmap(reinterpret_cast<void*>(used), end - used);
     void* block = reinterpret_cast<void*>(aligned);
+    // With huge pages the first touch of each 2 MiB is one fault, taken when the block is first
+    // written: a file read into it then zeroes and fills each page while it is in the cache, where
+    // making every page present first would sweep the whole block through memory twice. Small
+    // pages, one fault per 4 KiB, are all made present at once instead (where that is unknown, on
+    // first touch).
     ::madvise(block, bytes, MADV_HUGEPAGE);
-    ::madvise(block, bytes, MADV_POPULATE_WRITE);  // all pages at once; where unknown, on first touch
+    if (!hugePagesOnRequest()) ::madvise(block, bytes, MADV_POPULATE_WRITE);
     return block;
 }
 

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// `bytes` of zeroed memory, or null. A large block is mapped from the system with its pages made
-// present in one step: touched page by page, a fresh 16 MiB costs several times a copy of it.
+// `bytes` of zeroed memory, or null. A large block is mapped from the system in huge pages where
+// the system has them; otherwise its pages are made present in one step: touched 4 KiB by 4 KiB, a
+// fresh 16 MiB costs several times a copy of it.
 void* allocateZeroed(std::size_t bytes) noexcept;
 // Frees a block from allocateZeroed; `bytes` is the size it was asked for.
 void freeZeroed(void* block, std::size_t bytes) noexcept;

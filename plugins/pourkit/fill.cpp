@@ -1,5 +1,6 @@
 #include "plugins/pourkit/fill.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -25,6 +26,9 @@ void paint(std::uint8_t* p, std::size_t n, std::uint8_t v) {
 }
 
 constexpr std::int32_t kPrefetchRows = 16;
+// One-pixel corridors at least this long have their middle painted at the end of the fill.
+constexpr std::int32_t kDeferRows = 32;
+constexpr std::int32_t kWalkAhead = 32;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
@@ -37,8 +41,10 @@ std::uint64_t load8(const std::uint8_t* p) {
 
 // Bytes in a word, lowest address first, whatever the machine's byte order.
 int firstByte(std::uint64_t bits) {
-    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(bits) / 8;
-    else return std::countl_zero(bits) / 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return std::countr_zero(bits) / 8;
+    else
+        return std::countl_zero(bits) / 8;
 }
 
 // Which indices belong to the seed's colour class, and word-at-a-time searches along a row. When
@@ -93,8 +99,8 @@ public:
         } else {
             for (; x + 8 <= end; x += 8) {
                 const std::uint8_t* p = line + x;
-                if (m_match[p[0]] | m_match[p[1]] | m_match[p[2]] | m_match[p[3]] | m_match[p[4]] | m_match[p[5]] |
-                    m_match[p[6]] | m_match[p[7]])
+                if (m_match[p[0]] | m_match[p[1]] | m_match[p[2]] | m_match[p[3]] | m_match[p[4]] |
+                    m_match[p[5]] | m_match[p[6]] | m_match[p[7]])
                     break;
             }
         }
@@ -109,13 +115,80 @@ private:
     std::uint64_t m_pattern = 0;
 };
 
+// The middles of long one-pixel corridors, painted when the fill ends (or leaves early) in row
+// order: a corridor walked down a wide image is a cache miss per row, and painting row by row
+// afterwards touches each cache line once for all the corridors that cross it.
+class LaterColumns {
+public:
+    LaterColumns(std::uint8_t* bits, std::size_t width, std::uint8_t ink)
+        : m_bits(bits), m_width(width), m_ink(ink) {}
+    LaterColumns(const LaterColumns&) = delete;
+    LaterColumns& operator=(const LaterColumns&) = delete;
+    ~LaterColumns() { paintAll(); }
+
+    // Rows top .. top + count - 1 of column x.
+    void add(std::int32_t x, std::int32_t top, std::int32_t count) {
+        if (count <= 0) return;
+        try {
+            m_columns.push_back({x, top, top + count});
+        } catch (...) {
+            paintColumn(x, top, count);  // no room to keep it: paint it now
+        }
+    }
+
+private:
+    struct Column {
+        std::int32_t x, top, end;  // rows [top, end)
+    };
+
+    void paintColumn(std::int32_t x, std::int32_t top, std::int32_t count) {
+        std::uint8_t* p = m_bits + static_cast<std::size_t>(top) * m_width + static_cast<std::size_t>(x);
+        for (std::int32_t i = 0; i < count; ++i, p += m_width) *p = m_ink;
+    }
+
+    void paintAll() noexcept {
+        if (m_columns.empty()) return;
+        std::sort(m_columns.begin(), m_columns.end(),
+                  [](const Column& a, const Column& b) { return a.top < b.top; });
+        // A sweep down the rows with the columns that cross the row; those that end are dropped
+        // in place.
+        std::size_t next = 0, live = 0;
+        std::int32_t row = m_columns.front().top;
+        for (;;) {
+            if (live == 0) {
+                if (next == m_columns.size()) break;
+                row = std::max(row, m_columns[next].top);
+            }
+            while (next < m_columns.size() && m_columns[next].top <= row)
+                m_columns[live++] = m_columns[next++];
+            std::uint8_t* line = m_bits + static_cast<std::size_t>(row) * m_width;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < live; ++i) {
+                const Column c = m_columns[i];
+                line[c.x] = m_ink;
+                if (c.end > row + 1) m_columns[kept++] = c;
+            }
+            live = kept;
+            ++row;
+        }
+        m_columns.clear();
+    }
+
+    std::uint8_t* m_bits;
+    std::size_t m_width;
+    std::uint8_t m_ink;
+    std::vector<Column> m_columns;
+};
+
 }  // namespace
 
 // A scanline fill with an explicit stack of painted spans. Painting moves a pixel out of the seed's
 // colour class, so a painted pixel is never taken twice and no visited map is needed.
-std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t height, const std::uint8_t* palette,
-                      std::int32_t x, std::int32_t y, std::uint8_t ink, std::vector<Span>& stack) {
-    if (!bits || !palette || width <= 0 || height <= 0 || x < 0 || y < 0 || x >= width || y >= height) return 0;
+std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t height,
+                      const std::uint8_t* palette, std::int32_t x, std::int32_t y, std::uint8_t ink,
+                      std::vector<Span>& stack) {
+    if (!bits || !palette || width <= 0 || height <= 0 || x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::uint8_t seed = bits[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
     if (colourOf(palette, seed) == colourOf(palette, ink)) return 0;
@@ -123,6 +196,7 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
     const ColourClass inClass(match, palette, seed);
 
     std::int64_t painted = 0;
+    LaterColumns later(bits, w, ink);
     stack.clear();
     // The span handed on last is taken next without a trip through the stack: along a narrow
     // corridor every row hands on exactly one.
@@ -159,17 +233,48 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
         };
         if (x1 == x2) {
             // A corridor one pixel wide: walk it while each row holds just this pixel, which is
-            // what the general step below would do, less its bookkeeping.
+            // what the general step below would do, less its bookkeeping. The walk only reads:
+            // rows are a page apart, so each row is a cache miss, and a store on every row would
+            // hold the next look behind it.
             const bool openLeft = x1 > 0, openRight = x1 + 1 < width;
-            while (match[line[x1]] && !(openLeft && match[line[x1 - 1]]) && !(openRight && match[line[x1 + 1]])) {
-                line[x1] = ink;
-                ++painted;
-                prefetch(line + x1, row, kPrefetchRows);
-                row += dy;
-                line += stride;
-                if (row < 0 || row >= height) break;
+            const std::int32_t rows = dy > 0 ? height - row : row + 1;  // from `row` to the edge
+            // A row holds just the corridor's pixel when its sides are out of the class; eight rows
+            // are tested with one branch so that their loads are all asked for at once.
+            const std::uint8_t* p = line + x1;
+            const std::ptrdiff_t l = openLeft ? -1 : 0,
+                                 r = openRight ? 1 : 0;  // a closed side: the pixel itself
+            auto alone = [&](const std::uint8_t* q) {
+                return match[q[0]] & !(openLeft & match[q[l]]) & !(openRight & match[q[r]]);
+            };
+            std::int32_t n = 0;
+            while (n + 8 <= rows) {
+                if (n + 8 + kWalkAhead <= rows)
+                    for (int k = 0; k < 8; ++k) __builtin_prefetch(p + (kWalkAhead + k) * stride, 0, 1);
+                bool all = true;
+                for (int k = 0; k < 8; ++k) all &= alone(p + k * stride);
+                if (!all) break;
+                n += 8;
+                p += 8 * stride;
             }
-            if (row < 0 || row >= height || !match[line[x1]]) continue;
+            while (n < rows && alone(p)) {
+                ++n;
+                p += stride;
+            }
+            if (n > 0) {
+                if (n < kDeferRows) {
+                    for (std::int32_t i = 0; i < n; ++i) line[x1 + i * stride] = ink;
+                } else {
+                    // Both ends now, which seals the corridor: nothing else can reach the rows
+                    // between, and those are painted at the end, row by row.
+                    line[x1] = ink;
+                    line[x1 + (n - 1) * stride] = ink;
+                    later.add(x1, dy > 0 ? row + 1 : row - n + 2, n - 2);
+                }
+                painted += n;
+                row += n * dy;
+                line += n * stride;
+            }
+            if (n == rows || !match[line[x1]]) continue;
         }
         // The rows next this way are most likely looked at soon: ask for them now, since a row is
         // a page of its own in a wide image and the wait dominates narrow areas. The next row

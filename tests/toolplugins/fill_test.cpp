@@ -189,3 +189,46 @@ TEST(FillArea, MazeMatchesTheReference) {
     pourkit::fillArea(px.data(), w, h, pal, 50, 0, 2, stack);
     EXPECT_EQ(px, expect);
 }
+
+TEST(FillArea, LongCorridorsWithLoopsMatchTheReference) {
+    // Long one-pixel corridors, walked up and down, some joined into loops so that a corridor can
+    // be reached from both ends; the count returned is the number of pixels painted.
+    const int w = 97, h = 203;
+    struct Case {
+        const char* name;
+        int holes;  // openings punched in the walls
+        int sx, sy;
+    };
+    const Case cases[] = {
+        {"spiral from the outside", 0, 0, 0},
+        {"spiral from its middle", 0, w / 2, h / 2},
+        {"spiral with loops", 25, 0, 0},
+        {"spiral with loops from inside a corridor", 40, w - 1, h / 3},
+    };
+    std::uint8_t pal[1024] = {};
+    pal[4 * 1] = 1;
+    pal[4 * 2] = 2;
+    std::mt19937 rng(11);
+    std::vector<pourkit::Span> stack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 1);
+        auto carve = [&](int x, int y) { px[static_cast<std::size_t>(y * w + x)] = 0; };
+        for (int l = 0, t = 0, r = w - 1, b = h - 1; l <= r && t <= b; l += 2, t += 2, r -= 2, b -= 2) {
+            for (int x = l; x <= r; ++x) carve(x, t);
+            for (int y = t; y <= b; ++y) carve(r, y);
+            for (int x = r; x >= l; --x) carve(x, b);
+            for (int y = b; y >= t + 2; --y) carve(l, y);
+            if (l + 1 <= r && t + 2 <= b) carve(l + 1, t + 2);
+        }
+        for (int i = 0; i < c.holes; ++i)
+            carve(1 + static_cast<int>(rng() % (w - 2)), 1 + static_cast<int>(rng() % (h - 2)));
+        carve(c.sx, c.sy);
+        auto expect = px;
+        referenceFill(expect, w, h, pal, c.sx, c.sy, 2);
+        std::int64_t changed = 0;
+        for (std::size_t i = 0; i < px.size(); ++i) changed += px[i] != expect[i];
+        EXPECT_EQ(pourkit::fillArea(px.data(), w, h, pal, c.sx, c.sy, 2, stack), changed);
+        EXPECT_EQ(px, expect);
+    }
+}
