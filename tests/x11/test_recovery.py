@@ -1,0 +1,90 @@
+"""A session that ends (SIGTERM) while a document has unsaved changes loses nothing: the change goes
+to the recovery folder beside the settings file, the next start offers it, and the reopened
+document, saved when the program is quit, holds the pixels of that moment."""
+
+import os
+import signal
+import struct
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession, Zubo, wait_until  # noqa: E402
+
+SIDE = 600
+FILL = 5
+
+
+def write_bmp(path, width, height, index):
+    """An 8-bit BMP with a grey table, every pixel `index`."""
+    stride = (width + 3) & ~3
+    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    pixels = (bytes([index]) * width + bytes(stride - width)) * height
+    offset = 14 + 40 + len(table)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 0, 0, 256, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + table + pixels)
+
+
+def read_pixels(path):
+    """Width, height and the rows (top first) of an uncompressed 8-bit BMP."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits = struct.unpack_from("<H", data, 28)[0]
+    assert bits == 8, f"{path}: {bits} bits per pixel"
+    stride = (width + 3) & ~3
+    rows = [data[offset + r * stride: offset + r * stride + width] for r in range(abs(height))]
+    return width, abs(height), rows[::-1] if height > 0 else rows
+
+
+class RecoveryTest(unittest.TestCase):
+    def test_sigterm_keeps_the_change(self):
+        with XSession() as x, Zubo(x) as z:
+            picture = os.path.join(z.home, "picture.bmp")
+            write_bmp(picture, SIDE, SIDE, FILL)
+            with open(picture, "rb") as f:
+                original = f.read()
+
+            z.start(args=[picture])
+            view = x.wait_window(picture)  # the edit window shows the whole path
+            x.activate(view)
+            # A plain left click is a pen stroke in the current colour (0).
+            _, _, w, h = x.geometry(view)
+            x.click(view, w // 2, h // 2)
+            z.signal(signal.SIGTERM)
+            self.assertEqual(z.wait_exit(20), 0, z.log())
+
+            folder = os.path.join(os.path.dirname(z.ini), "zubo.recovery")
+            self.assertEqual(sorted(os.listdir(folder)), ["1.bmp", "1.ini"], z.log())
+            with open(picture, "rb") as f:
+                self.assertEqual(f.read(), original, "the user's own file was written")
+            _, _, rows = read_pixels(os.path.join(folder, "1.bmp"))
+            drawn = [(c, r) for r, row in enumerate(rows) for c, v in enumerate(row) if v != FILL]
+            self.assertTrue(drawn, "the stroke is not in the recovery image")
+            recovered_rows = rows
+
+            # The next start asks; Return answers yes, and the document opens under its own name.
+            z.start()
+            box = x.wait_window("ZUBO")
+            x.activate(box)
+            x.key("Return")
+            x.wait_window("picture.bmp")
+            wait_until("the recovery folder to be cleared", lambda: not os.path.exists(folder))
+
+            # Reopened as changed: quitting asks, and yes saves it over the original file.
+            main = z.main_window()
+            x.activate(main)
+            x.key("alt+F4")
+            box = x.wait_window("ZUBO")
+            x.activate(box)
+            x.key("Return")
+            self.assertEqual(z.wait_exit(20), 0, z.log())
+            _, _, saved_rows = read_pixels(picture)
+            self.assertEqual(saved_rows, recovered_rows)
+
+
+if __name__ == "__main__":
+    unittest.main()
