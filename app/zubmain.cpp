@@ -803,7 +803,10 @@ void TWMain::OfferRecovery() {
     for (const auto& r : found) {
         if (reopen) {
             std::unique_ptr<ZImage> image = m_fileHost->LoadImage(static_cast<WindowHandle>(this), r.image);
-            TWPal* doc = image ? AddDocument(r.fileName, std::move(image), &r.options) : nullptr;
+            // The record is a file like the settings file: its options get the same bounds.
+            EditOptions options = r.options;
+            BoundOptions(options);
+            TWPal* doc = image ? AddDocument(r.fileName, std::move(image), &options) : nullptr;
             if (!doc) {
                 // Left in place, so the work is not lost; the message names where it lies.
                 platform::messageBox(this, r.image + "\nを開けませんでした。", platform::applicationTitle(),
@@ -891,7 +894,8 @@ void TWMain::EditHistMemExit() {
     const std::int32_t mib = checkNumericField(
         EditHistMem, {kMinHistoryMiB, kMaxHistoryMiB, -1, def, true},
         [this](const std::string& text) { platform::messageBox(this, text, platform::applicationTitle()); });
-    ZDocument::SetHistoryBudget(std::int64_t{mib} << 20);
+    // The default stays the default (half of whatever memory the machine has), not its MiB figure.
+    ZDocument::SetHistoryBudget(mib == def ? 0 : std::int64_t{mib} << 20);
 }
 void TWMain::EditLayerExit() {
     ExitNumericField({EditLayer, &EditOptions::LAYER, {0, kMaxLayers, 1, 1, true}});

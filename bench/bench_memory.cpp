@@ -3,16 +3,15 @@
 // Width x Height bytes plus 1 KB each. Then a 16384 x 16384 document with UNDO 50 and 60 strokes,
 // whose ring would need 12.5 GiB, beside the histories' memory budget it must stay within. The
 // process's own baseline (Qt, the plug-ins) is measured before each document and reported apart.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
-#include <algorithm>
-
 #include "app/zubedit.h"
-#include "document/zdocument.h"
 #include "bench/appdoc.h"
 #include "bench/harness.h"
+#include "document/zdocument.h"
 
 namespace {
 
@@ -53,22 +52,25 @@ int main(int argc, char** argv) {
     const double mib = 1024.0;
     const double ring = (kUndo + 1) * (double(kSide) * kSide + 1024) / (1024.0 * 1024.0);
     char text[320];
-    std::snprintf(text, sizeof text,
-                  "memory: 4096^2 document, UNDO %d, %d strokes: peak RSS %.1f MiB = %.1f MiB before the document "
-                  "+ %.1f MiB for it; the ring implies %.1f MiB (%d images of 16 MiB + 1 KB)",
-                  kUndo, kStrokes, peak / mib, baseline / mib, (peak - baseline) / mib, ring, kUndo + 1);
+    std::snprintf(
+        text, sizeof text,
+        "memory: 4096^2 document, UNDO %d, %d strokes: peak RSS %.1f MiB = %.1f MiB before the document "
+        "+ %.1f MiB for it; the ring implies %.1f MiB (%d images of 16 MiB + 1 KB)",
+        kUndo, kStrokes, peak / mib, baseline / mib, (peak - baseline) / mib, ring, kUndo + 1);
     bench::note(text);
     const double over = (peak - baseline) / mib - ring;
-    std::printf("ROW\tmemory 4096^2, UNDO 10, 20 strokes (above baseline)\t%.1f MiB\t%.1f MiB\t%.2f\t%s\t%s\n",
-                (peak - baseline) / mib, ring, ((peak - baseline) / mib) / ring, "ring + < 1 image",
-                over < 16.0 ? "ok" : "MISSED");
+    std::printf(
+        "ROW\tmemory 4096^2, UNDO 10, 20 strokes (above baseline)\t%.1f MiB\t%.1f MiB\t%.2f\t%s\t%s\n",
+        (peak - baseline) / mib, ring, ((peak - baseline) / mib) / ring, "ring + < 1 image",
+        over < 16.0 ? "ok" : "MISSED");
     delete doc;
 
     // The large document: its ring would pass the budget, which the histories must keep to. The
     // budget is the default (half the physical memory), capped so the run stays light.
     if (bench::wanted("memory 16384^2")) {
         constexpr int kBig = 16384, kBigUndo = 50, kBigStrokes = 60;
-        const std::int64_t budget = std::min<std::int64_t>(ZDocument::DefaultHistoryBudget(), std::int64_t{4} << 30);
+        const std::int64_t budget =
+            std::min<std::int64_t>(ZDocument::DefaultHistoryBudget(), std::int64_t{4} << 30);
         ZDocument::SetHistoryBudget(budget);
         resetPeak();
         const long before = statusKb("VmRSS:");
@@ -79,14 +81,16 @@ int main(int argc, char** argv) {
         const long bigPeak = statusKb("VmHWM:");
         const double used = (bigPeak - before) / mib;
         const double limit = double(budget) / (1024.0 * 1024.0);
-        std::snprintf(text, sizeof text,
-                      "memory: 16384^2 document, UNDO %d, %d strokes: peak RSS %.1f MiB above %.1f MiB before it; "
-                      "budget %.0f MiB; %d steps of undo left",
-                      kBigUndo, kBigStrokes, used, before / mib, limit, big->Doc().UndoSteps());
+        std::snprintf(
+            text, sizeof text,
+            "memory: 16384^2 document, UNDO %d, %d strokes: peak RSS %.1f MiB above %.1f MiB before it; "
+            "budget %.0f MiB; %d steps of undo left",
+            kBigUndo, kBigStrokes, used, before / mib, limit, big->Doc().UndoSteps());
         bench::note(text);
         // The budget holds the states; the view's surface and the tool's buffers come on top.
-        std::printf("ROW\tmemory 16384^2, UNDO 50, 60 strokes (above baseline)\t%.1f MiB\t%.1f MiB\t%.2f\t%s\t%s\n",
-                    used, limit, used / limit, "<= budget + 64 MiB", used <= limit + 64.0 ? "ok" : "MISSED");
+        std::printf(
+            "ROW\tmemory 16384^2, UNDO 50, 60 strokes (above baseline)\t%.1f MiB\t%.1f MiB\t%.2f\t%s\t%s\n",
+            used, limit, used / limit, "<= budget + 64 MiB", used <= limit + 64.0 ? "ok" : "MISSED");
         delete big;
     }
     return 0;

@@ -12,12 +12,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <algorithm>
-#include <set>
-
 #include <climits>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/zubmain.h"
@@ -46,14 +44,23 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 // The page's options in table order, as one text.
 QString optionsText(const EditOptions& o) {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-        .arg(o.BG_N).arg(o.MG_C).arg(o.MG_X).arg(o.MG_Y).arg(o.SG_C).arg(o.SG_X).arg(o.SG_Y).arg(o.UNDO)
+        .arg(o.BG_N)
+        .arg(o.MG_C)
+        .arg(o.MG_X)
+        .arg(o.MG_Y)
+        .arg(o.SG_C)
+        .arg(o.SG_X)
+        .arg(o.SG_Y)
+        .arg(o.UNDO)
         .arg(o.LAYER);
 }
 
 // The save group as "r1|r2 checked|unchecked enabled|disabled".
 QString saveState(const TWMain& m) {
     return QStringLiteral("%1 %2 %3")
-        .arg(m.RadioSave2->isChecked() ? "r2" : m.RadioSave1->isChecked() ? "r1" : "none")
+        .arg(m.RadioSave2->isChecked()   ? "r2"
+             : m.RadioSave1->isChecked() ? "r1"
+                                         : "none")
         .arg(m.CheckSave->isChecked() ? "checked" : "unchecked")
         .arg(m.CheckSave->isEnabled() ? "enabled" : "disabled");
 }
@@ -183,12 +190,14 @@ private slots:
         QTest::addColumn<int>("writtenPath");
 
         const QString defaults = QStringLiteral("0,65535,1,1,255,16,16,1,1");
-        QTest::newRow("empty file") << QByteArray() << QPoint(50, 50) << defaults
-                                    << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+        QTest::newRow("empty file") << QByteArray() << QPoint(50, 50) << defaults << "r1 unchecked disabled"
+                                    << 0 << "<dir>" << 0;
         QTest::newRow("values as read, hex and junk")
-            << QByteArray("[SYSTEM]\r\nX=-20\r\nY=$30\r\n[EDIT]\r\nMG_C=0x00FF00\r\nUNDO=abc\r\nSG_X=200\r\n"
-                          "BG_N=7\r\nLAYER=3\r\n")
-            << QPoint(-20, 48) << "7,65280,1,1,255,200,16,1,3" << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+            << QByteArray(
+                   "[SYSTEM]\r\nX=-20\r\nY=$30\r\n[EDIT]\r\nMG_C=0x00FF00\r\nUNDO=abc\r\nSG_X=200\r\n"
+                   "BG_N=7\r\nLAYER=3\r\n")
+            << QPoint(-20, 48) << "7,65280,1,1,255,200,16,1,3"
+            << "r1 unchecked disabled" << 0 << "<dir>" << 0;
         QTest::newRow("SAVE 1") << QByteArray("[SYSTEM]\nSAVE=1\n") << QPoint(50, 50) << defaults
                                 << "r1 checked disabled" << 0 << "<dir>" << 0;
         QTest::newRow("SAVE 2") << QByteArray("[SYSTEM]\nSAVE=2\n") << QPoint(50, 50) << defaults
@@ -201,16 +210,18 @@ private slots:
                                  << "r1 unchecked disabled" << -1 << "<dir>" << -1;
         // Values that would harm a document or the window are brought into range.
         QTest::newRow("hostile numbers")
-            << QByteArray("[SYSTEM]\nX=-2147483648\nY=99999999999\n[EDIT]\nBG_N=300\nMG_X=0\nMG_Y=-5\n"
-                          "SG_X=2147483647\nSG_Y=16\nUNDO=2147483647\nLAYER=-2147483648\n")
+            << QByteArray(
+                   "[SYSTEM]\nX=-2147483648\nY=99999999999\n[EDIT]\nBG_N=300\nMG_X=0\nMG_Y=-5\n"
+                   "SG_X=2147483647\nSG_Y=16\nUNDO=2147483647\nLAYER=-2147483648\n")
             << QPoint(-TWMain::kMaxWindowEdge, 50) << "0,65535,1,1,255,16384,16,100,0"
             << "r1 unchecked disabled" << 0 << "<dir>" << 0;
         QByteArray garbage;
         for (int i = 0; i < 4096; ++i) garbage.append(static_cast<char>((i * 37 + 11) & 0xFF));
-        QTest::newRow("binary garbage") << garbage << QPoint(50, 50) << defaults << "r1 unchecked disabled" << 0
-                                        << "<dir>" << 0;
-        QTest::newRow("1 MB line") << ("[EDIT]\nUNDO=" + QByteArray(1 << 20, '7') + "\nMG_X=4\n") << QPoint(50, 50)
-                                   << "0,65535,4,1,255,16,16,1,1" << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+        QTest::newRow("binary garbage")
+            << garbage << QPoint(50, 50) << defaults << "r1 unchecked disabled" << 0 << "<dir>" << 0;
+        QTest::newRow("1 MB line") << ("[EDIT]\nUNDO=" + QByteArray(1 << 20, '7') + "\nMG_X=4\n")
+                                   << QPoint(50, 50) << "0,65535,4,1,255,16,16,1,1"
+                                   << "r1 unchecked disabled" << 0 << "<dir>" << 0;
     }
 
     void settingsFile() {
@@ -248,7 +259,10 @@ private slots:
     void invalidUtf8Folder() {
         writeAll(ini(), QByteArray("[SYSTEM]\nPLGT=/nowhere/\xff\xfe\xc3(\n"));
         ScriptedDialogs dialogs;
-        { auto m = start(); QCOMPARE(m->ToolHost()->Count(), 0); }
+        {
+            auto m = start();
+            QCOMPARE(m->ToolHost()->Count(), 0);
+        }
         QCOMPARE(dialogs.unexpected, 0);
         const std::string plgt = platform::IniFile(ini().toStdString()).readString("SYSTEM", "PLGT", "");
         QVERIFY(QUtf8StringView(plgt).isValidUtf8());
@@ -263,9 +277,9 @@ private slots:
             auto m = start();
             m->move(123, 77);
             const std::pair<QLineEdit*, void (TWMain::*)()> fields[] = {
-                {m->EditBG, &TWMain::EditBGExit},   {m->EditMX, &TWMain::EditMXExit},
-                {m->EditMY, &TWMain::EditMYExit},   {m->EditSX, &TWMain::EditSXExit},
-                {m->EditSY, &TWMain::EditSYExit},   {m->EditUndo, &TWMain::EditUndoExit},
+                {m->EditBG, &TWMain::EditBGExit},      {m->EditMX, &TWMain::EditMXExit},
+                {m->EditMY, &TWMain::EditMYExit},      {m->EditSX, &TWMain::EditSXExit},
+                {m->EditSY, &TWMain::EditSYExit},      {m->EditUndo, &TWMain::EditUndoExit},
                 {m->EditLayer, &TWMain::EditLayerExit}};
             int value = 2;
             for (auto [edit, handler] : fields) {
@@ -308,6 +322,36 @@ private slots:
         QVERIFY(QFile::exists(keyFile()));
     }
 
+    // The histories' memory budget: shown in MiB (the default is half the physical memory), set by
+    // the field, kept in the settings file as HISTMEM (0: the default), read back at the next start.
+    void historyBudgetField() {
+        ScriptedDialogs dialogs;
+        const std::int64_t def = ZDocument::DefaultHistoryBudget();
+        {
+            auto m = start();
+            QCOMPARE(m->EditHistMem->text(), QString::number(def >> 20));
+            m->EditHistMem->setText(QStringLiteral("512"));
+            m->EditHistMemExit();
+            QCOMPARE(ZDocument::HistoryBudget(), std::int64_t{512} << 20);
+            dialogs.answer(platform::Answer::Ok);
+            m->EditHistMem->setText(QStringLiteral("8"));  // below the least budget: refused
+            m->EditHistMemExit();
+            QCOMPARE(ZDocument::HistoryBudget(), def);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            m->EditHistMem->setText(QStringLiteral("700"));
+            m->EditHistMemExit();
+        }
+        QCOMPARE(platform::IniFile(ini().toStdString()).readInt("EDIT", "HISTMEM", -1), 700);
+        ZDocument::SetHistoryBudget(0);
+        {
+            auto m = start();
+            QCOMPARE(m->EditHistMem->text(), QStringLiteral("700"));
+            QCOMPARE(ZDocument::HistoryBudget(), std::int64_t{700} << 20);
+        }
+        ZDocument::SetHistoryBudget(0);
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
     void numericFields_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
@@ -315,25 +359,57 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::addColumn<QString>("box");  // the message shown, if any
         const QString refusedText = QStringLiteral("異常値なので基本値に修正します。");
-        QTest::newRow("BG 300") << "EditBG" << "300" << "0" << 0 << refusedText;
-        QTest::newRow("BG 255") << "EditBG" << "255" << "255" << 255 << QString();
-        QTest::newRow("BG letters") << "EditBG" << "ab" << "0" << 0 << refusedText;
-        QTest::newRow("MX 0") << "EditMX" << "0" << "1" << 1 << refusedText;
-        QTest::newRow("MX 255") << "EditMX" << "255" << "255" << 255 << QString();
-        QTest::newRow("MY 256") << "EditMY" << "256" << "1" << 1 << refusedText;
-        QTest::newRow("SX empty") << "EditSX" << "" << "16" << 16 << refusedText;
-        QTest::newRow("SY full-width") << "EditSY" << "８" << "16" << 16 << refusedText;
-        QTest::newRow("Undo -1") << "EditUndo" << "-1" << "1" << 1 << refusedText;
-        QTest::newRow("Undo 0") << "EditUndo" << "0" << "0" << 0 << QString();
-        QTest::newRow("Undo letters") << "EditUndo" << "abc" << "abc" << 1 << QString();
+        QTest::newRow("BG 300") << "EditBG"
+                                << "300"
+                                << "0" << 0 << refusedText;
+        QTest::newRow("BG 255") << "EditBG"
+                                << "255"
+                                << "255" << 255 << QString();
+        QTest::newRow("BG letters") << "EditBG"
+                                    << "ab"
+                                    << "0" << 0 << refusedText;
+        QTest::newRow("MX 0") << "EditMX"
+                              << "0"
+                              << "1" << 1 << refusedText;
+        QTest::newRow("MX 255") << "EditMX"
+                                << "255"
+                                << "255" << 255 << QString();
+        QTest::newRow("MY 256") << "EditMY"
+                                << "256"
+                                << "1" << 1 << refusedText;
+        QTest::newRow("SX empty") << "EditSX"
+                                  << ""
+                                  << "16" << 16 << refusedText;
+        QTest::newRow("SY full-width") << "EditSY"
+                                       << "８"
+                                       << "16" << 16 << refusedText;
+        QTest::newRow("Undo -1") << "EditUndo"
+                                 << "-1"
+                                 << "1" << 1 << refusedText;
+        QTest::newRow("Undo 0") << "EditUndo"
+                                << "0"
+                                << "0" << 0 << QString();
+        QTest::newRow("Undo letters") << "EditUndo"
+                                      << "abc"
+                                      << "abc" << 1 << QString();
         // Histories and layers are bounded by the memory each document takes: above the bound the
         // value is brought down to it, and the message names the range.
         const QString capped = QStringLiteral("0 から 100 までの値にしてください。100 に修正します。");
-        QTest::newRow("Undo above bound") << "EditUndo" << "101" << "100" << 100 << capped;
-        QTest::newRow("Undo huge") << "EditUndo" << "99999999999" << "100" << 100 << capped;
-        QTest::newRow("Layer above bound") << "EditLayer" << "500" << "100" << 100 << capped;
-        QTest::newRow("Layer 0") << "EditLayer" << "0" << "0" << 0 << QString();
-        QTest::newRow("Layer letters") << "EditLayer" << "x" << "x" << 1 << QString();
+        QTest::newRow("Undo above bound") << "EditUndo"
+                                          << "101"
+                                          << "100" << 100 << capped;
+        QTest::newRow("Undo huge") << "EditUndo"
+                                   << "99999999999"
+                                   << "100" << 100 << capped;
+        QTest::newRow("Layer above bound") << "EditLayer"
+                                           << "500"
+                                           << "100" << 100 << capped;
+        QTest::newRow("Layer 0") << "EditLayer"
+                                 << "0"
+                                 << "0" << 0 << QString();
+        QTest::newRow("Layer letters") << "EditLayer"
+                                       << "x"
+                                       << "x" << 1 << QString();
     }
 
     void numericFields() {
@@ -345,7 +421,12 @@ private slots:
         const bool refused = !box.isEmpty();
         ScriptedDialogs dialogs;
         auto m = start();
-        struct Row { const char* name; QLineEdit* edit; void (TWMain::*exit)(); std::int32_t EditOptions::*value; };
+        struct Row {
+            const char* name;
+            QLineEdit* edit;
+            void (TWMain::*exit)();
+            std::int32_t EditOptions::*value;
+        };
         const Row rows[] = {{"EditBG", m->EditBG, &TWMain::EditBGExit, &EditOptions::BG_N},
                             {"EditMX", m->EditMX, &TWMain::EditMXExit, &EditOptions::MG_X},
                             {"EditMY", m->EditMY, &TWMain::EditMYExit, &EditOptions::MG_Y},
@@ -455,7 +536,8 @@ private slots:
             QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [0]"));
         }
         QCOMPARE(dialogs.unexpected, 0);
-        QCOMPARE(platform::IniFile(ini().toStdString()).readString("SYSTEM", "PLGT", ""), empty.toStdString());
+        QCOMPARE(platform::IniFile(ini().toStdString()).readString("SYSTEM", "PLGT", ""),
+                 empty.toStdString());
     }
 
     void infoPage() {
@@ -536,7 +618,8 @@ private slots:
         m->ButtonKeysetClick();
         QCOMPARE(m->EditKey->text(), QStringLiteral("Ctrl+Z."));
         QCOMPARE(readAll(keyFile()), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00"
-                                                "\x02\x00\x5A\x00\x09\x00\x00\x00", 16));
+                                                "\x02\x00\x5A\x00\x09\x00\x00\x00",
+                                                16));
         QCOMPARE(m->Keys()->Lookup(kModCtrl, 'Z'), 9);
 
         // Selecting a bound key moves the action but leaves EditKey as it was.
