@@ -148,7 +148,9 @@ private:
 
     void paintAll() noexcept {
         if (m_columns.empty()) return;
-        std::sort(m_columns.begin(), m_columns.end(),
+        // On pointers: the vector's iterators would bring in a library comparison object that an
+        // unoptimised build exports from the plug-in.
+        std::sort(m_columns.data(), m_columns.data() + m_columns.size(),
                   [](const Column& a, const Column& b) { return a.top < b.top; });
         // A sweep down the rows with the columns that cross the row; those that end are dropped
         // in place.
