@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,10 +15,10 @@
 #include "app/zubmain.h"
 #include "app/zubpal.h"
 #include "image/zimage.h"
+#include "platform/tooldialogs.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
-#include "platform/tooldialogs.h"
 #include "tests/support/scripted_dialogs.h"
 
 using testing_support::ScriptedDialogs;
@@ -164,15 +163,22 @@ private slots:
         QTest::addColumn<int>("undo");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("seen");
-        QTest::newRow("no history at all") << 0 << "suurr" << "----";
-        QTest::newRow("fresh document") << 10 << "ur" << "--";
-        QTest::newRow("three strokes, ten steps") << 10 << "sssuuuurrrr" << "210-123-";
-        QTest::newRow("five strokes, two steps") << 2 << "sssssuuu" << "43-";
-        QTest::newRow("a new stroke drops redo") << 10 << "sssuusr" << "21-";
+        QTest::newRow("no history at all") << 0 << "suurr"
+                                           << "----";
+        QTest::newRow("fresh document") << 10 << "ur"
+                                        << "--";
+        QTest::newRow("three strokes, ten steps") << 10 << "sssuuuurrrr"
+                                                  << "210-123-";
+        QTest::newRow("five strokes, two steps") << 2 << "sssssuuu"
+                                                 << "43-";
+        QTest::newRow("a new stroke drops redo") << 10 << "sssuusr"
+                                                 << "21-";
         // Three slots: the stroke after undoing both drops the undone "2", so going round never
         // reaches it again.
-        QTest::newRow("ring wraps") << 2 << "ssuuusuuu" << "10-0--";
-        QTest::newRow("full ring, then a branch") << 2 << "sssuusuu" << "211-";
+        QTest::newRow("ring wraps") << 2 << "ssuuusuuu"
+                                    << "10-0--";
+        QTest::newRow("full ring, then a branch") << 2 << "sssuusuu"
+                                                  << "211-";
     }
 
     void history() {
@@ -348,11 +354,16 @@ private slots:
         QTest::addColumn<int>("tw");
         QTest::addColumn<int>("th");
         QTest::addColumn<int>("tiles");
-        QTest::newRow("100 x 40 at 32") << 100 << 40 << "32" << "32" << 32 << 32 << 8;
-        QTest::newRow("64 x 64 at 32") << 64 << 64 << "32" << "32" << 32 << 32 << 4;
-        QTest::newRow("64 x 64 at 64") << 64 << 64 << "64" << "64" << 64 << 64 << 1;
-        QTest::newRow("64 x 64 at 100") << 64 << 64 << "100" << "100" << 100 << 100 << 1;
-        QTest::newRow("unchecked 4 and letters") << 40 << 20 << "4" << "ab" << 32 << 32 << 2;
+        QTest::newRow("100 x 40 at 32") << 100 << 40 << "32"
+                                        << "32" << 32 << 32 << 8;
+        QTest::newRow("64 x 64 at 32") << 64 << 64 << "32"
+                                       << "32" << 32 << 32 << 4;
+        QTest::newRow("64 x 64 at 64") << 64 << 64 << "64"
+                                       << "64" << 64 << 64 << 1;
+        QTest::newRow("64 x 64 at 100") << 64 << 64 << "100"
+                                        << "100" << 100 << 100 << 1;
+        QTest::newRow("unchecked 4 and letters") << 40 << 20 << "4"
+                                                 << "ab" << 32 << 32 << 2;
     }
 
     void splitSave() {
@@ -378,7 +389,8 @@ private slots:
         QCOMPARE(names.size(), tiles);
         const int columns = (w + tw - 1) / tw;
         for (int n = 0; n < tiles; ++n) {
-            const QString name = "sprite_" + QStringLiteral("%1").arg(n, 3, 16, QChar('0')).toUpper() + ".bmp";
+            const QString name =
+                "sprite_" + QStringLiteral("%1").arg(n, 3, 16, QChar('0')).toUpper() + ".bmp";
             QCOMPARE(names[n], name);
             auto tile = m_main->FileHost()->LoadImage(m_main.get(), path(folder + "/" + name));
             QVERIFY(tile);
@@ -562,6 +574,22 @@ private slots:
             QCOMPARE(dialogs.prompts.size(), std::size_t{1});
             QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
         }
+    }
+
+    // When the histories' budget drops old steps, every edit window of the document says how many
+    // steps of undo are left.
+    void historyTrimmedShown() {
+        auto* doc = makeDoc(64, 64, 10, path("trim.bmp"));
+        doc->ButtonEditClick();
+        const std::int64_t slot = doc->Doc().HistoryBytesOwn();
+        ZDocument::SetHistoryBudget(ZDocument::HistoryBytes() + 2 * slot + slot / 2);
+        for (int i = 0; i < 4; ++i) doc->Backup();
+        ZDocument::SetHistoryBudget(0);
+        QCOMPARE(doc->Doc().UndoSteps(), 2);
+        for (TWEdit* view : doc->Views())
+            QCOMPARE(view->StatusText(0),
+                     QStringLiteral("履歴のメモリが上限に達しました。アンドゥできるのは 2 回です。"));
+        delete doc;
     }
 
     void activation() {
