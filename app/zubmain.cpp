@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -108,6 +109,14 @@ int selectedRow(const QListWidget* list) {
     return items.isEmpty() ? -1 : list->row(items.first());
 }
 
+// A field that shows the user's paths or names, which may hold any script: glyphs the form's font
+// lacks come from other fonts, as everywhere else.
+void userTextFont(QWidget* w) {
+    QFont f = w->font();
+    f.setStyleStrategy(QFont::PreferDefault);
+    w->setFont(f);
+}
+
 std::int32_t clampEdge(std::int32_t v) {
     return std::clamp(v, -TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge);
 }
@@ -132,6 +141,13 @@ TWMain::TWMain(const std::string& programPath)
     setWindowTitle(QStringLiteral("ZUBO -Main-"));
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPixelSize(12);
+    // The captions are fixed texts the Gothic's stand-ins have every glyph of: without font merging
+    // no fallback list is worked out for each script and face, most of the cost of the first text at
+    // start. Any other face found instead may lack them, and merges. Fields that show the user's
+    // paths merge as usual (userTextFont).
+    f.setStyleStrategy(QFont::NoFontMerging);
+    if (!QFont::substitutes(f.family()).contains(QFontInfo(f).family(), Qt::CaseInsensitive))
+        f.setStyleStrategy(QFont::PreferDefault);
     setFont(f);
     setFixedSize(306, 201);
     move(218, 253);
@@ -231,6 +247,7 @@ void TWMain::BuildFilePage() {
     ListFile = new QListWidget(TabFile);
     ListFile->setGeometry(0, 0, 298, 132);
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
+    userTextFont(ListFile);
     GroupPath = group(TabFile, "ファイル名", 0, 134, 298, 38);
     RadioPathFull = new QRadioButton(QStringLiteral("フルパス表示"), GroupPath);
     RadioPathFull->setGeometry(8, 16, 140, 17);
@@ -363,6 +380,7 @@ void TWMain::BuildPluginPage() {
                         QLabel*& count, QPushButton*& dir) {
         g = group(TabPlug, title, 0, y, 298, 82);
         edit = new QLineEdit(g);
+        userTextFont(edit);
         edit->setGeometry(8, 18, 282, 20);
         load = new QPushButton(QStringLiteral("再読込み"), g);
         load->setGeometry(8, 48, 75, 25);
@@ -407,6 +425,7 @@ void TWMain::BuildInfoPage() {
     LabelSettings =
         new QLabel(qs("設定ファイル: " + SettingsPath() + "\nキーファイル: " + KeyFilePath()), TabInfo);
     LabelSettings->setObjectName(QStringLiteral("LabelSettings"));
+    userTextFont(LabelSettings);
     LabelSettings->setGeometry(4, 102, 290, 60);
     LabelSettings->setWordWrap(true);
     LabelSettings->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -465,7 +484,6 @@ void TWMain::FormCreate() {
 
     m_keys->LoadKeys(platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(KeyFilePath())));
     FillKeyList();
-
     ReadSettings();
 
     m_fileHost->Reload(ss(EditPlgF->text()));
