@@ -478,6 +478,10 @@ void TWMain::BoundOptions(EditOptions& o) {
 void TWMain::FormCreate() {
     m_documents.clear();
     m_fileHost = std::make_unique<ZPlgin>();
+    // The plug-ins' format records are kept beside the settings, so a start loads no library that
+    // has not changed.
+    m_fileHost->SetInfoCache(platform::joinPath(
+        m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(m_programPath, ".zpc"))));
     m_toolHost = std::make_unique<ZPlgtl>();
     m_keys = std::make_unique<ZKeychg>();
     platform::makeFolders(m_settingsPlace.folder);  // the key page writes its file at every change
