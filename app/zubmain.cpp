@@ -112,6 +112,7 @@ int selectedRow(const QListWidget* list) {
 // A field that shows the user's paths or names, which may hold any script: glyphs the form's font
 // lacks come from other fonts, as everywhere else.
 void userTextFont(QWidget* w) {
+    if (!(w->font().styleStrategy() & QFont::NoFontMerging)) return;
     QFont f = w->font();
     f.setStyleStrategy(QFont::PreferDefault);
     w->setFont(f);
@@ -173,6 +174,16 @@ TWMain::TWMain(const std::string& programPath)
     BuildPluginPage();
     BuildInfoPage();
     PageMain->setCurrentIndex(0);
+    // The path fields of the other pages merge fonts from when their page is first shown: laying
+    // out their texts with fallback fonts is time the start need not spend.
+    connect(PageMain, &QTabWidget::currentChanged, this, [this] {
+        if (PageMain->currentWidget() == TabPlug) {
+            userTextFont(EditPlgF);
+            userTextFont(EditPlgT);
+        } else if (PageMain->currentWidget() == TabInfo) {
+            userTextFont(LabelSettings);
+        }
+    });
     // Controls keep the names of the form, so tests and tools can find them.
     for (auto [object, name] :
          std::initializer_list<std::pair<QObject*, const char*>>{{PageMain, "PageMain"},
@@ -380,7 +391,6 @@ void TWMain::BuildPluginPage() {
                         QLabel*& count, QPushButton*& dir) {
         g = group(TabPlug, title, 0, y, 298, 82);
         edit = new QLineEdit(g);
-        userTextFont(edit);
         edit->setGeometry(8, 18, 282, 20);
         load = new QPushButton(QStringLiteral("再読込み"), g);
         load->setGeometry(8, 48, 75, 25);
@@ -425,7 +435,6 @@ void TWMain::BuildInfoPage() {
     LabelSettings =
         new QLabel(qs("設定ファイル: " + SettingsPath() + "\nキーファイル: " + KeyFilePath()), TabInfo);
     LabelSettings->setObjectName(QStringLiteral("LabelSettings"));
-    userTextFont(LabelSettings);
     LabelSettings->setGeometry(4, 102, 290, 60);
     LabelSettings->setWordWrap(true);
     LabelSettings->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -477,12 +486,16 @@ void TWMain::BoundOptions(EditOptions& o) {
 
 void TWMain::FormCreate() {
     m_documents.clear();
+    // What the plug-ins say about themselves is kept beside the settings, so a start loads no
+    // plug-in that has not changed.
+    auto besideSettings = [this](const char* extension) {
+        return platform::joinPath(m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(
+                                                              m_programPath, extension)));
+    };
     m_fileHost = std::make_unique<ZPlgin>();
-    // The plug-ins' format records are kept beside the settings, so a start loads no library that
-    // has not changed.
-    m_fileHost->SetInfoCache(platform::joinPath(
-        m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(m_programPath, ".zpc"))));
+    m_fileHost->SetInfoCache(besideSettings(".zpc"));
     m_toolHost = std::make_unique<ZPlgtl>();
+    m_toolHost->SetInfoCache(besideSettings(".ztc"));
     m_keys = std::make_unique<ZKeychg>();
     platform::makeFolders(m_settingsPlace.folder);  // the key page writes its file at every change
 

@@ -1,10 +1,7 @@
 #include "plugin-host/zplgin.h"
 
-#include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <string_view>
 #include <system_error>
 
 #include "platform/dialogs.h"
@@ -12,6 +9,7 @@
 #include "platform/folderlist.h"
 #include "platform/paths.h"
 #include "platform/zassert.h"
+#include "plugin-host/recordcache.h"
 
 static_assert(ZBI_MAX_SIDE == ZImage::kMaxSide, "the contract's size limit is the image model's");
 static_assert(sizeof(AnimeFrame) == ZBI_FRAME_BYTES);
@@ -30,116 +28,14 @@ std::string fieldText(const char (&field)[32]) { return std::string(field, strnl
 // Plug-in texts are code page 932; the program shows and compares UTF-8.
 std::string fieldUtf8(const char (&field)[32]) { return platform::sjisToUtf8(fieldText(field)); }
 
+// The cache holds each plug-in's FormatInfo as GetInfo wrote it.
+constexpr const char* kCacheKind = "ZUBO file plug-in records 1";
+constexpr std::size_t kRecordSize = sizeof(FormatInfo);
+
 // Only a regular file may go to the loader: a FIFO named like a plug-in would block it.
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
-}
-
-// --- the record cache: one line per plug-in, "<size> <mtime> <hex of Extensions> <hex of
-// Description> <path>", after a first line naming the format.
-
-constexpr const char* kCacheHeader = "ZUBO plug-in records 1";
-constexpr std::size_t kMaxCacheBytes = 1 << 20;
-
-struct Stamp {
-    std::uint64_t size = 0;
-    std::int64_t mtime = 0;
-    bool operator==(const Stamp&) const = default;
-};
-
-struct CachedRecord {
-    Stamp stamp;
-    FormatInfo format{};
-};
-
-bool stampOf(const std::string& path, Stamp& stamp) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return false;
-    const auto time = std::filesystem::last_write_time(path, ec);
-    if (ec) return false;
-    stamp.size = size;
-    stamp.mtime = static_cast<std::int64_t>(time.time_since_epoch().count());
-    return true;
-}
-
-void appendHex(std::string& out, const char (&field)[32]) {
-    static const char digits[] = "0123456789abcdef";
-    for (char c : field) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
-    }
-}
-
-bool parseHex(std::string_view text, char (&field)[32]) {
-    if (text.size() != 2 * sizeof field) return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    for (std::size_t i = 0; i < sizeof field; ++i) {
-        const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        field[i] = static_cast<char>(hi << 4 | lo);
-    }
-    return true;
-}
-
-template <class T>
-bool parseNumber(std::string_view text, T& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc{} && end == text.data() + text.size();
-}
-
-// The entries of the cache file; empty when it is missing, too large or malformed anywhere.
-std::map<std::string, CachedRecord> readCache(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (!platform::readFileLimited(path, kMaxCacheBytes, bytes)) return {};
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::map<std::string, CachedRecord> entries;
-    std::size_t at = 0;
-    bool first = true;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) return {};  // cut short
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        if (first) {
-            if (line != kCacheHeader) return {};
-            first = false;
-            continue;
-        }
-        std::string_view fields[4];
-        std::string_view rest = line;
-        for (std::string_view& f : fields) {
-            const std::size_t space = rest.find(' ');
-            if (space == std::string_view::npos) return {};
-            f = rest.substr(0, space);
-            rest.remove_prefix(space + 1);
-        }
-        CachedRecord record;
-        if (!parseNumber(fields[0], record.stamp.size) || !parseNumber(fields[1], record.stamp.mtime) ||
-            !parseHex(fields[2], record.format.Extensions) ||
-            !parseHex(fields[3], record.format.Description) || rest.empty())
-            return {};
-        entries[std::string(rest)] = record;
-    }
-    return entries;
-}
-
-void writeCache(const std::string& path, const std::map<std::string, CachedRecord>& entries) {
-    std::string text = std::string(kCacheHeader) + "\n";
-    for (const auto& [file, record] : entries) {
-        if (file.find('\n') != std::string::npos) continue;
-        text += std::to_string(record.stamp.size) + ' ' + std::to_string(record.stamp.mtime) + ' ';
-        appendHex(text, record.format.Extensions);
-        text += ' ';
-        appendHex(text, record.format.Description);
-        text += ' ' + file + '\n';
-    }
-    platform::writeFileAtomic(path, text.data(), text.size());  // only a hint: a failure costs time
 }
 
 }  // namespace
@@ -147,9 +43,10 @@ void writeCache(const std::string& path, const std::map<std::string, CachedRecor
 ZPlgin::~ZPlgin() { Clear(); }
 
 void ZPlgin::Search(const std::string& folder) {
-    const std::map<std::string, CachedRecord> cached =
-        m_cachePath.empty() ? std::map<std::string, CachedRecord>{} : readCache(m_cachePath);
-    std::map<std::string, CachedRecord> seen;
+    using namespace pluginhost;
+    const RecordCache cached =
+        m_cachePath.empty() ? RecordCache{} : readRecordCache(m_cachePath, kCacheKind, kRecordSize);
+    RecordCache seen;
     bool loaded = false;
     for (const platform::FolderEntry& entry : platform::listFolder(folder, "*.ZBI")) {
         if (entry.isFolder) continue;
@@ -162,7 +59,7 @@ void ZPlgin::Search(const std::string& folder) {
         const bool stamped = !m_cachePath.empty() && stampOf(path, stamp);
         if (const auto hit = cached.find(path);
             stamped && hit != cached.end() && hit->second.stamp == stamp) {
-            record.Format = hit->second.format;
+            std::memcpy(&record.Format, hit->second.bytes.data(), kRecordSize);
         } else {
             if (Attach(path) != 0) {
                 release();
@@ -172,11 +69,14 @@ void ZPlgin::Search(const std::string& folder) {
             GetInfo(&record.Format);
             Detach();
         }
-        if (stamped) seen[path] = CachedRecord{stamp, record.Format};
+        if (stamped)
+            seen[path] =
+                CachedRecord{stamp, std::string(reinterpret_cast<const char*>(&record.Format), kRecordSize)};
         List.push_back(std::move(record));
     }
     // Rewritten when a library had to be loaded or a listed plug-in is gone.
-    if (!m_cachePath.empty() && (loaded || seen.size() != cached.size())) writeCache(m_cachePath, seen);
+    if (!m_cachePath.empty() && (loaded || seen.size() != cached.size()))
+        writeRecordCache(m_cachePath, kCacheKind, seen);
 }
 
 void ZPlgin::Reload(const std::string& folder) {

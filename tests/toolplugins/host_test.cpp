@@ -1,10 +1,10 @@
 // The tool host: finding, loading, naming and calling tools, with test-only tool libraries.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "plugin-host/zplgtl.h"
 
@@ -31,7 +31,8 @@ public:
         fs::remove_all(m_path, ec);
     }
     void add(int variant, const std::string& name) {
-        fs::copy_file(fs::path(TOOLPLUGINS_PROBES) / ("probe" + std::to_string(variant) + ".zbt"), m_path / name);
+        fs::copy_file(fs::path(TOOLPLUGINS_PROBES) / ("probe" + std::to_string(variant) + ".zbt"),
+                      m_path / name);
     }
     void addText(const std::string& name) { std::ofstream(m_path / name) << "not a library"; }
     void remove(const std::string& name) { fs::remove(m_path / name); }
@@ -49,10 +50,18 @@ ProbeBlock* callProbe(ZPlgtl& host, int idx, int kind) {
     static ToolContext context{};
     context = {&image, &callbacks, nullptr};
     switch (kind) {
-    case 0: host.CallDown(idx, &context); break;
-    case 1: host.CallDrag(idx, &context); break;
-    case 2: host.CallUp(idx, &context); break;
-    default: host.CallDialog(idx, &context); break;
+        case 0:
+            host.CallDown(idx, &context);
+            break;
+        case 1:
+            host.CallDrag(idx, &context);
+            break;
+        case 2:
+            host.CallUp(idx, &context);
+            break;
+        default:
+            host.CallDialog(idx, &context);
+            break;
     }
     return context.Private ? static_cast<ProbeBlock*>(*context.Private) : nullptr;
 }
@@ -95,18 +104,19 @@ TEST(ToolHost, SearchListsValidToolsInNameOrder) {
     folder.add(1, "a.zbt");
     folder.add(3, "c.ZBT");
     folder.add(4, "d.zbt");
-    folder.add(5, "e.zbt");       // lacks Dialog
-    folder.add(6, "f.Zbt");       // one function as Down, Drag and Up
-    folder.add(1, "g.zbt.bak");   // not a tool's name
+    folder.add(5, "e.zbt");      // lacks Dialog
+    folder.add(6, "f.Zbt");      // one function as Down, Drag and Up
+    folder.add(1, "g.zbt.bak");  // not a tool's name
     folder.add(1, "h.zbtx");
-    folder.addText("i.zbt");      // not a library
+    folder.addText("i.zbt");  // not a library
     folder.addText("notes.txt");
     fs::create_directory(folder.path() + "/j.zbt");  // a folder named like a tool
     ZPlgtl host;
     host.Search(folder.path());
     std::vector<std::string> list{"kept"};
     EXPECT_EQ(host.ListNames(list), 5);
-    EXPECT_EQ(list, (std::vector<std::string>{"kept", "ProbeA", "ProbeA", "テスト", std::string(31, 'L'), "Probe"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"kept", "ProbeA", "ProbeA", "テスト", std::string(31, 'L'),
+                                              "Probe"}));
     const int variants[] = {1, 2, 3, 4, 6};
     for (int i = 0; i < 5; ++i) {
         ProbeBlock* block = callProbe(host, i, 3);
@@ -155,6 +165,61 @@ TEST(ToolHost, ReloadWithOneFewerToolCallsNothingBeyondTheList) {
     host.Clear();
     EXPECT_EQ(host.Count(), 0);
     EXPECT_EQ(callProbe(host, 0, 0), nullptr);
+}
+
+TEST(ToolHost, NameCacheListsUnchangedToolsUnloadedUntilFirstUse) {
+    ToolFolder folder;
+    folder.add(1, "a.zbt");
+    folder.add(3, "b.zbt");
+    const std::string cache = folder.path() + "/tools.cache";
+    auto isLoaded = [&](const char* name) {
+        void* handle = dlopen((folder.path() + "/" + name).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    {
+        ZPlgtl host;
+        host.SetInfoCache(cache);
+        host.Search(folder.path());
+        EXPECT_TRUE(isLoaded("a.zbt"));
+    }
+    {
+        ZPlgtl host;
+        host.SetInfoCache(cache);
+        host.Search(folder.path());
+        EXPECT_EQ(names(host), (std::vector<std::string>{"ProbeA", "テスト"}));
+        EXPECT_FALSE(isLoaded("a.zbt"));
+        ProbeBlock* a = callProbe(host, 0, 0);  // loaded, and Info run, on first use
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->variant, 1);
+        EXPECT_EQ(a->calls[0], 1);
+        EXPECT_TRUE(isLoaded("a.zbt"));
+        EXPECT_FALSE(isLoaded("b.zbt"));
+        EXPECT_NE(host.ModuleOf(1), nullptr);
+    }
+    // A changed file is loaded at once under its own name; a damaged cache is ignored.
+    folder.remove("b.zbt");
+    folder.add(6, "b.zbt");
+    for (const char* damage : {"", "ZUBO tool plug-in records 1\n1 2 zz a.zbt\n"}) {
+        ZPlgtl host;
+        host.SetInfoCache(cache);
+        host.Search(folder.path());
+        EXPECT_EQ(names(host), (std::vector<std::string>{"ProbeA", "Probe"}));
+        EXPECT_TRUE(isLoaded("b.zbt"));
+        std::ofstream(cache, std::ios::trunc) << damage;
+    }
+    // A listed tool whose file turns into something else before its first use is not called.
+    ZPlgtl host;
+    host.SetInfoCache(cache);
+    host.Search(folder.path());  // writes the cache anew
+    host.Search(folder.path());
+    EXPECT_FALSE(isLoaded("a.zbt"));
+    folder.remove("a.zbt");
+    folder.addText("a.zbt");
+    EXPECT_EQ(callProbe(host, 0, 0), nullptr);
+    EXPECT_EQ(host.ModuleOf(0), nullptr);
+    EXPECT_EQ(names(host), (std::vector<std::string>{"ProbeA", "Probe"}));
+    EXPECT_EQ(callProbe(host, 1, 0)->variant, 6);
 }
 
 TEST(ToolHost, EmptyOrMissingFolderGivesNoTools) {
