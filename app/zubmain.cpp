@@ -83,6 +83,14 @@ QFrame* colourSquare(QWidget* parent, int x, int y) {
     return f;
 }
 
+// A label's text colour through its palette: a style sheet would give the label a style of its own,
+// which costs time at start.
+void setTextColour(QLabel* l, const QColor& colour) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+}
+
 void setFill(QFrame* square, std::uint32_t colour) {
     QPalette p = square->palette();
     p.setColor(QPalette::Window, toQColor(colour));
@@ -417,7 +425,7 @@ void TWMain::BuildInfoPage() {
     vf.setBold(true);
     vf.setItalic(true);
     LabelVersion->setFont(vf);
-    LabelVersion->setStyleSheet(QStringLiteral("color: #800000;"));
+    setTextColour(LabelVersion, QColor(0x80, 0x00, 0x00));
 
     QFont bold = font();
     bold.setBold(true);
@@ -427,7 +435,7 @@ void TWMain::BuildInfoPage() {
     label(GroupVer, "URL:", 52, 68, 44);
     LabelUrl = label(GroupVer, kWebAddress, 98, 68, 190);
     LabelUrl->setFont(bold);
-    LabelUrl->setStyleSheet(QStringLiteral("color: #0000FF;"));
+    setTextColour(LabelUrl, QColor(0x00, 0x00, 0xFF));
     LabelUrl->setCursor(Qt::PointingHandCursor);
     LabelUrl->installEventFilter(this);
 
