@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -82,6 +83,14 @@ QFrame* colourSquare(QWidget* parent, int x, int y) {
     return f;
 }
 
+// A label's text colour through its palette: a style sheet would give the label a style of its own,
+// which costs time at start.
+void setTextColour(QLabel* l, const QColor& colour) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+}
+
 void setFill(QFrame* square, std::uint32_t colour) {
     QPalette p = square->palette();
     p.setColor(QPalette::Window, toQColor(colour));
@@ -108,6 +117,15 @@ int selectedRow(const QListWidget* list) {
     return items.isEmpty() ? -1 : list->row(items.first());
 }
 
+// A field that shows the user's paths or names, which may hold any script: glyphs the form's font
+// lacks come from other fonts, as everywhere else.
+void userTextFont(QWidget* w) {
+    if (!(w->font().styleStrategy() & QFont::NoFontMerging)) return;
+    QFont f = w->font();
+    f.setStyleStrategy(QFont::PreferDefault);
+    w->setFont(f);
+}
+
 std::int32_t clampEdge(std::int32_t v) {
     return std::clamp(v, -TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge);
 }
@@ -132,6 +150,13 @@ TWMain::TWMain(const std::string& programPath)
     setWindowTitle(QStringLiteral("ZUBO -Main-"));
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPixelSize(12);
+    // The captions are fixed texts the Gothic's stand-ins have every glyph of: without font merging
+    // no fallback list is worked out for each script and face, most of the cost of the first text at
+    // start. Any other face found instead may lack them, and merges. Fields that show the user's
+    // paths merge as usual (userTextFont).
+    f.setStyleStrategy(QFont::NoFontMerging);
+    if (!QFont::substitutes(f.family()).contains(QFontInfo(f).family(), Qt::CaseInsensitive))
+        f.setStyleStrategy(QFont::PreferDefault);
     setFont(f);
     setFixedSize(306, 201);
     move(218, 253);
@@ -157,6 +182,16 @@ TWMain::TWMain(const std::string& programPath)
     BuildPluginPage();
     BuildInfoPage();
     PageMain->setCurrentIndex(0);
+    // The path fields of the other pages merge fonts from when their page is first shown: laying
+    // out their texts with fallback fonts is time the start need not spend.
+    connect(PageMain, &QTabWidget::currentChanged, this, [this] {
+        if (PageMain->currentWidget() == TabPlug) {
+            userTextFont(EditPlgF);
+            userTextFont(EditPlgT);
+        } else if (PageMain->currentWidget() == TabInfo) {
+            userTextFont(LabelSettings);
+        }
+    });
     // Controls keep the names of the form, so tests and tools can find them.
     for (auto [object, name] :
          std::initializer_list<std::pair<QObject*, const char*>>{{PageMain, "PageMain"},
@@ -231,6 +266,7 @@ void TWMain::BuildFilePage() {
     ListFile = new QListWidget(TabFile);
     ListFile->setGeometry(0, 0, 298, 132);
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
+    userTextFont(ListFile);
     GroupPath = group(TabFile, "ファイル名", 0, 134, 298, 38);
     RadioPathFull = new QRadioButton(QStringLiteral("フルパス表示"), GroupPath);
     RadioPathFull->setGeometry(8, 16, 140, 17);
@@ -389,7 +425,7 @@ void TWMain::BuildInfoPage() {
     vf.setBold(true);
     vf.setItalic(true);
     LabelVersion->setFont(vf);
-    LabelVersion->setStyleSheet(QStringLiteral("color: #800000;"));
+    setTextColour(LabelVersion, QColor(0x80, 0x00, 0x00));
 
     QFont bold = font();
     bold.setBold(true);
@@ -399,7 +435,7 @@ void TWMain::BuildInfoPage() {
     label(GroupVer, "URL:", 52, 68, 44);
     LabelUrl = label(GroupVer, kWebAddress, 98, 68, 190);
     LabelUrl->setFont(bold);
-    LabelUrl->setStyleSheet(QStringLiteral("color: #0000FF;"));
+    setTextColour(LabelUrl, QColor(0x00, 0x00, 0xFF));
     LabelUrl->setCursor(Qt::PointingHandCursor);
     LabelUrl->installEventFilter(this);
 
@@ -458,14 +494,21 @@ void TWMain::BoundOptions(EditOptions& o) {
 
 void TWMain::FormCreate() {
     m_documents.clear();
+    // What the plug-ins say about themselves is kept beside the settings, so a start loads no
+    // plug-in that has not changed.
+    auto besideSettings = [this](const char* extension) {
+        return platform::joinPath(m_settingsPlace.folder, platform::fileNamePart(platform::replaceExtension(
+                                                              m_programPath, extension)));
+    };
     m_fileHost = std::make_unique<ZPlgin>();
+    m_fileHost->SetInfoCache(besideSettings(".zpc"));
     m_toolHost = std::make_unique<ZPlgtl>();
+    m_toolHost->SetInfoCache(besideSettings(".ztc"));
     m_keys = std::make_unique<ZKeychg>();
     platform::makeFolders(m_settingsPlace.folder);  // the key page writes its file at every change
 
     m_keys->LoadKeys(platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(KeyFilePath())));
     FillKeyList();
-
     ReadSettings();
 
     m_fileHost->Reload(ss(EditPlgF->text()));

@@ -1,6 +1,7 @@
 // Start-up: the time from starting the built program to its main window being mapped, beside a bare
-// Qt Widgets window built in the same tree, both under a private Xvfb without a window manager. The
-// runs alternate; each program is ended (as from outside) and waited for before the next starts.
+// Qt Widgets window showing one short Latin label (so its font system starts too), built in the same
+// tree, both under a private Xvfb without a window manager. The runs alternate; each program is
+// ended (as from outside) and waited for before the next starts.
 // The X connection watches the root window, so the map is seen the moment the server makes it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -144,7 +145,7 @@ int main() {
     };
     const bench::Pair p = bench::measure(
         bench::reps(7), [&] { return run(zubo, "ZUBO -Main-"); }, [&] { return run(bare, "bare"); });
-    bench::row("start-up to the main window mapped (Xvfb) vs a bare Qt window", p, 1e3, "ms", 1.2);
+    bench::row("start-up to the main window mapped (Xvfb) vs a bare Qt window with one label", p, 1e3, "ms", 1.2);
     XCloseDisplay(dpy);
     std::filesystem::remove_all(home);
     return 0;

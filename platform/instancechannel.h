@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
-
 namespace platform {
 
 class InstanceChannel {
@@ -24,12 +22,12 @@ public:
     bool listen(const std::string& name, std::function<void(const std::vector<std::string>&)> onFiles);
 
 private:
-    std::unique_ptr<QLocalServer> m_server;
-    std::function<void(const std::vector<std::string>&)> m_onFiles;
+    struct Server;
+    std::unique_ptr<Server> m_server;
 };
 
 // Hands `paths` to the instance of `name`; false when no instance took them within `timeoutMs` (one
-// that is still starting is waited for). Needs a QCoreApplication.
+// that is still starting is waited for).
 bool sendToInstance(const std::string& name, const std::vector<std::string>& paths, int timeoutMs = 5000);
 
 // The files named on a command line, made absolute (file:// addresses as a desktop passes them

@@ -9,6 +9,7 @@
 #include "platform/folderlist.h"
 #include "platform/paths.h"
 #include "platform/zassert.h"
+#include "plugin-host/recordcache.h"
 
 static_assert(ZBI_MAX_SIDE == ZImage::kMaxSide, "the contract's size limit is the image model's");
 static_assert(sizeof(AnimeFrame) == ZBI_FRAME_BYTES);
@@ -27,6 +28,10 @@ std::string fieldText(const char (&field)[32]) { return std::string(field, strnl
 // Plug-in texts are code page 932; the program shows and compares UTF-8.
 std::string fieldUtf8(const char (&field)[32]) { return platform::sjisToUtf8(fieldText(field)); }
 
+// The cache holds each plug-in's FormatInfo as GetInfo wrote it.
+constexpr const char* kCacheKind = "ZUBO file plug-in records 1";
+constexpr std::size_t kRecordSize = sizeof(FormatInfo);
+
 // Only a regular file may go to the loader: a FIFO named like a plug-in would block it.
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -38,21 +43,40 @@ bool isRegularFile(const std::string& path) {
 ZPlgin::~ZPlgin() { Clear(); }
 
 void ZPlgin::Search(const std::string& folder) {
+    using namespace pluginhost;
+    const RecordCache cached =
+        m_cachePath.empty() ? RecordCache{} : readRecordCache(m_cachePath, kCacheKind, kRecordSize);
+    RecordCache seen;
+    bool loaded = false;
     for (const platform::FolderEntry& entry : platform::listFolder(folder, "*.ZBI")) {
         if (entry.isFolder) continue;
         if (platform::upperAscii(platform::extensionPart(entry.name)) != ".ZBI") continue;
         const std::string path = platform::joinPath(folder, entry.name);
         if (!isRegularFile(path)) continue;
-        if (Attach(path) != 0) {
-            release();
-            continue;
-        }
         _ZPIlst record;
-        GetInfo(&record.Format);
         record.Path = path;
-        Detach();
+        Stamp stamp;
+        const bool stamped = !m_cachePath.empty() && stampOf(path, stamp);
+        if (const auto hit = cached.find(path);
+            stamped && hit != cached.end() && hit->second.stamp == stamp) {
+            std::memcpy(&record.Format, hit->second.bytes.data(), kRecordSize);
+        } else {
+            if (Attach(path) != 0) {
+                release();
+                continue;
+            }
+            loaded = true;
+            GetInfo(&record.Format);
+            Detach();
+        }
+        if (stamped)
+            seen[path] =
+                CachedRecord{stamp, std::string(reinterpret_cast<const char*>(&record.Format), kRecordSize)};
         List.push_back(std::move(record));
     }
+    // Rewritten when a library had to be loaded or a listed plug-in is gone.
+    if (!m_cachePath.empty() && (loaded || seen.size() != cached.size()))
+        writeRecordCache(m_cachePath, kCacheKind, seen);
 }
 
 void ZPlgin::Reload(const std::string& folder) {

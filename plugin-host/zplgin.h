@@ -30,6 +30,12 @@ public:
     // in the listing's order. Finds duplicates as often as it is called: callers Clear first.
     void Search(const std::string& folder);
     void Reload(const std::string& folder);
+    // A file that keeps each plug-in's format record between runs, or empty for none. Search then
+    // takes the record of a plug-in whose path, size and modification time match an entry instead of
+    // loading its library, and rewrites the file when it had to load one. The file is only a hint: an
+    // unreadable or malformed one is ignored, and it never gives more than a plug-in's own record;
+    // the library is still loaded for every use.
+    void SetInfoCache(std::string path) { m_cachePath = std::move(path); }
     // Unloads any library (a batch's kept one too) and empties List.
     void Clear();
 
@@ -97,4 +103,5 @@ private:
     std::string m_dllPath;
     int m_loads = 0;
     bool m_declined = false;
+    std::string m_cachePath;
 };

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/tooldialogs.h"
 #include "platform/zassert.h"
+#include "plugin-host/recordcache.h"
 
 int _ZPlgtl::Attach(const std::string& path) {
     if (path.empty()) return 1;
@@ -44,17 +45,58 @@ void _ZPlgtl::Detach() {
 
 ZPlgtl::~ZPlgtl() { Clear(); }
 
+namespace {
+
+constexpr const char* kCacheKind = "ZUBO tool plug-in records 1";
+
+}  // namespace
+
 void ZPlgtl::Search(const std::string& folder) {
+    using namespace pluginhost;
     if (!List.empty()) Clear();
+    const RecordCache cached =
+        m_cachePath.empty() ? RecordCache{} : readRecordCache(m_cachePath, kCacheKind, ZBT_NAME_SIZE);
+    RecordCache seen;
+    bool loaded = false;
     for (const auto& entry : platform::listFolder(folder, "*.ZBT")) {
         if (entry.isFolder) continue;
         if (platform::upperAscii(platform::extensionPart(entry.name)) != ".ZBT") continue;
+        const std::string path = platform::joinPath(folder, entry.name);
         auto tool = std::make_unique<_ZPlgtl>();
-        if (tool->Attach(platform::joinPath(folder, entry.name)) == 0)
-            List.push_back(std::move(tool));
-        else
+        Stamp stamp;
+        const bool stamped = !m_cachePath.empty() && stampOf(path, stamp);
+        if (const auto hit = cached.find(path);
+            stamped && hit != cached.end() && hit->second.stamp == stamp) {
+            tool->Path = path;  // listed, not loaded
+            std::memcpy(tool->Name, hit->second.bytes.data(), ZBT_NAME_SIZE);
+            tool->Name[ZBT_NAME_SIZE - 1] = '\0';
+        } else if (tool->Attach(path) == 0) {
+            loaded = true;
+        } else {
             tool->Detach();
+            continue;
+        }
+        if (stamped) seen[path] = CachedRecord{stamp, std::string(tool->Name, ZBT_NAME_SIZE)};
+        List.push_back(std::move(tool));
     }
+    if (!m_cachePath.empty() && (loaded || seen.size() != cached.size()))
+        writeRecordCache(m_cachePath, kCacheKind, seen);
+}
+
+_ZPlgtl* ZPlgtl::attached(int idx) const {
+    _ZPlgtl* tool = List[static_cast<std::size_t>(idx)].get();
+    if (tool->Module) return tool;
+    if (tool->Path.empty()) return nullptr;  // failed before
+    const std::string path = tool->Path;
+    char name[ZBT_NAME_SIZE];
+    std::memcpy(name, tool->Name, sizeof name);
+    if (tool->Attach(path) != 0) {
+        tool->Detach();  // the file changed since it was listed: the tool stays in the list, unusable
+        std::memcpy(tool->Name, name, sizeof name);
+        return nullptr;
+    }
+    std::memcpy(tool->Name, name, sizeof name);  // the documents list it under the name they know
+    return tool;
 }
 
 void ZPlgtl::Clear() {
@@ -73,13 +115,15 @@ int ZPlgtl::ListNames(std::vector<std::string>& names) const {
 void* ZPlgtl::ModuleOf(int idx) const {
     ZASSERT("zplgtl", idx >= 0);
     if (idx >= Count()) return nullptr;
-    return List[static_cast<std::size_t>(idx)]->Module.handle();
+    const _ZPlgtl* tool = attached(idx);
+    return tool ? tool->Module.handle() : nullptr;
 }
 
 _ZPlgtl* ZPlgtl::prepare(int idx, ToolContext* context) {
     ZASSERT("zplgtl", idx >= 0);
     if (idx >= Count() || !context) return nullptr;
-    _ZPlgtl* tool = List[static_cast<std::size_t>(idx)].get();
+    _ZPlgtl* tool = attached(idx);
+    if (!tool) return nullptr;
     context->Private = &tool->Private;
     return tool;
 }

@@ -42,6 +42,10 @@ public:
 
     // Loads every valid tool of `folder`, in name order, after a Clear when tools are loaded.
     void Search(const std::string& folder);
+    // A file that keeps each tool's name between runs, or empty for none (see recordcache.h). Search
+    // then lists a tool whose path, size and modification time match an entry under that name without
+    // loading it; its library is loaded, and its Info called, when it is first used.
+    void SetInfoCache(std::string path) { m_cachePath = std::move(path); }
     // Closes every tool dialog, then unloads every tool.
     void Clear();
     // Appends every tool's name (UTF-8) in list order; returns the number of tools.
@@ -59,5 +63,8 @@ public:
 
 private:
     _ZPlgtl* prepare(int idx, ToolContext* context);
+    // The tool at idx, loaded now if it was listed from the cache; null when it cannot be loaded.
+    _ZPlgtl* attached(int idx) const;
     std::vector<std::unique_ptr<_ZPlgtl>> List;
+    std::string m_cachePath;
 };

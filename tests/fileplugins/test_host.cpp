@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -83,6 +84,52 @@ TEST(HostFolder, SearchListsOnlyLoadableLibrariesWithAllFourExports) {
     EXPECT_EQ(host.List.size(), 2u);
     host.Clear();
     EXPECT_TRUE(host.List.empty());
+}
+
+TEST(HostFolder, RecordCacheSparesLoadsOnlyWhileEachFileIsUnchanged) {
+    PluginFolder folder({{dibportPath(), "dibport.zbi"}, {helperPath(1), "fake.zbi"}});
+    TempDir settings;
+    const std::string cache = settings.file("zubo.zpc");
+    auto scan = [&](int expectedLoads) {
+        ZPlgin host;
+        host.SetInfoCache(cache);
+        host.Reload(folder.dir.path());
+        EXPECT_EQ(host.libraryLoads(), expectedLoads);
+        return host.MakeFilter();
+    };
+    const std::string filter = scan(2);
+    EXPECT_EQ(scan(0), filter);
+
+    // A listed plug-in still loads its library for every use.
+    {
+        ZPlgin host;
+        host.SetInfoCache(cache);
+        host.Reload(folder.dir.path());
+        TempDir out;
+        ASSERT_EQ(host.SaveImage(out.file("x.fak"), *makeImage(3, 2, 1), false), 0);
+        EXPECT_EQ(host.libraryLoads(), 1);
+    }
+
+    // A file with a new time, or replaced by another of a new size, is read again, alone.
+    fs::last_write_time(folder.path("dibport.zbi"),
+                        fs::last_write_time(folder.path("dibport.zbi")) + std::chrono::seconds(2));
+    EXPECT_EQ(scan(1), filter);
+    copyFile(pngportPath(), folder.path("fake.zbi"));
+    const std::string png = scan(1);
+    EXPECT_NE(png.find("*.PNG"), std::string::npos);
+    EXPECT_EQ(png.find("*.FAK"), std::string::npos);
+    EXPECT_EQ(scan(0), png);
+
+    // A damaged or foreign cache file is ignored as a whole and written anew.
+    const std::string good = readText(cache);
+    const std::size_t hex = good.find(' ', good.find(' ', good.find('\n') + 1) + 1) + 1;
+    for (const std::string& bad : {std::string("not a cache\n"), good.substr(0, good.size() - 1),
+                                   good.substr(0, hex) + "zz" + good.substr(hex + 2),
+                                   good.substr(0, hex) + good.substr(hex + 2), std::string(2 << 20, 'x')}) {
+        writeText(cache, bad);
+        EXPECT_EQ(scan(2), png);
+        EXPECT_EQ(scan(0), png);
+    }
 }
 
 TEST(HostAttach, ResultsAndEntryPoints) {

@@ -252,7 +252,10 @@ private slots:
         QCOMPARE(QDir(file(QStringLiteral("tiles"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
         QCOMPARE(readAll(ini()), oldIni);
         QCOMPARE(readAll(file(QStringLiteral("zubo.zkd"))), oldKeys);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // ini, zkd, dibport
+        // No temporary left behind; the plug-in record cache was written at start, before the limit.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("dibport.zbi"), QStringLiteral("zubo.ini"),
+                              QStringLiteral("zubo.zkd"), QStringLiteral("zubo.zpc")}));
     }
 };
 

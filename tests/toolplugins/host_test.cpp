@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "plugin-host/zplgtl.h"
@@ -155,6 +156,61 @@ TEST(ToolHost, ReloadWithOneFewerToolCallsNothingBeyondTheList) {
     host.Clear();
     EXPECT_EQ(host.Count(), 0);
     EXPECT_EQ(callProbe(host, 0, 0), nullptr);
+}
+
+TEST(ToolHost, NameCacheListsUnchangedToolsUnloadedUntilFirstUse) {
+    ToolFolder folder;
+    folder.add(1, "a.zbt");
+    folder.add(3, "b.zbt");
+    const std::string cache = folder.path() + "/tools.cache";
+    auto isLoaded = [&](const char* name) {
+        void* handle = dlopen((folder.path() + "/" + name).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    {
+        ZPlgtl host;
+        host.SetInfoCache(cache);
+        host.Search(folder.path());
+        EXPECT_TRUE(isLoaded("a.zbt"));
+    }
+    {
+        ZPlgtl host;
+        host.SetInfoCache(cache);
+        host.Search(folder.path());
+        EXPECT_EQ(names(host), (std::vector<std::string>{"ProbeA", "テスト"}));
+        EXPECT_FALSE(isLoaded("a.zbt"));
+        ProbeBlock* a = callProbe(host, 0, 0);  // loaded, and Info run, on first use
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->variant, 1);
+        EXPECT_EQ(a->calls[0], 1);
+        EXPECT_TRUE(isLoaded("a.zbt"));
+        EXPECT_FALSE(isLoaded("b.zbt"));
+        EXPECT_NE(host.ModuleOf(1), nullptr);
+    }
+    // A changed file is loaded at once under its own name; a damaged cache is ignored.
+    folder.remove("b.zbt");
+    folder.add(6, "b.zbt");
+    for (const char* damage : {"", "ZUBO tool plug-in records 1\n1 2 zz a.zbt\n"}) {
+        ZPlgtl host;
+        host.SetInfoCache(cache);
+        host.Search(folder.path());
+        EXPECT_EQ(names(host), (std::vector<std::string>{"ProbeA", "Probe"}));
+        EXPECT_TRUE(isLoaded("b.zbt"));
+        std::ofstream(cache, std::ios::trunc) << damage;
+    }
+    // A listed tool whose file turns into something else before its first use is not called.
+    ZPlgtl host;
+    host.SetInfoCache(cache);
+    host.Search(folder.path());  // writes the cache anew
+    host.Search(folder.path());
+    EXPECT_FALSE(isLoaded("a.zbt"));
+    folder.remove("a.zbt");
+    folder.addText("a.zbt");
+    EXPECT_EQ(callProbe(host, 0, 0), nullptr);
+    EXPECT_EQ(host.ModuleOf(0), nullptr);
+    EXPECT_EQ(names(host), (std::vector<std::string>{"ProbeA", "Probe"}));
+    EXPECT_EQ(callProbe(host, 1, 0)->variant, 6);
 }
 
 TEST(ToolHost, EmptyOrMissingFolderGivesNoTools) {
