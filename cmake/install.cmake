@@ -12,7 +12,8 @@ set(ZUBO_INSTALL_PLUGINS lib/zubo/plugins)
 
 foreach(program zubo zubo-cli)
   if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "\$ORIGIN/../${ZUBO_INSTALL_LIB}")
+    # Installed, its libraries are in lib/zubo; in the build tree, beside it.
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "\$ORIGIN/../${ZUBO_INSTALL_LIB}:\$ORIGIN")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
