@@ -356,10 +356,7 @@ void TWPal::CallTool(ZDocument::ToolCallKind kind) {
                     ViewCursor(at) ? &at : nullptr);
 }
 
-void TWPal::PrepareToolImage(ToolImage* image) {
-    ZDocument::ToolCursor at;
-    m_doc->PrepareToolImage(image, ViewCursor(at) ? &at : nullptr);
-}
+void TWPal::PrepareToolImage(ToolImage* image) { m_doc->RefillToolImage(image); }
 
 void TWPal::SelectTool(std::int32_t idx) {
     ZASSERT(kUnit, idx >= 0);

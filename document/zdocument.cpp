@@ -156,7 +156,6 @@ void ZDocument::SetupToolRecords() {
     t.AnimeBuffer = ToolAnime{0, 0, nullptr};
 }
 
-const std::vector<ZDocument*>& ZDocument::Live() { return registry(); }
 ZDocument* ZDocument::Active() { return g_active; }
 void ZDocument::SetActive(ZDocument* document) { g_active = document; }
 
@@ -178,12 +177,6 @@ std::int32_t ZDocument::UndoSteps() const {
     std::int32_t steps = 0;
     for (std::int32_t p = Previous(m_current); p != m_newest && p != m_current && Written(p); p = Previous(p))
         ++steps;
-    return steps;
-}
-
-std::int32_t ZDocument::RedoSteps() const {
-    std::int32_t steps = 0;
-    for (std::int32_t p = m_current; p != m_newest; p = Next(p)) ++steps;
     return steps;
 }
 
@@ -237,10 +230,8 @@ ZImage* ZDocument::Backup() {
         if (m_newest != old) {
             const std::int32_t newest = m_newest;
             m_newest = old;
-            for (std::int32_t p = Next(next); p != old; p = Next(p)) {
-                if (!Written(p)) break;
-                m_history[static_cast<std::size_t>(p)]->FreeDib();
-                m_stamps[static_cast<std::size_t>(p)] = 0;
+            for (std::int32_t p = Next(next); p != old && Written(p); p = Next(p)) {
+                DropSlot(p);
                 if (p == newest) break;
             }
         }
@@ -251,22 +242,20 @@ ZImage* ZDocument::Backup() {
             // No room for the step: stay on the current state and take no backup. A failed copy
             // leaves its slot unwritten, so neither undo nor redo can reach it.
             m_newest = old;
-            // What follows changes the current state in place.
-            m_stamps[static_cast<std::size_t>(old)] = m_nextStamp++;
+            MarkChanged();  // what follows changes the current state in place
             if (m_listener) m_listener->HistoryTrimmed(UndoSteps());
             return CurrentImage();
         }
         m_current = next;
         m_newest = next;
-        m_stamps[static_cast<std::size_t>(next)] = m_nextStamp++;
+        MarkChanged();  // a state of its own, whatever the slot held before
         // The step itself may have overwritten the oldest state of a full ring; only a drop by the
         // budget is news.
         if (UndoSteps() < std::min(stepsBefore + 1, Slots() - 1) && m_listener)
             m_listener->HistoryTrimmed(UndoSteps());
         return CurrentImage();
     }
-    // One slot: no history; what follows changes the state in place.
-    m_stamps[static_cast<std::size_t>(old)] = m_nextStamp++;
+    MarkChanged();  // one slot: no history; what follows changes the state in place
     return CurrentImage();
 }
 

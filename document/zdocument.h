@@ -78,7 +78,6 @@ public:
     ZImage* CurrentImage() const { return m_history[static_cast<std::size_t>(m_current)].get(); }
     std::int32_t Slots() const { return static_cast<std::int32_t>(m_history.size()); }
     std::int32_t UndoSteps() const;
-    std::int32_t RedoSteps() const;
     std::int64_t HistoryBytesOwn() const;  // memory of this document's written slots
 
     // --- changed state ---
@@ -132,8 +131,6 @@ public:
     static ZDocument* Active();
     static void SetActive(ZDocument* document);
     bool IsActive() const { return Active() == this; }
-    // Every document alive, in creation order (tool dialogs may name any of them).
-    static const std::vector<ZDocument*>& Live();
 
     // --- the histories' memory ---
     // All documents' written slots together stay within the budget: a step that would pass it drops
