@@ -143,15 +143,7 @@ int main() {
 
         const std::string readCase = std::string("BMP read ") + s.text;
         if (bench::wanted(readCase)) {
-            auto loadImage = [&] {
-                std::unique_ptr<ZImage> loaded;
-                const double t = bench::timed([&] { loaded = host.LoadImage(&window, path); });
-                if (!loaded || std::memcmp(loaded->Bits, image->Bits, std::size_t(s.w) * s.h) != 0) {
-                    std::fprintf(stderr, "LoadImage gave other pixels\n");
-                    std::exit(1);
-                }
-                return t;
-            };
+            auto loadImage = [&] { return bench::timedLoad(host, &window, path, *image); };
             const std::size_t size = std::size_t(s.w) * std::size_t(s.h);
             // Each way of the limit beside our load; the limit is the fastest of them.
             double limit = 0;

@@ -113,16 +113,7 @@ int main() {
         if (bench::wanted(readCase)) {
             const std::vector<std::uint8_t> idat = idatOf(bytes);
             const bench::Pair p = bench::measure(
-                reps,
-                [&] {
-                    std::unique_ptr<ZImage> loaded;
-                    const double t = bench::timed([&] { loaded = host.LoadImage(&window, path); });
-                    if (!loaded || std::memcmp(loaded->Bits, image->Bits, std::size_t(s.w) * s.h) != 0) {
-                        std::fprintf(stderr, "LoadImage gave other pixels\n");
-                        std::exit(1);
-                    }
-                    return t;
-                },
+                reps, [&] { return bench::timedLoad(host, &window, path, *image); },
                 [&] {
                     std::unique_ptr<std::uint8_t[]> raw;
                     const double t = bench::timed([&] {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/harness.h"
 #include "image/zimage.h"
+#include "plugin-host/zplgin.h"
 #include "tests/support/silent_dialogs.h"
 
 namespace bench {
@@ -86,6 +89,19 @@ inline void paintSpans(std::uint8_t* bits, const std::vector<Span>& spans, std::
 // so that the caches hold what they would hold between two clicks.
 inline void restoreSpans(std::uint8_t* bits, const std::uint8_t* from, const std::vector<Span>& spans) {
     for (const Span& s : spans) std::memcpy(bits + s.offset, from + s.offset, s.length);
+}
+
+// The time of one LoadImage of `path`, as the program opens a file; a load that fails or gives
+// other pixels than `expected` ends the benchmark, since its time would mean nothing.
+inline double timedLoad(ZPlgin& host, WindowHandle window, const std::string& path, const ZImage& expected) {
+    std::unique_ptr<ZImage> loaded;
+    const double t = timed([&] { loaded = host.LoadImage(window, path); });
+    if (!loaded || std::memcmp(loaded->Bits, expected.Bits,
+                               std::size_t(expected.Width) * std::size_t(expected.Height)) != 0) {
+        std::fprintf(stderr, "LoadImage gave other pixels\n");
+        std::exit(1);
+    }
+    return t;
 }
 
 }  // namespace bench
