@@ -145,7 +145,8 @@ int main() {
     };
     const bench::Pair p = bench::measure(
         bench::reps(7), [&] { return run(zubo, "ZUBO -Main-"); }, [&] { return run(bare, "bare"); });
-    bench::row("start-up to the main window mapped (Xvfb) vs a bare Qt window with one label", p, 1e3, "ms", 1.2);
+    bench::row("start-up to the main window mapped (Xvfb) vs a bare Qt window with one label", p, 1e3, "ms",
+               1.2);
     XCloseDisplay(dpy);
     std::filesystem::remove_all(home);
     return 0;

@@ -38,17 +38,19 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "view redraw 512^2 at x%d (surface %dx%d)", s, surface.width(),
                       surface.height());
         if (bench::wanted(name)) {
-            const bench::Pair p =
-                bench::measure(reps, [&] { return bench::timed([&] { view->Redraw(nullptr, true); }); }, fillOnce);
-            if (s == 1) bench::rowAbsolute(name, p, 1e3, "ms", 0.4e-3, "<= 0.4 ms");
-            else bench::row(name, p, 1e3, "ms", 3);
+            const bench::Pair p = bench::measure(
+                reps, [&] { return bench::timed([&] { view->Redraw(nullptr, true); }); }, fillOnce);
+            if (s == 1)
+                bench::rowAbsolute(name, p, 1e3, "ms", 0.4e-3, "<= 0.4 ms");
+            else
+                bench::row(name, p, 1e3, "ms", 3);
         }
         if (s == 32) {
             std::snprintf(name, sizeof name, "view one-cell stroke redraw at x32");
             if (!bench::wanted(name)) continue;
             const CellRect cell{view->CursorX(), view->CursorY(), view->CursorX() + 1, view->CursorY() + 1};
-            const bench::Pair p =
-                bench::measure(reps, [&] { return bench::timed([&] { view->Redraw(&cell, true); }); }, fillOnce);
+            const bench::Pair p = bench::measure(
+                reps, [&] { return bench::timed([&] { view->Redraw(&cell, true); }); }, fillOnce);
             bench::row(name, p, 1e3, "ms", 3);
         }
     }

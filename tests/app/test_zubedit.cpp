@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
-
 #include <cstring>
 #include <memory>
 #include <set>
@@ -90,8 +89,8 @@ constexpr std::uint16_t kSpace = 32, kRight = 39;
 
 // A mouse movement with no button held (the test library would only move the system cursor).
 void hover(TWEdit* v, QPoint p) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(v->ImageEdit->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(v->ImageEdit->mapToGlobal(p)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(v->ImageEdit, &e);
 }
 
@@ -109,7 +108,8 @@ class TestZubedit : public QObject {
 
     // A listed document of w x h cells (ten undo steps) and its first edit window, sized and active.
     TWEdit* open(int w, int h, QSize size = QSize(300, 300)) {
-        m_main->AddDocument(path(QStringLiteral("sub/e%1.bmp").arg(m_docs.size())), makeImage(m_main.get(), w, h));
+        m_main->AddDocument(path(QStringLiteral("sub/e%1.bmp").arg(m_docs.size())),
+                            makeImage(m_main.get(), w, h));
         TWPal* doc = m_main->DocumentList().back().window;
         m_docs.push_back(doc);
         TWEdit* v = doc->Views()[0];
@@ -368,23 +368,33 @@ private slots:
         QTest::addColumn<uint>("shifted");
         QTest::addColumn<int>("vk");
         const int shift = int(Qt::ShiftModifier);
-        QTest::newRow("jp Shift+8 types (") << int(Qt::Key_ParenLeft) << shift << uint('8') << uint('(') << int('8');
-        QTest::newRow("jp Shift+2 types \"") << int(Qt::Key_QuoteDbl) << shift << uint('2') << uint('"') << int('2');
-        QTest::newRow("jp Shift+7 types '") << int(Qt::Key_Apostrophe) << shift << uint('7') << uint('\'') << int('7');
+        QTest::newRow("jp Shift+8 types (")
+            << int(Qt::Key_ParenLeft) << shift << uint('8') << uint('(') << int('8');
+        QTest::newRow("jp Shift+2 types \"")
+            << int(Qt::Key_QuoteDbl) << shift << uint('2') << uint('"') << int('2');
+        QTest::newRow("jp Shift+7 types '")
+            << int(Qt::Key_Apostrophe) << shift << uint('7') << uint('\'') << int('7');
         QTest::newRow("jp @ key is no digit") << int(Qt::Key_At) << 0 << uint('@') << uint('`') << 0;
-        QTest::newRow("us Shift+8 types *") << int(Qt::Key_Asterisk) << shift << uint('8') << uint('*') << int('8');
-        QTest::newRow("us Shift+9 types (") << int(Qt::Key_ParenLeft) << shift << uint('9') << uint('(') << int('9');
-        QTest::newRow("de Shift+0 types =") << int(Qt::Key_Equal) << shift << uint('0') << uint('=') << int('0');
+        QTest::newRow("us Shift+8 types *")
+            << int(Qt::Key_Asterisk) << shift << uint('8') << uint('*') << int('8');
+        QTest::newRow("us Shift+9 types (")
+            << int(Qt::Key_ParenLeft) << shift << uint('9') << uint('(') << int('9');
+        QTest::newRow("de Shift+0 types =")
+            << int(Qt::Key_Equal) << shift << uint('0') << uint('=') << int('0');
         QTest::newRow("de z key") << int(Qt::Key_Z) << 0 << uint('z') << uint('Z') << int('Z');
         QTest::newRow("de sharp s is no key") << int(Qt::Key_ssharp) << 0 << uint(0xDF) << uint('?') << 0;
-        QTest::newRow("fr digit row plain") << int(Qt::Key_Ampersand) << 0 << uint('&') << uint('1') << int('1');
+        QTest::newRow("fr digit row plain")
+            << int(Qt::Key_Ampersand) << 0 << uint('&') << uint('1') << int('1');
         QTest::newRow("fr Shift+2") << int(Qt::Key_2) << shift << uint(0xE9) << uint('2') << int('2');
         QTest::newRow("fr a key") << int(Qt::Key_Q) << 0 << uint('q') << uint('Q') << int('Q');
-        QTest::newRow("Ctrl+Shift+a") << int(Qt::Key_A) << int(Qt::ControlModifier) + shift << uint('a') << uint('A') << int('A');
+        QTest::newRow("Ctrl+Shift+a")
+            << int(Qt::Key_A) << int(Qt::ControlModifier) + shift << uint('a') << uint('A') << int('A');
         QTest::newRow("space by the toolkit") << int(Qt::Key_Space) << 0 << uint(' ') << uint(' ') << 32;
         QTest::newRow("Return by the toolkit") << int(Qt::Key_Return) << 0 << uint('\r') << uint('\r') << 13;
-        QTest::newRow("keypad digit") << int(Qt::Key_3) << int(Qt::KeypadModifier) << uint(0) << uint('3') << 99;
-        QTest::newRow("keypad 3 with Num Lock") << int(Qt::Key_3) << int(Qt::KeypadModifier) << uint('3') << uint('3') << 99;
+        QTest::newRow("keypad digit")
+            << int(Qt::Key_3) << int(Qt::KeypadModifier) << uint(0) << uint('3') << 99;
+        QTest::newRow("keypad 3 with Num Lock")
+            << int(Qt::Key_3) << int(Qt::KeypadModifier) << uint('3') << uint('3') << 99;
     }
     void keyTranslationByLayout() {
         QFETCH(int, qtKey);
@@ -401,7 +411,8 @@ private slots:
         std::set<int> reached;
         for (int k = Qt::Key_Space; k <= Qt::Key_Z; ++k) reached.insert(keymap::virtualKey(k, {}));
         for (int k = Qt::Key_Escape; k <= Qt::Key_F35; ++k) reached.insert(keymap::virtualKey(k, {}));
-        for (int row = 0; row < KEYMAX; ++row) QVERIFY2(reached.count(KeyNameTable[row].code), KeyNameTable[row].name);
+        for (int row = 0; row < KEYMAX; ++row)
+            QVERIFY2(reached.count(KeyNameTable[row].code), KeyNameTable[row].name);
     }
 
     void modifierCodes() {
@@ -432,8 +443,10 @@ private slots:
         QCOMPARE(v->CursorX(), 0);
         QCOMPARE(v->Selection().x1, 0);
         QStringList items;
-        for (QAction* a : v->PopEdit->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(items, (QStringList{"アンドゥ", "リドゥ", "-", "上書きセーブ", "分割上書きセーブ", "-", "閉じる"}));
+        for (QAction* a : v->PopEdit->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items,
+                 (QStringList{"アンドゥ", "リドゥ", "-", "上書きセーブ", "分割上書きセーブ", "-", "閉じる"}));
         // The colour display: current colour left, background entry BG_N (7) right.
         const QImage& col = v->ColourImage();
         QCOMPARE(col.size(), QSize(43, 17));
@@ -545,7 +558,8 @@ private slots:
         QCOMPARE(v->StatusText(1), QStringLiteral("(-2,1)"));
         // Released below the image: the cursor keeps a row past the last one.
         QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
-        QCOMPARE(calls(log(v)), QStringLiteral("Dn(0,1) Dg(0,1) Dg(0,1) Dg(-1,1) Dg(-1,1) Dg(-2,1) Up(0,25)"));
+        QCOMPARE(calls(log(v)),
+                 QStringLiteral("Dn(0,1) Dg(0,1) Dg(0,1) Dg(-1,1) Dg(-1,1) Dg(-2,1) Up(0,25)"));
         QCOMPARE(v->CursorY(), 25);
         QCOMPARE(v->Mode(), TWEdit::Idle);
         // Moving without a button moves the cursor the tools and the keys use.
@@ -565,7 +579,8 @@ private slots:
         QCOMPARE(v->Mode(), TWEdit::Select);
         QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
         QCOMPARE(v->Mode(), TWEdit::Idle);
-        QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1), QRect(5, 6, 5, 6));
+        QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
+                 QRect(5, 6, 5, 6));
         QVERIFY(v->SelectionOutline().isEmpty());
         QCOMPARE(log(v)->count, 0);
         // Dragged up and to the left: kept as dragged, the outline encloses cells 2..4 by 3..5.
@@ -573,7 +588,8 @@ private slots:
         QTest::mouseMove(v->ImageEdit, QPoint(30, 40));
         QTest::mouseMove(v->ImageEdit, QPoint(20, 30));
         QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 30));
-        QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1), QRect(5, 6, 2, 3));
+        QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
+                 QRect(5, 6, 2, 3));
         QCOMPARE(v->SelectionOutline(), QRect(16, 24, 24, 24));
         QCOMPARE(log(v)->count, 0);
         // A new Shift press takes the old outline away; the image under it was never redrawn.
@@ -583,7 +599,8 @@ private slots:
         const QRect cursor = v->CursorOutline();
         for (int y = 0; y < before.height(); ++y)
             for (int x = 0; x < before.width(); ++x)
-                if (!cursor.contains(x, y) && !QRect(0, 0, 8, 8).contains(x, y)) QCOMPARE(at(v->Surface(), x, y), at(before, x, y));
+                if (!cursor.contains(x, y) && !QRect(0, 0, 8, 8).contains(x, y))
+                    QCOMPARE(at(v->Surface(), x, y), at(before, x, y));
     }
 
     void ctrlPan() {
@@ -635,8 +652,8 @@ private slots:
         setScale(v, 5);
         QVERIFY(v->ScrollMaxX > 0 && v->ScrollMaxY > 0);
         const auto turn = [&v](int angle, Qt::KeyboardModifiers modifiers, QPoint at = QPoint(40, 40)) {
-            QWheelEvent e(at, v->ImageEdit->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
+            QWheelEvent e(at, v->ImageEdit->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(v->ImageEdit, &e);
         };
         turn(-120, Qt::NoModifier);  // towards the user: down the image
@@ -848,8 +865,10 @@ private slots:
         const QImage& s = v->Surface();
         for (int x = 8; x < s.width(); ++x) {
             const std::uint32_t expected = x % 64 == 63 ? 0xFF0000FFu : x % 4 == 3 ? 0xFFFF0000u : 0;
-            if (expected) QCOMPARE(at(s, x, 9), expected);
-            else QVERIFY(showsCell(v, x, 9));
+            if (expected)
+                QCOMPARE(at(s, x, 9), expected);
+            else
+                QVERIFY(showsCell(v, x, 9));
             // Row 11 is a main line, crossed by the sub columns.
             QCOMPARE(at(s, x, 11), x % 64 == 63 ? 0xFF0000FFu : 0xFFFF0000u);
         }

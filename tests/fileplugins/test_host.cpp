@@ -61,10 +61,10 @@ TEST(HostFolder, EmptyOrMissingFolderListsNothingAndEveryOperationFails) {
 
 TEST(HostFolder, SearchListsOnlyLoadableLibrariesWithAllFourExports) {
     PluginFolder folder({{dibportPath(), "dibport.zbi"},
-                         {dibportPath(), "Mixed.ZbI"},         // the extension test ignores case
-                         {dibportPath(), "dibport.zbi.bak"},   // not *.ZBI
+                         {dibportPath(), "Mixed.ZbI"},        // the extension test ignores case
+                         {dibportPath(), "dibport.zbi.bak"},  // not *.ZBI
                          {dibportPath(), "dibport.so"},
-                         {helperPath(3), "nosave.zbi"}});      // GetInfo, GetData, Load, no Save
+                         {helperPath(3), "nosave.zbi"}});  // GetInfo, GetData, Load, no Save
     fs::create_directory(folder.path("folder.zbi"));
     writeText(folder.path("junk.zbi"), "not a library");
     ASSERT_EQ(mkfifo(folder.path("pipe.zbi").c_str(), 0600), 0);  // must not block the scan
@@ -162,11 +162,17 @@ TEST(HostAttachDeathTest, DetachWithoutLibraryIsAProgrammingError) {
 }
 
 TEST(HostText, HasExtAndMakePattern) {
-    struct Case { const char* list; const char* ext; bool has; };
+    struct Case {
+        const char* list;
+        const char* ext;
+        bool has;
+    };
     const Case cases[] = {
-        {".BMP;.DIB", ".bmp", true}, {".BMP;.DIB", ".BMP", true}, {".BMP;.DIB", ".Dib", true},
-        {".BMP;.DIB", ".bmpx", false}, {".BMP;.DIB", ".BM", false}, {".BMP;.DIB", "BMP", false},
-        {".BMP;.DIB", "", false}, {".NUL;", "", true}, {".A;;.B", "", true}, {";.A", "", true},
+        {".BMP;.DIB", ".bmp", true}, {".BMP;.DIB", ".BMP", true},
+        {".BMP;.DIB", ".Dib", true}, {".BMP;.DIB", ".bmpx", false},
+        {".BMP;.DIB", ".BM", false}, {".BMP;.DIB", "BMP", false},
+        {".BMP;.DIB", "", false},    {".NUL;", "", true},
+        {".A;;.B", "", true},        {";.A", "", true},
         {".bmp", ".BMP", true},
     };
     for (const Case& c : cases) {
@@ -189,12 +195,16 @@ TEST(HostFilter, DibportAlone) {
     EXPECT_EQ(host.ExtsOfFilter(3), "");
     EXPECT_EQ(host.ExtsOfFilter(0), "");
     EXPECT_EQ(host.ExtsOfFilter(-1), "");
-    for (const char* ext : {".bmp", ".BMP", ".dib", ".Dib"}) EXPECT_EQ(host.FindByExt(ext), folder.path("dibport.zbi"));
+    for (const char* ext : {".bmp", ".BMP", ".dib", ".Dib"})
+        EXPECT_EQ(host.FindByExt(ext), folder.path("dibport.zbi"));
     EXPECT_EQ(host.FindByExt(".bmpx"), "");
 }
 
 TEST(HostFilter, TwoPluginsClaimingBmpTheFirstListedWins) {
-    struct Case { const char* fakeName; bool fakeFirst; };
+    struct Case {
+        const char* fakeName;
+        bool fakeFirst;
+    };
     for (const Case& c : {Case{"aa_fake.zbi", true}, Case{"zz_fake.zbi", false}}) {
         SCOPED_TRACE(c.fakeName);
         PluginFolder folder({{dibportPath(), "dibport.zbi"}, {helperPath(1), c.fakeName}});
@@ -204,7 +214,8 @@ TEST(HostFilter, TwoPluginsClaimingBmpTheFirstListedWins) {
         const std::string dib = "ビットマップデータ(*.bmp)|*.BMP;*.DIB|";
         const std::string fake = "テスト(*.fak)|*.FAK;*.BMP|";  // its description arrives in code page 932
         const std::string all = c.fakeFirst ? "*.FAK;*.BMP;*.BMP;*.DIB" : "*.BMP;*.DIB;*.FAK;*.BMP";
-        EXPECT_EQ(host.MakeFilter(), "プラグイン形式|" + all + "|" + (c.fakeFirst ? fake + dib : dib + fake) + kAllFiles);
+        EXPECT_EQ(host.MakeFilter(),
+                  "プラグイン形式|" + all + "|" + (c.fakeFirst ? fake + dib : dib + fake) + kAllFiles);
         EXPECT_EQ(host.ExtsOfFilter(c.fakeFirst ? 2 : 3), ".FAK;.BMP");
         EXPECT_EQ(host.ExtsOfFilter(c.fakeFirst ? 3 : 2), ".BMP;.DIB");
         EXPECT_EQ(host.ExtsOfFilter(4), "");
@@ -271,9 +282,9 @@ TEST(HostLoad, SequenceAndRefusals) {
     EXPECT_EQ(image->Anime.table, nullptr);
 
     // Sizes and depths the image model cannot hold never reach the plug-in's Load.
-    const char* refused[] = {"3 2 4 0 0 1", "3 2 24 0 0 1", "0 2 8 0 0 1", "3 0 8 0 0 1", "3 -2 8 0 0 1",
-                             "-3 2 8 0 0 1", "16385 1 8 0 0 1", "1 16385 8 0 0 1", "3 2 8 0 -1 1",
-                             "3 2 8 0 100000000 1", "3 2 8 0 0 0", "not numbers"};
+    const char* refused[] = {"3 2 4 0 0 1",  "3 2 24 0 0 1",        "0 2 8 0 0 1",     "3 0 8 0 0 1",
+                             "3 -2 8 0 0 1", "-3 2 8 0 0 1",        "16385 1 8 0 0 1", "1 16385 8 0 0 1",
+                             "3 2 8 0 -1 1", "3 2 8 0 100000000 1", "3 2 8 0 0 0",     "not numbers"};
     for (const char* text : refused) {
         SCOPED_TRACE(text);
         writeText(files.file("c.fak"), text);
@@ -367,7 +378,8 @@ TEST(HostSave, BatchLoadsEachLibraryOncePerRun) {
     auto image = makeImage(3, 2, 4);
 
     int loads = host.libraryLoads();
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(host.SaveImage(files.file("plain" + std::to_string(i) + ".bmp"), *image, false), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(host.SaveImage(files.file("plain" + std::to_string(i) + ".bmp"), *image, false), 0);
     EXPECT_EQ(host.libraryLoads() - loads, 3);
 
     loads = host.libraryLoads();

@@ -14,7 +14,11 @@ namespace {
 bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c < 0xE0) ? 2 : (c >= 0xE0 && c < 0xF0) ? 3 : (c >= 0xF0 && c < 0xF5) ? 4 : 0;
+        std::size_t n = c < 0x80                  ? 1
+                        : (c >= 0xC2 && c < 0xE0) ? 2
+                        : (c >= 0xE0 && c < 0xF0) ? 3
+                        : (c >= 0xF0 && c < 0xF5) ? 4
+                                                  : 0;
         if (n == 0 || i + n > s.size()) return false;
         std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
         for (std::size_t k = 1; k < n; ++k) {

@@ -1,5 +1,8 @@
 // The program started on hostile settings, key and plug-in folders: it starts, keeps every value
 // within its bounds, shows odd key records without misbehaving and writes sane files at exit.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -8,10 +11,6 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <climits>
 #include <memory>
 #include <string>
@@ -41,7 +40,14 @@ QByteArray readAll(const QString& path) {
 
 QString optionsText(const EditOptions& o) {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-        .arg(o.BG_N).arg(o.MG_C).arg(o.MG_X).arg(o.MG_Y).arg(o.SG_C).arg(o.SG_X).arg(o.SG_Y).arg(o.UNDO)
+        .arg(o.BG_N)
+        .arg(o.MG_C)
+        .arg(o.MG_X)
+        .arg(o.MG_Y)
+        .arg(o.SG_C)
+        .arg(o.SG_X)
+        .arg(o.SG_Y)
+        .arg(o.UNDO)
         .arg(o.LAYER);
 }
 
@@ -73,7 +79,9 @@ class HostileApp : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     QString file(const QString& name) const { return m_dir->filePath(name); }
     QString ini() const { return file(QStringLiteral("zubo.ini")); }
-    std::unique_ptr<TWMain> start() { return std::make_unique<TWMain>(file(QStringLiteral("zubo")).toStdString()); }
+    std::unique_ptr<TWMain> start() {
+        return std::make_unique<TWMain>(file(QStringLiteral("zubo")).toStdString());
+    }
 
 private slots:
     void init() {
@@ -89,19 +97,24 @@ private slots:
         QTest::newRow("bare 0x") << everyInteger("0x") << QPoint(50, 50) << defaults;
         QTest::newRow("bare $") << everyInteger("$") << QPoint(50, 50) << defaults;
         QTest::newRow("beyond 32 bits") << everyInteger("99999999999") << QPoint(50, 50) << defaults;
-        QTest::newRow("INT_MIN") << everyInteger("-2147483648") << QPoint(-TWMain::kMaxWindowEdge, -TWMain::kMaxWindowEdge)
+        QTest::newRow("INT_MIN") << everyInteger("-2147483648")
+                                 << QPoint(-TWMain::kMaxWindowEdge, -TWMain::kMaxWindowEdge)
                                  << "0,-2147483648,1,1,-2147483648,16,16,0,0";
-        QTest::newRow("INT_MAX") << everyInteger("2147483647") << QPoint(TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge)
+        QTest::newRow("INT_MAX") << everyInteger("2147483647")
+                                 << QPoint(TWMain::kMaxWindowEdge, TWMain::kMaxWindowEdge)
                                  << "0,2147483647,16384,16384,2147483647,16384,16384,100,100";
         QTest::newRow("grid spacings 0 and -1")
             << QByteArray("[EDIT]\nMG_X=0\nMG_Y=-1\nSG_X=-1\nSG_Y=0\nUNDO=3\n") << QPoint(50, 50)
             << "0,65535,1,1,255,16,16,3,1";
         // Only the first section of a name counts, and in it the first line of a key.
-        QTest::newRow("repeated keys and sections")
-            << QByteArray("[EDIT]\nUNDO=5\nUNDO=7\n[SYSTEM]\nX=10\nX=20\n[EDIT]\nLAYER=9\n[edit]\nBG_N=3\n[SYSTEM]\nY=30\n")
-            << QPoint(10, 50) << "0,65535,1,1,255,16,16,5,1";
+        QTest::newRow("repeated keys and sections") << QByteArray(
+                                                           "[EDIT]\nUNDO=5\nUNDO=7\n[SYSTEM]\nX=10\nX=20\n["
+                                                           "EDIT]\nLAYER=9\n[edit]\nBG_N=3\n[SYSTEM]\nY=30\n")
+                                                    << QPoint(10, 50) << "0,65535,1,1,255,16,16,5,1";
         QTest::newRow("Shift_JIS folders with 0x5C trail bytes")
-            << QByteArray("[SYSTEM]\nPLGF=C:\\\x83\x5c\x83\x74\x83\x67\\\x95\x5c\\\nPLGT=\x95\x5c\x5c\\\n[EDIT]\nUNDO=2\n")
+            << QByteArray(
+                   "[SYSTEM]\nPLGF=C:\\\x83\x5c\x83\x74\x83\x67\\\x95\x5c\\\nPLGT=\x95\x5c\x5c\\\n[EDIT]"
+                   "\nUNDO=2\n")
             << QPoint(50, 50) << "0,65535,1,1,255,16,16,2,1";
     }
 
@@ -121,7 +134,8 @@ private slots:
         const platform::IniFile written(ini().toStdString());
         QCOMPARE(written.readInt("SYSTEM", "X", INT_MIN), pos.x());
         QCOMPARE(written.readInt("SYSTEM", "Y", INT_MIN), pos.y());
-        for (const char* key : {"PLGF", "PLGT"}) QVERIFY(QUtf8StringView(written.readString("SYSTEM", key, "")).isValidUtf8());
+        for (const char* key : {"PLGF", "PLGT"})
+            QVERIFY(QUtf8StringView(written.readString("SYSTEM", key, "")).isValidUtf8());
         auto again = start();
         QCOMPARE(optionsText(again->Options()), options);
     }
@@ -158,12 +172,12 @@ private slots:
                 m->ListKeyClick();
                 return m->ListDo->currentRow();
             };
-            QCOMPARE(shown(0, 15), int(ActUndo));     // A
-            QCOMPARE(shown(kModCtrl, 40), int(ActNone));  // Ctrl+Z -> -1
-            QCOMPARE(shown(0, 16), int(ActNone));     // B -> 47
+            QCOMPARE(shown(0, 15), int(ActUndo));          // A
+            QCOMPARE(shown(kModCtrl, 40), int(ActNone));   // Ctrl+Z -> -1
+            QCOMPARE(shown(0, 16), int(ActNone));          // B -> 47
             QCOMPARE(shown(kModShift, 17), int(ActNone));  // Shift+C -> 2^31 - 1
             QCOMPARE(shown(kModAlt, 18), int(ActNone));    // Alt+D -> INT_MIN
-            QCOMPARE(shown(7, 51), int(ActSave));     // Shift+Ctrl+Alt+F1
+            QCOMPARE(shown(7, 51), int(ActSave));          // Shift+Ctrl+Alt+F1
             for (int action = 0; action < kBindableActions; ++action) {
                 m->ListDo->setCurrentRow(action);
                 m->ListDoClick();
@@ -187,7 +201,8 @@ private slots:
         for (const char* name : {"dibport.zbi", "inkline.zbt"})
             QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
                                 QDir(folder).filePath(QString::fromLatin1(name))));
-        const QByteArray library = readAll(QDir(QStringLiteral(ZUBO_OUT)).filePath(QStringLiteral("dibport.zbi")));
+        const QByteArray library =
+            readAll(QDir(QStringLiteral(ZUBO_OUT)).filePath(QStringLiteral("dibport.zbi")));
         for (const char* ext : {".zbi", ".zbt"}) {
             writeAll(folder + "/empty" + ext, QByteArray());
             writeAll(folder + "/text" + ext, "text\n");
@@ -197,7 +212,8 @@ private slots:
         QVERIFY(QDir(folder).mkdir(QStringLiteral("a.zbt")));
         QVERIFY(QDir(folder).mkdir(QStringLiteral("b.zbi")));
         for (int i = 0; i < 1000; ++i)
-            writeAll(folder + QStringLiteral("/junk%1.%2").arg(i).arg(i % 2 ? "zbi" : "zbt"), QByteArray(i % 50, char(i)));
+            writeAll(folder + QStringLiteral("/junk%1.%2").arg(i).arg(i % 2 ? "zbi" : "zbt"),
+                     QByteArray(i % 50, char(i)));
         writeAll(ini(), "[SYSTEM]\nPLGF=" + folder.toUtf8() + "\nPLGT=" + folder.toUtf8() + "\n");
         ScriptedDialogs dialogs;
         {
@@ -215,11 +231,13 @@ private slots:
             QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
                                 file(QString::fromLatin1(name))));
         const QByteArray oldIni = "[EDIT]\r\nUNDO=4\r\n";
-        const QByteArray oldKeys = keyRecord(kModCtrl, 'Z', ActUndo) + keyRecord(0, 'A', ActRedo) + keyRecord(0, 'B', ActSave);
+        const QByteArray oldKeys =
+            keyRecord(kModCtrl, 'Z', ActUndo) + keyRecord(0, 'A', ActRedo) + keyRecord(0, 'B', ActSave);
         writeAll(ini(), oldIni);
         writeAll(file(QStringLiteral("zubo.zkd")), oldKeys);
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("tiles")));
-        const QString tiles[] = {file(QStringLiteral("tiles/s_000.bmp")), file(QStringLiteral("tiles/s_001.bmp"))};
+        const QString tiles[] = {file(QStringLiteral("tiles/s_000.bmp")),
+                                 file(QStringLiteral("tiles/s_001.bmp"))};
         for (const QString& t : tiles) writeAll(t, "old tile " + t.toUtf8());
 
         ScriptedDialogs dialogs;

@@ -1,11 +1,10 @@
 // The tool host: finding, loading, naming and calling tools, with test-only tool libraries.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include "plugin-host/zplgtl.h"
 
@@ -32,7 +31,8 @@ public:
         fs::remove_all(m_path, ec);
     }
     void add(int variant, const std::string& name) {
-        fs::copy_file(fs::path(TOOLPLUGINS_PROBES) / ("probe" + std::to_string(variant) + ".zbt"), m_path / name);
+        fs::copy_file(fs::path(TOOLPLUGINS_PROBES) / ("probe" + std::to_string(variant) + ".zbt"),
+                      m_path / name);
     }
     void addText(const std::string& name) { std::ofstream(m_path / name) << "not a library"; }
     void remove(const std::string& name) { fs::remove(m_path / name); }
@@ -50,10 +50,18 @@ ProbeBlock* callProbe(ZPlgtl& host, int idx, int kind) {
     static ToolContext context{};
     context = {&image, &callbacks, nullptr};
     switch (kind) {
-    case 0: host.CallDown(idx, &context); break;
-    case 1: host.CallDrag(idx, &context); break;
-    case 2: host.CallUp(idx, &context); break;
-    default: host.CallDialog(idx, &context); break;
+        case 0:
+            host.CallDown(idx, &context);
+            break;
+        case 1:
+            host.CallDrag(idx, &context);
+            break;
+        case 2:
+            host.CallUp(idx, &context);
+            break;
+        default:
+            host.CallDialog(idx, &context);
+            break;
     }
     return context.Private ? static_cast<ProbeBlock*>(*context.Private) : nullptr;
 }
@@ -96,18 +104,19 @@ TEST(ToolHost, SearchListsValidToolsInNameOrder) {
     folder.add(1, "a.zbt");
     folder.add(3, "c.ZBT");
     folder.add(4, "d.zbt");
-    folder.add(5, "e.zbt");       // lacks Dialog
-    folder.add(6, "f.Zbt");       // one function as Down, Drag and Up
-    folder.add(1, "g.zbt.bak");   // not a tool's name
+    folder.add(5, "e.zbt");      // lacks Dialog
+    folder.add(6, "f.Zbt");      // one function as Down, Drag and Up
+    folder.add(1, "g.zbt.bak");  // not a tool's name
     folder.add(1, "h.zbtx");
-    folder.addText("i.zbt");      // not a library
+    folder.addText("i.zbt");  // not a library
     folder.addText("notes.txt");
     fs::create_directory(folder.path() + "/j.zbt");  // a folder named like a tool
     ZPlgtl host;
     host.Search(folder.path());
     std::vector<std::string> list{"kept"};
     EXPECT_EQ(host.ListNames(list), 5);
-    EXPECT_EQ(list, (std::vector<std::string>{"kept", "ProbeA", "ProbeA", "テスト", std::string(31, 'L'), "Probe"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"kept", "ProbeA", "ProbeA", "テスト", std::string(31, 'L'),
+                                              "Probe"}));
     const int variants[] = {1, 2, 3, 4, 6};
     for (int i = 0; i < 5; ++i) {
         ProbeBlock* block = callProbe(host, i, 3);
