@@ -85,6 +85,43 @@ class RecoveryTest(unittest.TestCase):
             _, _, saved_rows = read_pixels(picture)
             self.assertEqual(saved_rows, recovered_rows)
 
+    def test_end_editing_asks_about_the_change(self):
+        with XSession() as x, Zubo(x) as z:
+            picture = os.path.join(z.home, "end.bmp")
+            write_bmp(picture, SIDE, SIDE, FILL)
+            with open(picture, "rb") as f:
+                original = f.read()
+            main = z.start(args=[picture])
+            view = x.wait_window(picture)
+            x.activate(view)
+            _, _, w, h = x.geometry(view)
+            x.click(view, w // 2, h // 2)
+
+            # "エディット終了" on the selected line asks; Escape cancels and the document stays.
+            x.activate(main)
+            z.click_page(40, 8)
+            x.activate(main)
+            z.file_list_menu().choose(8)
+            box = x.wait_window("ZUBO")
+            x.activate(box)
+            x.key("Escape")
+            x.wait_no_window("ZUBO")
+            self.assertEqual(len(x.windows("end.bmp")), 1)
+
+            # Asked again, "n" (いいえ) discards: the window goes and the file stays as it was.
+            x.activate(main)
+            z.click_page(40, 8)
+            x.activate(main)
+            z.file_list_menu().choose(8)
+            box = x.wait_window("ZUBO")
+            x.activate(box)
+            x.key("n")
+            x.wait_no_window("end.bmp", visible=False)
+            with open(picture, "rb") as f:
+                self.assertEqual(f.read(), original)
+            x.close(main)
+            self.assertEqual(z.wait_exit(20), 0, z.log())
+
 
 if __name__ == "__main__":
     unittest.main()
