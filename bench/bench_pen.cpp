@@ -1,13 +1,19 @@
-// The pen (inkline's Drag) in a 1024 x 1024 image: long random segments and a stroke of short
-// steps, against one memset per row span the pen covers.
+// The pen (inkline's Drag) in a 1024 x 1024 document, called through the document's tool call as
+// the edit window calls it: long random segments and a stroke of short steps. The limit is the least
+// work of each call: refilling the 1 KiB palette buffer that every tool call is lent (a tool may have
+// scribbled on it, and each call must see the image's colours), then one memset per row span the pen
+// covers. No view listens, so a redraw is not part of the figure.
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <random>
 
 #include "bench/harness.h"
 #include "bench/support.h"
+#include "document/zdocument.h"
+#include "plugin-host/zplgtl.h"
 #include "plugins/inkline/penline.h"
-#include "tests/support/tooldoc.h"
+#include "zbt.h"
 
 namespace {
 
@@ -60,15 +66,33 @@ void bandSpans(int x0, int y0, int x1, int y1, int size, std::vector<bench::Span
 int main() {
     ZPlgtl host;
     host.Search(ZUBO_OUT);
-    const int pen = testing_support::toolIndex(host, kPenName);
+    int pen = -1;
+    {
+        std::vector<std::string> names;
+        host.ListNames(names);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == kPenName) pen = static_cast<int>(i);
+    }
     if (pen < 0) {
         std::fprintf(stderr, "inkline.zbt not found in %s\n", ZUBO_OUT);
         return 1;
     }
     const int reps = bench::reps(5);
-    testing_support::ToolDoc doc(kSide, kSide, nullptr, testing_support::ToolDoc::Mode::Timed);
-    doc.call(host, pen, 2);  // Up does nothing but points Private at the pen's block
-    auto* state = static_cast<inkline::PenState*>(*doc.context.Private);
+    static int window;  // any non-null owner: the images only keep it
+    auto image = std::make_unique<ZImage>();
+    if (!image->Create(&window, kSide, kSide, 8)) return 1;
+    EditOptions options;
+    options.UNDO = 0;
+    ZDocument doc(&host, nullptr, std::move(image), &options, "pen.bmp", &window);
+    std::uint8_t* const bits = doc.CurrentImage()->Bits;
+    std::uint8_t table[ZBT_PALETTE_SIZE], lent[ZBT_PALETTE_SIZE];
+    // The C library's copy, as the document's refill uses: inlined, the compiler would pick a string
+    // instruction that is slower on some processors.
+    void* (*volatile const refill)(void*, const void*, std::size_t) = std::memcpy;
+    doc.CurrentImage()->GetPalette(0, 256, table);
+    ZDocument::ToolCursor at;
+    doc.CallTool(pen, ZDocument::kUp, &at);  // Up does nothing but points Private at the pen's block
+    auto* state = static_cast<inkline::PenState*>(*doc.ToolCallContext()->Private);
 
     std::mt19937 rng(777);
     // Long segments: end points anywhere in the image. A stroke: steps of 1-8 pixels in any direction.
@@ -102,28 +126,49 @@ int main() {
         if (!bench::wanted(c.name)) continue;
         const auto& pts = *c.points;
         std::vector<bench::Span> spans;
-        for (std::size_t i = 1; i < pts.size(); ++i)
+        std::vector<std::size_t> stepEnds;  // where each call's spans end
+        for (std::size_t i = 1; i < pts.size(); ++i) {
             bandSpans(pts[i - 1].first, pts[i - 1].second, pts[i].first, pts[i].second, c.size, spans);
+            stepEnds.push_back(spans.size());
+        }
         state->Size = c.size;
         int ink = 0;
         const bench::Pair p = bench::measure(
             reps,
             [&] {
-                doc.colour = ++ink & 0xFF;
+                doc.SetColourIndex(++ink & 0xFF);
                 return bench::timed([&] {
-                    doc.down(host, pen, pts[0].first, pts[0].second);
-                    for (std::size_t i = 1; i < pts.size(); ++i)
-                        doc.drag(host, pen, pts[i].first, pts[i].second);
-                    doc.call(host, pen, 2);
+                    at.x = pts[0].first;
+                    at.y = pts[0].second;
+                    doc.CallTool(pen, ZDocument::kDown, &at);
+                    for (std::size_t i = 1; i < pts.size(); ++i) {
+                        at.x = pts[i].first;
+                        at.y = pts[i].second;
+                        doc.CallTool(pen, ZDocument::kDrag, &at);
+                    }
+                    doc.CallTool(pen, ZDocument::kUp, &at);
                 });
             },
             [&] {
                 const auto colour = static_cast<std::uint8_t>(++ink);
-                return bench::timed([&] { bench::paintSpans(doc.pixels(), spans, colour); });
+                return bench::timed([&] {
+                    const bench::Span* span = spans.data();
+                    for (const std::size_t end : stepEnds) {
+                        refill(lent, table, sizeof lent);
+                        bench::keep(lent[0]);
+                        for (const bench::Span* last = spans.data() + end; span != last; ++span)
+                            std::memset(bits + span->offset, colour, span->length);
+                    }
+                });
             });
         bench::row(c.name, p, 1e3, "ms", c.goal);
-        char text[160];
-        std::snprintf(text, sizeof text, "%s: %zu row spans", c.name.c_str(), spans.size());
+        // The spans alone, for the share of the refill in the limit.
+        std::vector<double> alone;
+        for (int i = 0; i < reps; ++i)
+            alone.push_back(bench::timed([&] { bench::paintSpans(bits, spans, static_cast<std::uint8_t>(++ink)); }));
+        char text[200];
+        std::snprintf(text, sizeof text, "%s: %zu row spans; the spans alone %.4g ms (ratio %.2f)", c.name.c_str(),
+                      spans.size(), bench::median(alone) * 1e3, p.ours / bench::median(alone));
         bench::note(text);
     }
     return 0;

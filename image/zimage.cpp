@@ -1,6 +1,7 @@
 #include "image/zimage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -188,19 +189,11 @@ void ZImage::GetPalette(std::int32_t idx, std::int32_t num, void* entries) const
     ZASSERT(kUnit, idx >= 0);
     ZASSERT_TEXT(kUnit, std::int64_t{idx} + num - 1 < Palsize, "idx+num-1 < Palsize");
     if (num <= 0) return;
-    // A context of its own: BakDib and any open context are left alone.
-    DrawContext* hdc = draw::createContext();
-    DibSection* previous = Dib ? draw::selectBitmap(hdc, Dib) : nullptr;
+    // Straight from the bitmap's table: reading needs no context, and tools ask on every call.
     int moved = 0;
-    if (previous) {
-        moved = draw::getColourTable(hdc, idx, num, entries);
-        draw::selectBitmap(hdc, previous);
-    } else if (Dib && entries) {
-        // The bitmap sits in an open context: reading its table is still safe.
-        moved = std::max(0, std::min(num, Dib->palsize - idx));
-        if (moved > 0) std::memcpy(entries, Dib->colours.data() + std::size_t(idx) * 4, std::size_t(moved) * 4);
-    }
-    draw::deleteContext(hdc);
+    if (Dib && entries) moved = std::max(0, std::min(num, Dib->palsize - idx));
+    if (moved > 0) std::memcpy(entries, Dib->colours.data() + std::size_t(idx) * 4, std::size_t(moved) * 4);
+    else errno = EINVAL;
     if (moved == 0) ShowLastError("GetPalette");
 }
 

@@ -83,9 +83,7 @@ void ZPlgtl::Search(const std::string& folder) {
         writeRecordCache(m_cachePath, kCacheKind, seen);
 }
 
-_ZPlgtl* ZPlgtl::attached(int idx) const {
-    _ZPlgtl* tool = List[static_cast<std::size_t>(idx)].get();
-    if (tool->Module) return tool;
+_ZPlgtl* ZPlgtl::attachListed(_ZPlgtl* tool) const {
     if (tool->Path.empty()) return nullptr;  // failed before
     const std::string path = tool->Path;
     char name[ZBT_NAME_SIZE];

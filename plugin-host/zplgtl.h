@@ -64,7 +64,12 @@ public:
 private:
     _ZPlgtl* prepare(int idx, ToolContext* context);
     // The tool at idx, loaded now if it was listed from the cache; null when it cannot be loaded.
-    _ZPlgtl* attached(int idx) const;
+    // Inline: a stroke calls a tool for every step of the pointer.
+    _ZPlgtl* attached(int idx) const {
+        _ZPlgtl* tool = List[static_cast<std::size_t>(idx)].get();
+        return tool->Module ? tool : attachListed(tool);
+    }
+    _ZPlgtl* attachListed(_ZPlgtl* tool) const;
     std::vector<std::unique_ptr<_ZPlgtl>> List;
     std::string m_cachePath;
 };
