@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -117,6 +118,18 @@ int selectedRow(const QListWidget* list) {
     return items.isEmpty() ? -1 : list->row(items.first());
 }
 
+// Narrow tabs, so the five captions fit the fixed width as they did in the design: 5 pixels beside
+// and 3 above and below each caption. A style sheet would do the same at several milliseconds of the
+// start and draw the tabs without their frames.
+class NarrowTabs : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 10;
+        if (metric == PM_TabBarTabVSpace) return 6;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // A field that shows the user's paths or names, which may hold any script: glyphs the form's font
 // lacks come from other fonts, as everywhere else.
 void userTextFont(QWidget* w) {
@@ -163,8 +176,9 @@ TWMain::TWMain(const std::string& programPath)
 
     PageMain = new QTabWidget(this);
     PageMain->setGeometry(0, 0, 306, 201);
-    // Narrow tabs, so the five captions fit the fixed width as they did in the design.
-    PageMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    auto* tabs = new NarrowTabs;
+    tabs->setParent(PageMain->tabBar());  // a widget's style is not owned by it
+    PageMain->tabBar()->setStyle(tabs);
     PageMain->tabBar()->setExpanding(false);
     TabFile = new QWidget;
     TabOpt = new QWidget;
