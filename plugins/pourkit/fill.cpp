@@ -140,6 +140,9 @@ private:
     struct Column {
         std::int32_t x, top, end;  // rows [top, end)
     };
+    struct Live {
+        std::int32_t x, end;
+    };
 
     void paintColumn(std::int32_t x, std::int32_t top, std::int32_t count) {
         std::uint8_t* p = m_bits + static_cast<std::size_t>(top) * m_width + static_cast<std::size_t>(x);
@@ -152,26 +155,44 @@ private:
         // unoptimised build exports from the plug-in.
         std::sort(m_columns.data(), m_columns.data() + m_columns.size(),
                   [](const Column& a, const Column& b) { return a.top < b.top; });
-        // A sweep down the rows with the columns that cross the row; those that end are dropped
-        // in place.
-        std::size_t next = 0, live = 0;
+        // A sweep down the rows with the columns that cross the row, kept in order of x so that
+        // each row is written from left to right, as a prefetcher follows; those that end are
+        // dropped in place.
+        std::vector<Live> live;
+        try {
+            live.reserve(m_columns.size());
+        } catch (...) {
+            for (const Column& c : m_columns) paintColumn(c.x, c.top, c.end - c.top);
+            m_columns.clear();
+            return;
+        }
+        std::size_t next = 0;
         std::int32_t row = m_columns.front().top;
+        const std::uint8_t ink = m_ink;
         for (;;) {
-            if (live == 0) {
+            if (live.empty()) {
                 if (next == m_columns.size()) break;
                 row = std::max(row, m_columns[next].top);
             }
-            while (next < m_columns.size() && m_columns[next].top <= row)
-                m_columns[live++] = m_columns[next++];
-            std::uint8_t* line = m_bits + static_cast<std::size_t>(row) * m_width;
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < live; ++i) {
-                const Column c = m_columns[i];
-                line[c.x] = m_ink;
-                if (c.end > row + 1) m_columns[kept++] = c;
+            if (next < m_columns.size() && m_columns[next].top <= row) {
+                const std::size_t old = live.size();
+                for (; next < m_columns.size() && m_columns[next].top <= row; ++next)
+                    live.push_back({m_columns[next].x, m_columns[next].end});  // within the reserve
+                auto byX = [](const Live& a, const Live& b) { return a.x < b.x; };
+                std::sort(live.data() + old, live.data() + live.size(), byX);
+                std::inplace_merge(live.data(), live.data() + old, live.data() + live.size(), byX);
             }
-            live = kept;
+            std::uint8_t* line = m_bits + static_cast<std::size_t>(row) * m_width;
             ++row;
+            Live* c = live.data();
+            std::size_t kept = 0;
+            for (std::size_t i = 0, n = live.size(); i < n; ++i) {
+                const Live l = c[i];
+                line[l.x] = ink;
+                c[kept] = l;
+                kept += l.end > row;
+            }
+            live.resize(kept);
         }
         m_columns.clear();
     }
