@@ -174,24 +174,31 @@ std::int64_t toFixed(double pixels) {
     return true;
 }
 
-// Short spans are the common case of a thin pen; a few overlapping stores beat a call to memset.
+// Spans of up to a few dozen pixels are the common case; a few overlapping stores beat a call to
+// memset, whose cost is that of the whole span at these lengths.
 inline void fillSpan(std::uint8_t* p, std::size_t n, std::uint8_t v) {
-    if (n >= 16) {
+    if (n > 64) {
         std::memset(p, v, n);
         return;
     }
-    if (n >= 8) {
-        const std::uint64_t w = 0x0101010101010101ull * v;
+    const std::uint64_t w = 0x0101010101010101ull * v;
+    if (n >= 16) {
+        std::uint8_t block[16];
+        std::memcpy(block, &w, 8);
+        std::memcpy(block + 8, &w, 8);
+        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, block, 16);
+        std::memcpy(p + n - 16, block, 16);
+    } else if (n >= 8) {
         std::memcpy(p, &w, 8);
         std::memcpy(p + n - 8, &w, 8);
     } else if (n >= 4) {
-        const std::uint32_t w = 0x01010101u * v;
-        std::memcpy(p, &w, 4);
-        std::memcpy(p + n - 4, &w, 4);
+        const auto u = static_cast<std::uint32_t>(w);
+        std::memcpy(p, &u, 4);
+        std::memcpy(p + n - 4, &u, 4);
     } else if (n >= 2) {
-        const std::uint16_t w = static_cast<std::uint16_t>(0x0101u * v);
-        std::memcpy(p, &w, 2);
-        std::memcpy(p + n - 2, &w, 2);
+        const auto u = static_cast<std::uint16_t>(w);
+        std::memcpy(p, &u, 2);
+        std::memcpy(p + n - 2, &u, 2);
     } else {
         *p = v;
     }
