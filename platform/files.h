@@ -44,7 +44,8 @@ private:
     bool flushBuffer();
     bool openInPlace(std::string* why);
     bool commitInPlace(std::string* why);
-    static constexpr std::size_t kBufferBytes = 64 * 1024;
+    // A small image goes out in one write; a system call costs more than copying a row twice.
+    static constexpr std::size_t kBufferBytes = 1024 * 1024;
 
     int m_fd = -1;
     bool m_newTarget = false;  // the target did not exist when the file was opened

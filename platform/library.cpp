@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -50,6 +52,41 @@ const char* damagedLibrary(const std::string& path) {
     return nullptr;
 }
 
+// The objects loaded in this process, by the paths the loader knows them by.
+std::vector<std::string> loadedObjects() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    auto folderOf = [](const std::string& path) {
+        const std::size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    };
+    struct stat sa, sb;
+    return ::stat(folderOf(a).c_str(), &sa) == 0 && ::stat(folderOf(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Libraries are loaded for every read and write and unloaded after it, so that each starts afresh.
+// The libraries such a library brought in from elsewhere (a PNG decoder, say) are kept once it goes:
+// loading them again each time would cost more than a small file's whole read. Those beside it in
+// its own folder go with it, as they belong to it and may be replaced with it.
+void keepDependencies(const std::string& path, const std::vector<std::string>& before) {
+    for (const std::string& name : loadedObjects()) {
+        if (name == path || std::find(before.begin(), before.end(), name) != before.end() || sameFolder(name, path))
+            continue;
+        if (void* kept = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(kept);
+    }
+}
+
 }  // namespace
 
 Library Library::open(const std::string& path, std::string* why) {
@@ -61,12 +98,17 @@ Library Library::open(const std::string& path, std::string* why) {
         if (why) *why = damage;
         return {};
     }
+    const std::vector<std::string> before = loadedObjects();
     // RTLD_LOCAL keeps each plug-in's names to itself; two plug-ins may export the same names.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle && why) {
-        const char* err = dlerror();
-        *why = err ? err : "cannot load";
+    if (!handle) {
+        if (why) {
+            const char* err = dlerror();
+            *why = err ? err : "cannot load";
+        }
+        return {};
     }
+    keepDependencies(path, before);
     return Library(handle);
 }
 

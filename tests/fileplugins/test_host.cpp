@@ -1,5 +1,6 @@
 // ZPlgin: the folder scan, extension choice, dialog filter, load and save sequences, the
 // overwrite question and batches, driven with dibport.zbi and small test-only plug-ins.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/library.h"
 #include "plugin-host/zplgin.h"
 #include "support.h"
 #include "tests/support/scripted_dialogs.h"
@@ -405,4 +407,37 @@ TEST(HostSave, BatchLoadsEachLibraryOncePerRun) {
     ASSERT_EQ(host.SaveImage(files.file("after.bmp"), *image, false), 0);
     ASSERT_EQ(host.SaveImage(files.file("after2.bmp"), *image, false), 0);
     EXPECT_EQ(host.libraryLoads() - loads, 2);
+}
+
+// Whether the object named `name` (a path or a library's own name) is loaded in this process.
+bool loaded(const std::string& name) {
+    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST(HostLibraries, PluginGoesLibrariesFromElsewhereStay) {
+    // Each read and write loads its plug-in afresh; the system libraries it brings in stay for the
+    // next, those beside it in its own folder go with it.
+    const std::string png = std::string(ZUBO_OUT) + "/pngport.zbi";
+    ASSERT_FALSE(loaded("libspng.so.0")) << "the test program itself must not need the PNG library";
+    {
+        const platform::Library lib = platform::Library::open(png);
+        ASSERT_TRUE(lib);
+    }
+    EXPECT_FALSE(loaded(png));
+    EXPECT_TRUE(loaded("libspng.so.0"));
+
+    const std::string own = FILEPLUGINS_PRIVATE "/fileplugins_withprivate.zbi";
+    const std::string helper = FILEPLUGINS_PRIVATE "/libfileplugins_privatelib.so";
+    {
+        const platform::Library lib = platform::Library::open(own);
+        ASSERT_TRUE(lib);
+        const auto value = lib.symbol<int (*)()>("withPrivateValue");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value(), 42);
+        EXPECT_TRUE(loaded(helper));
+    }
+    EXPECT_FALSE(loaded(own));
+    EXPECT_FALSE(loaded(helper));
 }

@@ -379,19 +379,23 @@ class Zubo:
         # A tab under the pointer is drawn lighter: read the tab row with the pointer elsewhere.
         self.session.xdotool("mousemove", 0, 0)
 
-        def bounds():
-            # The tabs' edges are vertical lines along the top rows, above the captions: dark ones,
-            # and a light one at the left of the selected tab.
+        def captions():
+            # The five captions, as a person sees them: columns of the tab row with dark glyph
+            # pixels, in groups apart by more than the gaps between one caption's letters. The
+            # tabs' own lines are mid grey and the selected caption sits a little higher.
             shot = self.session.screenshot()
-            edge = lambda x: all(not 480 < sum(shot.pixel(x0 + x, y0 + y)) < 750 for y in range(3, 6))
-            found = [0]
-            for x in range(2, w - 1):
-                if edge(x) and x - found[-1] > 4:
-                    found.append(x)
-            return found if len(found) == 6 else None
+            groups = []  # first and last column of each caption
+            for x in range(w):
+                if not any(sum(shot.pixel(x0 + x, y0 + y)) < 3 * 128 for y in range(3, 17)):
+                    continue
+                if groups and x - groups[-1][1] <= 6:
+                    groups[-1][1] = x
+                else:
+                    groups.append([x, x])
+            return groups if len(groups) == 5 else None
 
-        b = wait_until("the five tabs of the main window", bounds, 5)
-        self.session.click(main, (b[index] + b[index + 1]) // 2, 10)
+        found = wait_until("the five tab captions of the main window", captions, 5)
+        self.session.click(main, (found[index][0] + found[index][1]) // 2, 10)
 
     # Where a page's top-left corner lies in the main window (below the tabs, inside the frame).
     PAGE_ORIGIN = (2, 23)
