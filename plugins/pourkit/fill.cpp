@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace pourkit {
 
@@ -108,6 +110,28 @@ public:
         return x;
     }
 
+    // Bit x of out[x / 64] says whether pixel x of the row is in the class; bits past the width,
+    // and one word beyond, are zero.
+    void rowBits(const std::uint8_t* line, std::int32_t width, const bool* match, std::uint64_t* out) const {
+        const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
+        for (std::size_t k = 0; k <= words; ++k) out[k] = 0;
+        std::int32_t x = 0;
+        if (m_single) {
+            for (; x + 8 <= width; x += 8) {
+                // High bit of each byte: set when the byte differs from the index.
+                const std::uint64_t v = load8(line + x) ^ m_pattern;
+                const std::uint64_t differs = (((v & ~kHighs) + ~kHighs) | v) & kHighs;
+                std::uint64_t same = ~differs & kHighs;
+                if constexpr (std::endian::native != std::endian::little) same = __builtin_bswap64(same);
+                // The eight high bits gathered into one byte, lowest address lowest.
+                const std::uint64_t eight = ((same >> 7) * 0x0102040810204080ull) >> 56;
+                out[x / 64] |= eight << (x % 64);
+            }
+        }
+        for (; x < width; ++x)
+            if (match[line[x]]) out[x / 64] |= std::uint64_t{1} << (x % 64);
+    }
+
 private:
     const bool* m_match;
     std::uint8_t m_index = 0;
@@ -134,6 +158,12 @@ public:
         } catch (...) {
             paintColumn(x, top, count);  // no room to keep it: paint it now
         }
+    }
+
+    // Calls f(x, top, count) for each column set aside so far.
+    template <class F>
+    void forEach(F f) const {
+        for (const Column& c : m_columns) f(c.x, c.top, c.end - c.top);
     }
 
 private:
@@ -203,6 +233,82 @@ private:
     std::vector<Column> m_columns;
 };
 
+// Which pixels lie in one-pixel corridors (in the class, with neither side neighbour in it), by
+// column, 64 rows to a word. Walking a corridor down a wide image reads a cache line per row, which
+// no prefetch hides once the lines of one column no longer fit the cache's sets; here a corridor is
+// a run of set bits. Made in one pass over the image once a fill has walked enough corridor rows to
+// pay for it, and kept exact: a pixel's bit is cleared when it is painted or set aside.
+class CorridorBits {
+public:
+    bool ready() const { return !m_words.empty(); }
+
+    // False without memory for the bits.
+    bool build(const std::uint8_t* bits, std::int32_t width, std::int32_t height, const bool* match,
+               const ColourClass& inClass) noexcept {
+        m_perColumn = (static_cast<std::size_t>(height) + 63) / 64;
+        const std::size_t w = static_cast<std::size_t>(width);
+        std::vector<std::uint64_t> row;
+        try {
+            m_words.assign(w * m_perColumn, 0);
+            row.assign((w + 63) / 64 + 1, 0);
+        } catch (...) {
+            m_words = {};
+            return false;
+        }
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* line = bits + static_cast<std::size_t>(y) * w;
+            inClass.rowBits(line, width, match, row.data());
+            const std::size_t word = static_cast<std::size_t>(y) / 64;
+            const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+            std::uint64_t carry = 0;  // the class bit of the pixel left of this word
+            for (std::size_t k = 0; k + 1 < row.size(); ++k) {
+                const std::uint64_t in = row[k], next = row[k + 1];
+                // Pixels beyond the row's ends are out of the class (row has zeros past the width).
+                std::uint64_t alone = in & ~((in << 1) | carry) & ~((in >> 1) | (next << 63));
+                carry = in >> 63;
+                while (alone) {
+                    const int b = std::countr_zero(alone);
+                    alone &= alone - 1;
+                    m_words[(k * 64 + static_cast<std::size_t>(b)) * m_perColumn + word] |= bit;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Rows of column x in a corridor from `row` on, the way `dy` goes, at most `limit`.
+    std::int32_t run(std::int32_t x, std::int32_t row, std::int32_t dy, std::int32_t limit) const {
+        const std::uint64_t* column = m_words.data() + static_cast<std::size_t>(x) * m_perColumn;
+        std::int32_t n = 0;
+        while (n < limit) {
+            const std::int32_t y = row + n * dy, b = y % 64;
+            const std::uint64_t word = column[y / 64];
+            // Bits of the rows ahead, nearest first; zeros come in behind them.
+            const int ones = dy > 0 ? std::countr_one(word >> b) : std::countl_one(word << (63 - b));
+            const std::int32_t avail = dy > 0 ? 64 - b : b + 1;
+            const std::int32_t take = std::min<std::int32_t>(ones, limit - n);
+            n += take;
+            if (take < avail) break;
+        }
+        return n;
+    }
+
+    // Rows top .. top + count - 1 of column x are no longer in a corridor.
+    void clear(std::int32_t x, std::int32_t top, std::int32_t count) {
+        std::uint64_t* column = m_words.data() + static_cast<std::size_t>(x) * m_perColumn;
+        for (std::int32_t y = top, end = top + count; y < end;) {
+            const std::int32_t b = y % 64, span = std::min(64 - b, end - y);
+            const std::uint64_t mask = span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1) << b;
+            column[y / 64] &= ~mask;
+            y += span;
+        }
+    }
+
+private:
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_perColumn = 0;
+};
+
 }  // namespace
 
 // A scanline fill with an explicit stack of painted spans. Painting moves a pixel out of the seed's
@@ -220,6 +326,11 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
 
     std::int64_t painted = 0;
     LaterColumns later(bits, w, ink);
+    // Corridor rows walked pixel by pixel so far, and how many make the corridor bits worth a pass
+    // over the whole image (a walked row costs some twenty times a pixel of that pass).
+    CorridorBits corridors;
+    std::int64_t walked = 0;
+    std::int64_t buildAfter = static_cast<std::int64_t>(width) * height / 32;
     stack.clear();
     // The span handed on last is taken next without a trip through the stack: along a narrow
     // corridor every row hands on exactly one.
@@ -270,18 +381,31 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
                 return match[q[0]] & !(openLeft & match[q[l]]) & !(openRight & match[q[r]]);
             };
             std::int32_t n = 0;
-            while (n + 8 <= rows) {
-                if (n + 8 + kWalkAhead <= rows)
-                    for (int k = 0; k < 8; ++k) __builtin_prefetch(p + (kWalkAhead + k) * stride, 0, 1);
-                bool all = true;
-                for (int k = 0; k < 8; ++k) all &= alone(p + k * stride);
-                if (!all) break;
-                n += 8;
-                p += 8 * stride;
+            if (!corridors.ready() && walked >= buildAfter) {
+                if (corridors.build(bits, width, height, match, inClass))
+                    later.forEach([&](std::int32_t cx, std::int32_t top, std::int32_t count) {
+                        corridors.clear(cx, top, count);
+                    });
+                else
+                    buildAfter = std::numeric_limits<std::int64_t>::max();  // no memory for it: walk as before
             }
-            while (n < rows && alone(p)) {
-                ++n;
-                p += stride;
+            if (corridors.ready()) {
+                n = corridors.run(x1, row, dy, rows);
+            } else {
+                while (n + 8 <= rows) {
+                    if (n + 8 + kWalkAhead <= rows)
+                        for (int k = 0; k < 8; ++k) __builtin_prefetch(p + (kWalkAhead + k) * stride, 0, 1);
+                    bool all = true;
+                    for (int k = 0; k < 8; ++k) all &= alone(p + k * stride);
+                    if (!all) break;
+                    n += 8;
+                    p += 8 * stride;
+                }
+                while (n < rows && alone(p)) {
+                    ++n;
+                    p += stride;
+                }
+                walked += n;
             }
             if (n > 0) {
                 if (n < kDeferRows) {
@@ -293,6 +417,7 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
                     line[x1 + (n - 1) * stride] = ink;
                     later.add(x1, dy > 0 ? row + 1 : row - n + 2, n - 2);
                 }
+                if (corridors.ready()) corridors.clear(x1, dy > 0 ? row : row - n + 1, n);
                 painted += n;
                 row += n * dy;
                 line += n * stride;
@@ -316,6 +441,7 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
             if (inRun) {
                 cx = inClass.runEnd(line, cx, width);
                 paint(line + left, static_cast<std::size_t>(cx - left), ink);
+                if (cx - left == 1 && corridors.ready()) corridors.clear(left, row, 1);
                 painted += cx - left;
                 if (cx > x2 + 1) push(row, x2 + 1, cx - 1, -dy);  // leaks back round the right end
                 push(row, left, cx - 1, dy);

@@ -192,18 +192,22 @@ TEST(FillArea, MazeMatchesTheReference) {
 
 TEST(FillArea, LongCorridorsWithLoopsMatchTheReference) {
     // Long one-pixel corridors, walked up and down, some joined into loops so that a corridor can
-    // be reached from both ends; the count returned is the number of pixels painted.
+    // be reached from both ends; the count returned is the number of pixels painted. Past a few
+    // rings the corridors are read from bits made in one pass over the image (rows across words of
+    // 64, a width no multiple of 8 or 64), for a class of one index or of twins.
     const int w = 97, h = 203;
     struct Case {
         const char* name;
         int holes;  // openings punched in the walls
         int sx, sy;
+        bool twins;  // corridors carved in indices 0 and 3, which are one colour
     };
     const Case cases[] = {
-        {"spiral from the outside", 0, 0, 0},
-        {"spiral from its middle", 0, w / 2, h / 2},
-        {"spiral with loops", 25, 0, 0},
-        {"spiral with loops from inside a corridor", 40, w - 1, h / 3},
+        {"spiral from the outside", 0, 0, 0, false},
+        {"spiral from its middle", 0, w / 2, h / 2, false},
+        {"spiral with loops", 25, 0, 0, false},
+        {"spiral with loops from inside a corridor", 40, w - 1, h / 3, false},
+        {"spiral of twins with loops", 30, 0, 0, true},
     };
     std::uint8_t pal[1024] = {};
     pal[4 * 1] = 1;
@@ -213,7 +217,9 @@ TEST(FillArea, LongCorridorsWithLoopsMatchTheReference) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h), 1);
-        auto carve = [&](int x, int y) { px[static_cast<std::size_t>(y * w + x)] = 0; };
+        auto carve = [&](int x, int y) {
+            px[static_cast<std::size_t>(y * w + x)] = c.twins && rng() % 2 ? 3 : 0;
+        };
         for (int l = 0, t = 0, r = w - 1, b = h - 1; l <= r && t <= b; l += 2, t += 2, r -= 2, b -= 2) {
             for (int x = l; x <= r; ++x) carve(x, t);
             for (int y = t; y <= b; ++y) carve(r, y);
