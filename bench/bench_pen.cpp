@@ -4,8 +4,8 @@
 // scribbled on it, and each call must see the image's colours), then one memset per row span the pen
 // covers. No view listens, so a redraw is not part of the figure.
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "bench/harness.h"
@@ -165,10 +165,12 @@ int main() {
         // The spans alone, for the share of the refill in the limit.
         std::vector<double> alone;
         for (int i = 0; i < reps; ++i)
-            alone.push_back(bench::timed([&] { bench::paintSpans(bits, spans, static_cast<std::uint8_t>(++ink)); }));
+            alone.push_back(
+                bench::timed([&] { bench::paintSpans(bits, spans, static_cast<std::uint8_t>(++ink)); }));
         char text[200];
-        std::snprintf(text, sizeof text, "%s: %zu row spans; the spans alone %.4g ms (ratio %.2f)", c.name.c_str(),
-                      spans.size(), bench::median(alone) * 1e3, p.ours / bench::median(alone));
+        std::snprintf(text, sizeof text, "%s: %zu row spans; the spans alone %.4g ms (ratio %.2f)",
+                      c.name.c_str(), spans.size(), bench::median(alone) * 1e3,
+                      p.ours / bench::median(alone));
         bench::note(text);
     }
     return 0;

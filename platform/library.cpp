@@ -37,10 +37,13 @@ const char* damagedLibrary(const std::string& path) {
         eh.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32))
         return nullptr;
     // Table counts and entry sizes are 16-bit, so their products cannot overflow.
-    auto inside = [size](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
+    auto inside = [size](std::uint64_t offset, std::uint64_t length) {
+        return offset <= size && length <= size - offset;
+    };
     if (eh.e_shoff != 0 && !inside(eh.e_shoff, std::uint64_t{eh.e_shnum} * eh.e_shentsize))
         return "the library file is cut short";
-    if (eh.e_phentsize != sizeof(ElfW(Phdr)) || !inside(eh.e_phoff, std::uint64_t{eh.e_phnum} * eh.e_phentsize))
+    if (eh.e_phentsize != sizeof(ElfW(Phdr)) ||
+        !inside(eh.e_phoff, std::uint64_t{eh.e_phnum} * eh.e_phentsize))
         return "the library file is cut short";
     std::vector<ElfW(Phdr)> headers(eh.e_phnum);
     const auto bytes = static_cast<ssize_t>(headers.size() * sizeof(ElfW(Phdr)));
@@ -68,11 +71,13 @@ std::vector<std::string> loadedObjects() {
 bool sameFolder(const std::string& a, const std::string& b) {
     auto folderOf = [](const std::string& path) {
         const std::size_t slash = path.find_last_of('/');
-        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+        return slash == std::string::npos ? std::string(".")
+               : slash == 0               ? std::string("/")
+                                          : path.substr(0, slash);
     };
     struct stat sa, sb;
-    return ::stat(folderOf(a).c_str(), &sa) == 0 && ::stat(folderOf(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(folderOf(a).c_str(), &sa) == 0 && ::stat(folderOf(b).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Libraries are loaded for every read and write and unloaded after it, so that each starts afresh.
@@ -81,7 +86,8 @@ bool sameFolder(const std::string& a, const std::string& b) {
 // its own folder go with it, as they belong to it and may be replaced with it.
 void keepDependencies(const std::string& path, const std::vector<std::string>& before) {
     for (const std::string& name : loadedObjects()) {
-        if (name == path || std::find(before.begin(), before.end(), name) != before.end() || sameFolder(name, path))
+        if (name == path || std::find(before.begin(), before.end(), name) != before.end() ||
+            sameFolder(name, path))
             continue;
         if (void* kept = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(kept);
     }
