@@ -13,6 +13,7 @@
 #include "document/zdocument.h"
 #include "plugin-host/zplgtl.h"
 #include "plugins/inkline/penline.h"
+#include "tests/support/tooldoc.h"
 #include "zbt.h"
 
 namespace {
@@ -66,13 +67,7 @@ void bandSpans(int x0, int y0, int x1, int y1, int size, std::vector<bench::Span
 int main() {
     ZPlgtl host;
     host.Search(ZUBO_OUT);
-    int pen = -1;
-    {
-        std::vector<std::string> names;
-        host.ListNames(names);
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == kPenName) pen = static_cast<int>(i);
-    }
+    const int pen = testing_support::toolIndex(host, kPenName);
     if (pen < 0) {
         std::fprintf(stderr, "inkline.zbt not found in %s\n", ZUBO_OUT);
         return 1;

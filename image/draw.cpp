@@ -126,15 +126,6 @@ int setColourTable(DrawContext* dc, int first, int count, const void* entries) {
     return n;
 }
 
-int getColourTable(DrawContext* dc, int first, int count, void* entries) {
-    const DibSection* held = heldBitmap(dc);
-    if (!held || !entries) return errno = EINVAL, 0;
-    if (first < 0 || first >= held->palsize || count <= 0) return errno = EINVAL, 0;
-    const int n = std::min(count, held->palsize - first);
-    std::memcpy(entries, held->colours.data() + std::size_t(first) * 4, std::size_t(n) * 4);
-    return n;
-}
-
 bool plainCopy(DrawContext* dst, int dx, int dy, int w, int h, DrawContext* src, int sx, int sy) {
     const DibSection* from = heldBitmap(src);
     if (!from || !heldBitmap(dst) || from->depth != 8 || dst->selected->depth != 8) return false;

@@ -20,10 +20,9 @@ DibSection* selectBitmap(DrawContext* dc, DibSection* bitmap);
 // Deletes a context; the bitmap it still holds is released from it.
 void deleteContext(DrawContext* dc);
 
-// Colour-table transfer on the bitmap a context holds: entries first .. first+count-1, 4 bytes each
+// Colour-table write to the bitmap a context holds: entries first .. first+count-1, 4 bytes each
 // (blue, green, red, reserved), clipped to the table. Returns the number of entries moved; 0 is failure.
 int setColourTable(DrawContext* dc, int first, int count, const void* entries);
-int getColourTable(DrawContext* dc, int first, int count, void* entries);
 
 // Plain copy: the w x h block at (sx, sy) of the 8-bit bitmap held by `src` to (dx, dy) of the one
 // held by `dst`, indices unchanged, clipped to both bitmaps (target pixels without a source stay).

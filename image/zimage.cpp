@@ -190,11 +190,13 @@ void ZImage::GetPalette(std::int32_t idx, std::int32_t num, void* entries) const
     ZASSERT_TEXT(kUnit, std::int64_t{idx} + num - 1 < Palsize, "idx+num-1 < Palsize");
     if (num <= 0) return;
     // Straight from the bitmap's table: reading needs no context, and tools ask on every call.
-    int moved = 0;
-    if (Dib && entries) moved = std::max(0, std::min(num, Dib->palsize - idx));
-    if (moved > 0) std::memcpy(entries, Dib->colours.data() + std::size_t(idx) * 4, std::size_t(moved) * 4);
-    else errno = EINVAL;
-    if (moved == 0) ShowLastError("GetPalette");
+    const int moved = Dib && entries ? std::max(0, std::min(num, Dib->palsize - idx)) : 0;
+    if (moved == 0) {
+        errno = EINVAL;
+        ShowLastError("GetPalette");
+        return;
+    }
+    std::memcpy(entries, Dib->colours.data() + std::size_t(idx) * 4, std::size_t(moved) * 4);
 }
 
 bool ZImage::AllocAnime(std::int32_t n) {

@@ -55,17 +55,16 @@ const char* damagedLibrary(const std::string& path) {
     return nullptr;
 }
 
-// The objects loaded in this process, by the paths the loader knows them by.
-std::vector<std::string> loadedObjects() {
-    std::vector<std::string> names;
+// How many objects the loader has loaded into this process so far (unloads do not count down).
+unsigned long long objectsLoaded() {
+    unsigned long long loaded = 0;
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* out) {
-            if (info->dlpi_name && *info->dlpi_name)
-                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
-            return 0;
+            *static_cast<unsigned long long*>(out) = info->dlpi_adds;
+            return 1;  // every entry carries the count
         },
-        &names);
-    return names;
+        &loaded);
+    return loaded;
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {
@@ -84,11 +83,20 @@ bool sameFolder(const std::string& a, const std::string& b) {
 // The libraries such a library brought in from elsewhere (a PNG decoder, say) are kept once it goes:
 // loading them again each time would cost more than a small file's whole read. Those beside it in
 // its own folder go with it, as they belong to it and may be replaced with it.
-void keepDependencies(const std::string& path, const std::vector<std::string>& before) {
-    for (const std::string& name : loadedObjects()) {
-        if (name == path || std::find(before.begin(), before.end(), name) != before.end() ||
-            sameFolder(name, path))
-            continue;
+void keepDependencies(const std::string& path, unsigned long long loadedBefore) {
+    const unsigned long long added = objectsLoaded() - loadedBefore;
+    if (added <= 1) return;  // the library alone
+    // The loader lists objects in the order it loaded them: the newest are the last.
+    std::vector<const char*> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            static_cast<std::vector<const char*>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (std::size_t i = names.size() - std::min<std::size_t>(added, names.size()); i < names.size(); ++i) {
+        const std::string name = names[i] ? names[i] : "";
+        if (name.empty() || name == path || sameFolder(name, path)) continue;
         if (void* kept = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(kept);
     }
 }
@@ -104,7 +112,7 @@ Library Library::open(const std::string& path, std::string* why) {
         if (why) *why = damage;
         return {};
     }
-    const std::vector<std::string> before = loadedObjects();
+    const unsigned long long loadedBefore = objectsLoaded();
     // RTLD_LOCAL keeps each plug-in's names to itself; two plug-ins may export the same names.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -114,7 +122,7 @@ Library Library::open(const std::string& path, std::string* why) {
         }
         return {};
     }
-    keepDependencies(path, before);
+    keepDependencies(path, loadedBefore);
     return Library(handle);
 }
 

@@ -112,7 +112,7 @@ public:
 
     // Bit x of out[x / 64] says whether pixel x of the row is in the class; bits past the width,
     // and one word beyond, are zero.
-    void rowBits(const std::uint8_t* line, std::int32_t width, const bool* match, std::uint64_t* out) const {
+    void rowBits(const std::uint8_t* line, std::int32_t width, std::uint64_t* out) const {
         const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
         for (std::size_t k = 0; k <= words; ++k) out[k] = 0;
         std::int32_t x = 0;
@@ -129,7 +129,7 @@ public:
             }
         }
         for (; x < width; ++x)
-            if (match[line[x]]) out[x / 64] |= std::uint64_t{1} << (x % 64);
+            if (m_match[line[x]]) out[x / 64] |= std::uint64_t{1} << (x % 64);
     }
 
 private:
@@ -243,8 +243,7 @@ public:
     bool ready() const { return !m_words.empty(); }
 
     // False without memory for the bits.
-    bool build(const std::uint8_t* bits, std::int32_t width, std::int32_t height, const bool* match,
-               const ColourClass& inClass) noexcept {
+    bool build(const std::uint8_t* bits, std::int32_t width, std::int32_t height, const ColourClass& inClass) noexcept {
         m_perColumn = (static_cast<std::size_t>(height) + 63) / 64;
         const std::size_t w = static_cast<std::size_t>(width);
         std::vector<std::uint64_t> row;
@@ -257,7 +256,7 @@ public:
         }
         for (std::int32_t y = 0; y < height; ++y) {
             const std::uint8_t* line = bits + static_cast<std::size_t>(y) * w;
-            inClass.rowBits(line, width, match, row.data());
+            inClass.rowBits(line, width, row.data());
             const std::size_t word = static_cast<std::size_t>(y) / 64;
             const std::uint64_t bit = std::uint64_t{1} << (y % 64);
             std::uint64_t carry = 0;  // the class bit of the pixel left of this word
@@ -382,7 +381,7 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
             };
             std::int32_t n = 0;
             if (!corridors.ready() && walked >= buildAfter) {
-                if (corridors.build(bits, width, height, match, inClass))
+                if (corridors.build(bits, width, height, inClass))
                     later.forEach([&](std::int32_t cx, std::int32_t top, std::int32_t count) {
                         corridors.clear(cx, top, count);
                     });
