@@ -24,36 +24,15 @@
 #include "platform/instancelock.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
+#include "tests/support/appchecks.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::readAll;
+using testing_support::writeAll;
+using testing_support::optionsText;
 using testing_support::ScriptedDialogs;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// The page's options in table order, as one text.
-QString optionsText(const EditOptions& o) {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-        .arg(o.BG_N)
-        .arg(o.MG_C)
-        .arg(o.MG_X)
-        .arg(o.MG_Y)
-        .arg(o.SG_C)
-        .arg(o.SG_X)
-        .arg(o.SG_Y)
-        .arg(o.UNDO)
-        .arg(o.LAYER);
-}
 
 // The save group as "r1|r2 checked|unchecked enabled|disabled".
 QString saveState(const TWMain& m) {

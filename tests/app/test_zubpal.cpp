@@ -19,8 +19,10 @@
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
+#include "tests/support/appchecks.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::readAll;
 using testing_support::ScriptedDialogs;
 
 namespace {
@@ -41,11 +43,6 @@ std::unique_ptr<ZImage> makeImage(QWidget* wnd, int w, int h) {
 }
 
 int pixel(const ZImage* img, int x, int y) { return img->Bits[y * img->Width + x]; }
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 

@@ -11,18 +11,11 @@
 #include "app/zubpal.h"
 #include "image/zimage.h"
 #include "plugin-host/zplgin.h"
+#include "tests/support/appchecks.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::readAll;
 using testing_support::ScriptedDialogs;
-
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
 
 class TestCliSplit : public QObject {
     Q_OBJECT

@@ -20,36 +20,16 @@
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
 #include "platform/inifile.h"
+#include "tests/support/appchecks.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tempdir.h"
 
+using testing_support::readAll;
+using testing_support::writeAll;
+using testing_support::optionsText;
 using testing_support::ScriptedDialogs;
 
 namespace {
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString optionsText(const EditOptions& o) {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-        .arg(o.BG_N)
-        .arg(o.MG_C)
-        .arg(o.MG_X)
-        .arg(o.MG_Y)
-        .arg(o.SG_C)
-        .arg(o.SG_X)
-        .arg(o.SG_Y)
-        .arg(o.UNDO)
-        .arg(o.LAYER);
-}
 
 // Every integer key of the settings file set to `value`.
 QByteArray everyInteger(const QByteArray& value) {

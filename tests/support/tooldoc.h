@@ -16,6 +16,24 @@
 
 namespace testing_support {
 
+// Calls tool idx's entry point for `kind`: 0 Down, 1 Drag, 2 Up, 3 (or any other) Dialog.
+inline void callKind(ZPlgtl& host, int idx, int kind, ToolContext* context) {
+    switch (kind) {
+        case 0:
+            host.CallDown(idx, context);
+            break;
+        case 1:
+            host.CallDrag(idx, context);
+            break;
+        case 2:
+            host.CallUp(idx, context);
+            break;
+        default:
+            host.CallDialog(idx, context);
+            break;
+    }
+}
+
 class ToolDoc {
 public:
     enum class Mode {
@@ -126,20 +144,7 @@ public:
         prepare(image);
         callbacks.Module = host.ModuleOf(idx);
         callbacks.Document = this;
-        switch (kind) {
-            case 0:
-                host.CallDown(idx, &context);
-                break;
-            case 1:
-                host.CallDrag(idx, &context);
-                break;
-            case 2:
-                host.CallUp(idx, &context);
-                break;
-            default:
-                host.CallDialog(idx, &context);
-                break;
-        }
+        callKind(host, idx, kind, &context);
     }
     void down(ZPlgtl& host, int idx, int x, int y) {
         cursorX = x;

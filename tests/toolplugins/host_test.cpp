@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "plugin-host/zplgtl.h"
+#include "tests/support/tooldoc.h"
 
 namespace fs = std::filesystem;
 
@@ -49,20 +50,7 @@ ProbeBlock* callProbe(ZPlgtl& host, int idx, int kind) {
     static ToolCallbacks callbacks{};
     static ToolContext context{};
     context = {&image, &callbacks, nullptr};
-    switch (kind) {
-        case 0:
-            host.CallDown(idx, &context);
-            break;
-        case 1:
-            host.CallDrag(idx, &context);
-            break;
-        case 2:
-            host.CallUp(idx, &context);
-            break;
-        default:
-            host.CallDialog(idx, &context);
-            break;
-    }
+    testing_support::callKind(host, idx, kind, &context);
     return context.Private ? static_cast<ProbeBlock*>(*context.Private) : nullptr;
 }
 

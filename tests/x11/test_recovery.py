@@ -97,25 +97,23 @@ class RecoveryTest(unittest.TestCase):
             _, _, w, h = x.geometry(view)
             x.click(view, w // 2, h // 2)
 
-            # "エディット終了" on the selected line asks; Escape cancels and the document stays.
-            x.activate(main)
-            z.click_page(40, 8)
-            x.activate(main)
-            z.file_list_menu().choose(8)
-            box = x.wait_window("ZUBO")
-            x.activate(box)
-            x.key("Escape")
+            def end_editing(answer):
+                """Chooses "エディット終了" on the document's line and answers its question."""
+                x.activate(main)
+                z.click_page(40, 8)
+                x.activate(main)
+                z.file_list_menu().choose(8)
+                box = x.wait_window("ZUBO")
+                x.activate(box)
+                x.key(answer)
+
+            # Escape cancels and the document stays.
+            end_editing("Escape")
             x.wait_no_window("ZUBO")
             self.assertEqual(len(x.windows("end.bmp")), 1)
 
             # Asked again, "n" (いいえ) discards: the window goes and the file stays as it was.
-            x.activate(main)
-            z.click_page(40, 8)
-            x.activate(main)
-            z.file_list_menu().choose(8)
-            box = x.wait_window("ZUBO")
-            x.activate(box)
-            x.key("n")
+            end_editing("n")
             x.wait_no_window("end.bmp", visible=False)
             with open(picture, "rb") as f:
                 self.assertEqual(f.read(), original)
