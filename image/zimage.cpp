@@ -217,7 +217,8 @@ void ZImage::FreeAnime() {
 }
 
 void ZImage::ResizeAnime(std::int32_t n) {
-    AnimeFrame* table = n > 0 && n <= kMaxAnimeFrames ? new (std::nothrow) AnimeFrame[std::size_t(n)] : nullptr;
+    AnimeFrame* table =
+        n > 0 && n <= kMaxAnimeFrames ? new (std::nothrow) AnimeFrame[std::size_t(n)] : nullptr;
     if (table && Anime.table && Anime.frames > 0) {
         std::memcpy(table, Anime.table, std::size_t(std::min(Anime.frames, n)) * sizeof(AnimeFrame));
     }

@@ -49,7 +49,7 @@ const char* damagedLibrary(const std::string& path) {
     const auto bytes = static_cast<ssize_t>(headers.size() * sizeof(ElfW(Phdr)));
     if (pread(fd, headers.data(), static_cast<std::size_t>(bytes), static_cast<off_t>(eh.e_phoff)) != bytes)
         return "the library file is cut short";
-    for (const ElfW(Phdr)& ph : headers) {
+    for (const ElfW(Phdr) & ph : headers) {
         if (ph.p_type == PT_LOAD && !inside(ph.p_offset, ph.p_filesz)) return "the library file is cut short";
     }
     return nullptr;

@@ -61,8 +61,10 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, double left, do
             continue;
         }
         const double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
     const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
@@ -87,8 +89,15 @@ struct Borders {
     const double* circle;  // circle[e]: half the circle's width e rows (doubled) from its centre
 
     Borders(const Shape& s, const double* circleRows)
-        : ax(double(s.ax)), ay(double(s.ay)), bx(double(s.bx)), by(double(s.by)), dx(double(s.bx - s.ax)),
-          iay(s.ay), iby(s.by), r(s.r), circle(circleRows) {
+        : ax(double(s.ax)),
+          ay(double(s.ay)),
+          bx(double(s.bx)),
+          by(double(s.by)),
+          dx(double(s.bx - s.ax)),
+          iay(s.ay),
+          iby(s.by),
+          r(s.r),
+          circle(circleRows) {
         const double dy = by - ay, len = std::sqrt(dx * dx + dy * dy);
         rl = double(s.r) * len;
         invDy = dy > 0 ? 1 / dy : 0;
@@ -156,7 +165,8 @@ std::int64_t ceilToInt(double t) {
 // Pixel borders in 32.32 fixed point, and how close to a pixel centre a stepped one may come
 // before it is settled exactly (2^-12 of a pixel).
 constexpr std::uint32_t kFixedMargin = 1u << 20;
-constexpr std::uint32_t kFixedSpan = 0xFFFFFFFFu - 2 * kFixedMargin;  // fractions from kFixedMargin on, unsigned
+constexpr std::uint32_t kFixedSpan =
+    0xFFFFFFFFu - 2 * kFixedMargin;  // fractions from kFixedMargin on, unsigned
 constexpr std::int64_t kFixedRun = 4096;
 std::int64_t toFixed(double pixels) {
     const double scaled = pixels * 4294967296.0;
@@ -218,8 +228,8 @@ public:
         const auto iu = static_cast<std::int64_t>(u), iv = static_cast<std::int64_t>(v);
         const double fu = u - static_cast<double>(iu), fv = v - static_cast<double>(iv);
         std::int64_t xl = iu + 1 - kShiftInt, xr = iv - kShiftInt;
-        if (__builtin_expect(fu < kSureMargin || fu > 1 - kSureMargin || fv < kSureMargin || fv > 1 - kSureMargin ||
-                                 xl > xr,
+        if (__builtin_expect(fu < kSureMargin || fu > 1 - kSureMargin || fv < kSureMargin ||
+                                 fv > 1 - kSureMargin || xl > xr,
                              0) &&
             !settle(m_pen, y, xl, xr))
             return;
@@ -335,8 +345,9 @@ public:
     struct Stamp {
         std::uint32_t first = 0, count = 0;
         std::int32_t top = 0, bottom = 0, left = 0, right = 0;
-        std::int64_t reach = 0;  // bytes from the first point's pixel to the end of the last run's 16-byte word
-        bool narrow = false;     // every run at most 16 pixels long
+        std::int64_t reach =
+            0;                // bytes from the first point's pixel to the end of the last run's 16-byte word
+        bool narrow = false;  // every run at most 16 pixels long
         bool made = false;
     };
 
@@ -354,7 +365,8 @@ public:
     const Run* runs(const Stamp& s) const { return m_runs.data() + s.first; }
 
 private:
-    [[gnu::noinline]] const Stamp* make(std::int64_t r, std::int64_t width, std::int64_t dx, std::int64_t dy) noexcept {
+    [[gnu::noinline]] const Stamp* make(std::int64_t r, std::int64_t width, std::int64_t dx,
+                                        std::int64_t dy) noexcept {
         try {
             if (r != m_radius || width != m_width || m_spans.size() > kPoolLimit) {
                 m_stamps.fill(Stamp());
@@ -370,8 +382,8 @@ private:
             const bool down = dy > 0 || (dy == 0 && dx >= 0);
             const Shape pen = down ? Shape(0, 0, dx, dy, r) : Shape(dx, dy, 0, 0, r);
             auto store = [this](std::int64_t y, std::int64_t xl, std::int64_t xr) {
-                m_spans.push_back(
-                    {static_cast<std::int32_t>(y), static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr)});
+                m_spans.push_back({static_cast<std::int32_t>(y), static_cast<std::int32_t>(xl),
+                                   static_cast<std::int32_t>(xr)});
             };
             forEachSpan(pen, firstRow(pen), lastRow(pen), store);
             stamp.count = static_cast<std::uint32_t>(m_spans.size() - stamp.first);
@@ -426,11 +438,12 @@ Stamps s_stamps;
 
 // Draws a short step from its stamp; false when it has none.
 [[gnu::always_inline]] inline bool drawStamp(std::uint8_t* bits, std::int64_t width, std::int64_t height,
-                                             std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                                             std::int64_t r, std::uint8_t index) {
+                                             std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                             std::int64_t y1, std::int64_t r, std::uint8_t index) {
     const Stamps::Stamp* stamp = s_stamps.find(r, width, x1 - x0, y1 - y0);
     if (!stamp) return false;
-    if (x0 + stamp->left >= 0 && x0 + stamp->right < width && y0 + stamp->top >= 0 && y0 + stamp->bottom < height) {
+    if (x0 + stamp->left >= 0 && x0 + stamp->right < width && y0 + stamp->top >= 0 &&
+        y0 + stamp->bottom < height) {
         std::uint8_t* const origin = bits + y0 * width + x0;
         const Stamps::Run* run = s_stamps.runs(*stamp);
         const Stamps::Run* const end = run + stamp->count;
@@ -451,7 +464,8 @@ Stamps s_stamps;
             }
             return true;
         }
-        for (; run != end; ++run) fillSpan(origin + run->offset, static_cast<std::size_t>(run->length), index);
+        for (; run != end; ++run)
+            fillSpan(origin + run->offset, static_cast<std::size_t>(run->length), index);
         return true;
     }
     const ImageSink sink{bits, width, index};
@@ -487,8 +501,8 @@ bool penCovers(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y
     return Shape(x0, y0, x1, y1, std::clamp(size, kMinSize, kMaxSize)).covers(x, y);
 }
 
-void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0,
-                 std::int32_t x1, std::int32_t y1, std::int32_t size, std::uint8_t index) {
+void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, std::int32_t x0,
+                 std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t size, std::uint8_t index) {
     if (!bits || width <= 0 || height <= 0 || width > kCoordLimit / 4 || height > kCoordLimit / 4) return;
     size = std::clamp(size, kMinSize, kMaxSize);
     std::int64_t ax = x0, ay = y0, bx = x1, by = y1;
@@ -514,13 +528,19 @@ void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, st
 
 std::int32_t sizeAfterNotification(std::int32_t size, int code, std::int32_t position) {
     switch (code) {
-    case 0: return size > kMinSize ? size - 1 : size;
-    case 1: return size < kMaxSize ? size + 1 : size;
-    case 2: return size - kPageStep < kMinSize ? kMinSize : size - kPageStep;
-    case 3: return size + kPageStep >= kMaxSize ? kMaxSize : size + kPageStep;
-    case 4:
-    case 5: return std::clamp(position, kMinSize, kMaxSize);
-    default: return size;
+        case 0:
+            return size > kMinSize ? size - 1 : size;
+        case 1:
+            return size < kMaxSize ? size + 1 : size;
+        case 2:
+            return size - kPageStep < kMinSize ? kMinSize : size - kPageStep;
+        case 3:
+            return size + kPageStep >= kMaxSize ? kMaxSize : size + kPageStep;
+        case 4:
+        case 5:
+            return std::clamp(position, kMinSize, kMaxSize);
+        default:
+            return size;
     }
 }
 

@@ -243,7 +243,8 @@ public:
     bool ready() const { return !m_words.empty(); }
 
     // False without memory for the bits.
-    bool build(const std::uint8_t* bits, std::int32_t width, std::int32_t height, const ColourClass& inClass) noexcept {
+    bool build(const std::uint8_t* bits, std::int32_t width, std::int32_t height,
+               const ColourClass& inClass) noexcept {
         m_perColumn = (static_cast<std::size_t>(height) + 63) / 64;
         const std::size_t w = static_cast<std::size_t>(width);
         std::vector<std::uint64_t> row;
@@ -386,7 +387,8 @@ std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t heigh
                         corridors.clear(cx, top, count);
                     });
                 else
-                    buildAfter = std::numeric_limits<std::int64_t>::max();  // no memory for it: walk as before
+                    buildAfter =
+                        std::numeric_limits<std::int64_t>::max();  // no memory for it: walk as before
             }
             if (corridors.ready()) {
                 n = corridors.run(x1, row, dy, rows);

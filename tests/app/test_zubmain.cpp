@@ -27,10 +27,10 @@
 #include "tests/support/appchecks.h"
 #include "tests/support/scripted_dialogs.h"
 
-using testing_support::readAll;
-using testing_support::writeAll;
 using testing_support::optionsText;
+using testing_support::readAll;
 using testing_support::ScriptedDialogs;
+using testing_support::writeAll;
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tempdir.h"
 
-using testing_support::readAll;
-using testing_support::writeAll;
 using testing_support::optionsText;
+using testing_support::readAll;
 using testing_support::ScriptedDialogs;
+using testing_support::writeAll;
 
 namespace {
 
