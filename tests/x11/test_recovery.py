@@ -40,13 +40,18 @@ def read_pixels(path):
     return width, abs(height), rows[::-1] if height > 0 else rows
 
 
+def make_picture(z, name):
+    """Writes the test picture into the session's home; gives its path and its bytes."""
+    path = os.path.join(z.home, name)
+    write_bmp(path, SIDE, SIDE, FILL)
+    with open(path, "rb") as f:
+        return path, f.read()
+
+
 class RecoveryTest(unittest.TestCase):
     def test_sigterm_keeps_the_change(self):
         with XSession() as x, Zubo(x) as z:
-            picture = os.path.join(z.home, "picture.bmp")
-            write_bmp(picture, SIDE, SIDE, FILL)
-            with open(picture, "rb") as f:
-                original = f.read()
+            picture, original = make_picture(z, "picture.bmp")
 
             z.start(args=[picture])
             view = x.wait_window(picture)  # the edit window shows the whole path
@@ -87,10 +92,7 @@ class RecoveryTest(unittest.TestCase):
 
     def test_end_editing_asks_about_the_change(self):
         with XSession() as x, Zubo(x) as z:
-            picture = os.path.join(z.home, "end.bmp")
-            write_bmp(picture, SIDE, SIDE, FILL)
-            with open(picture, "rb") as f:
-                original = f.read()
+            picture, original = make_picture(z, "end.bmp")
             main = z.start(args=[picture])
             view = x.wait_window(picture)
             x.activate(view)
