@@ -19,15 +19,15 @@ foreach(program zubo zubo-cli)
 endforeach()
 install(TARGETS zplatform LIBRARY DESTINATION ${ZUBO_INSTALL_LIB})
 
-# Image types by the plug-in that reads them.
-set(ZUBO_MIME_dibport "image/bmp;image/x-bmp;")
-set(ZUBO_MIME_pngport "image/png;")
+# Every declared plug-in, and the image types each says it reads (its ZUBO_MIME_TYPES property).
+get_property(plugins GLOBAL PROPERTY ZUBO_PLUGINS)
 set(ZUBO_MIME_TYPES "")
-foreach(plugin dibport pngport inkline pourkit turnkit)
-  if(TARGET ${plugin})
-    install(TARGETS ${plugin} LIBRARY DESTINATION ${ZUBO_INSTALL_PLUGINS})
-    string(APPEND ZUBO_MIME_TYPES "${ZUBO_MIME_${plugin}}")
-  endif()
+foreach(plugin ${plugins})
+  install(TARGETS ${plugin} LIBRARY DESTINATION ${ZUBO_INSTALL_PLUGINS})
+  get_property(types TARGET ${plugin} PROPERTY ZUBO_MIME_TYPES)
+  foreach(type ${types})
+    string(APPEND ZUBO_MIME_TYPES "${type};")
+  endforeach()
 endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/app/zubo.desktop.in ${CMAKE_BINARY_DIR}/zubo.desktop @ONLY)

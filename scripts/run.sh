@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-# Only what running needs: the program and its plug-ins (the test command builds the rest).
-cmake --build --preset release -j"$(nproc)" --target zubo
+# Only what running needs: the program, zubo-cli and every plug-in (the test command builds the rest).
+cmake --build --preset release -j"$(nproc)" --target zubo zubo-cli
 exec build/release/out/zubo
