@@ -40,13 +40,13 @@ constexpr const char* kPalCaption = "ZUBO -Palette-";
 constexpr const char* kNoTool = "NO TOOL PLUGIN!";
 constexpr const char* kSaved = "セーブしました。";
 constexpr const char* kSaveFailed = "セーブに失敗しました。";
+constexpr std::int32_t kDefaultSplit = 32;
+constexpr std::int32_t kMinSplit = 8;
 
 // The failure, with the system's text for the error on a second line where it is known.
 std::string saveFailedText(const std::string& reason) {
     return reason.empty() ? std::string(kSaveFailed) : kSaveFailed + ("\n" + reason);
 }
-constexpr std::int32_t kDefaultSplit = 32;
-constexpr std::int32_t kMinSplit = 8;
 
 std::vector<TWPal*>& registry() {
     static std::vector<TWPal*> live;

@@ -65,11 +65,11 @@ SplitResult saveSplit(ZPlgin& host, const ZImage& image, const std::string& file
         copyTile(image, tile, column, row);
         const bool ask = n == 0 ? options.confirm : (options.firstOnly ? false : options.confirm);
         TileResult& r = result.tiles[static_cast<std::size_t>(n - options.first)];
-        if (host.SaveImage(tileFileName(fileName, static_cast<std::uint32_t>(n)), tile, ask) == 0)
+        if (host.SaveImage(tileFileName(fileName, static_cast<std::uint32_t>(n)), tile, ask) == 0) {
             r = TileResult::Written;
-        else if (host.LastSaveDeclined())
+        } else if (host.LastSaveDeclined()) {
             r = TileResult::Declined;
-        else {
+        } else {
             r = TileResult::Failed;
             result.failures.push_back({n, host.LastSaveReason()});
         }

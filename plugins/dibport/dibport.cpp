@@ -230,7 +230,6 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
     platform::AtomicFile file(path);
     std::string why;
     if (!file.open(&why)) return saveFailed(path, why);
-    // A write that fails is reported by commit, which also removes what was written.
     bool written = file.write(headers.data(), headers.size());
     // The fourth byte of an entry is the image's transparency, which a BMP cannot hold: written as 0.
     std::uint8_t palette[dibport::kPaletteBytes];
@@ -247,7 +246,8 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
         written = file.write(block.data(), rows * rowBytes);
     }
     // An uncommitted file is removed; the old one stays.
-    return file.commit(&why) && written ? 1 : saveFailed(path, why);
+    if (!written) return saveFailed(path, file.writeError());
+    return file.commit(&why) ? 1 : saveFailed(path, why);
 }
 
 }  // namespace
