@@ -691,9 +691,8 @@ bool TWMain::OpenDocument(const std::string& path) {
     std::unique_ptr<ZImage> image = m_fileHost->LoadImage(static_cast<WindowHandle>(this), path);
     if (!image) return false;
     const bool truncated = m_fileHost->LastLoadTruncated();
-    AddDocument(path, std::move(image));
     // The image holds only what the file did; saving it over the file would make the loss final.
-    if (truncated)
+    if (AddDocument(path, std::move(image)) && truncated)
         platform::messageBox(this,
                              platform::fileNamePart(path) +
                                  "\nファイルが途中で切れています。ファイルにあった部分だけを読み込みました。",
