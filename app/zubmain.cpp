@@ -690,7 +690,13 @@ void TWMain::PopFilePopup() {
 bool TWMain::OpenDocument(const std::string& path) {
     std::unique_ptr<ZImage> image = m_fileHost->LoadImage(static_cast<WindowHandle>(this), path);
     if (!image) return false;
-    AddDocument(path, std::move(image));
+    const bool truncated = m_fileHost->LastLoadTruncated();
+    // The image holds only what the file did; saving it over the file would make the loss final.
+    if (AddDocument(path, std::move(image)) && truncated)
+        platform::messageBox(this,
+                             platform::fileNamePart(path) +
+                                 "\nファイルが途中で切れています。ファイルにあった部分だけを読み込みました。",
+                             platform::applicationTitle(), platform::Icon::Warning);
     return true;
 }
 

@@ -43,6 +43,11 @@ constexpr const char* kSaveFailed = "セーブに失敗しました。";
 constexpr std::int32_t kDefaultSplit = 32;
 constexpr std::int32_t kMinSplit = 8;
 
+// The failure, with the system's text for the error on a second line where it is known.
+std::string saveFailedText(const std::string& reason) {
+    return reason.empty() ? std::string(kSaveFailed) : kSaveFailed + ("\n" + reason);
+}
+
 std::vector<TWPal*>& registry() {
     static std::vector<TWPal*> live;
     return live;
@@ -409,7 +414,8 @@ bool TWPal::SaveFile(bool inPlace, bool confirm) {
     if (inPlace) {
         // Silent on success and when the user kept the old file; a real failure is reported.
         const ZDocument::SaveResult result = m_doc->Save(confirm);
-        if (result == ZDocument::SaveResult::Failed) PalMessage(kSaveFailed, platform::Icon::Warning);
+        if (result == ZDocument::SaveResult::Failed)
+            PalMessage(saveFailedText(m_doc->LastSaveReason()), platform::Icon::Warning);
         return result == ZDocument::SaveResult::Written;
     }
     std::string chosen;
@@ -420,7 +426,7 @@ bool TWPal::SaveFile(bool inPlace, bool confirm) {
     // A declined overwrite counts as a failure here: the file under the new name was not written,
     // and the document keeps the name of a file it still is.
     if (m_doc->SaveAs(chosen, confirm) != ZDocument::SaveResult::Written) {
-        PalMessage(kSaveFailed, platform::Icon::Warning);
+        PalMessage(saveFailedText(m_doc->LastSaveReason()), platform::Icon::Warning);
         return false;
     }
     PalMessage(kSaved, platform::Icon::Information);
@@ -450,6 +456,8 @@ void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
     const std::int32_t th = parseSplitSize(SplitHeightText());
     // Silent on success and for tiles the user chose to keep; a tile that failed is reported once,
     // after the others were tried.
-    if (!m_doc->SaveSplit(tw, th, confirm, firstOnly).allWritten())
-        PalMessage(kSaveFailed, platform::Icon::Warning);
+    const document::SplitResult result = m_doc->SaveSplit(tw, th, confirm, firstOnly);
+    if (!result.allWritten())
+        PalMessage(saveFailedText(result.failures.empty() ? std::string() : result.failures.front().reason),
+                   platform::Icon::Warning);
 }

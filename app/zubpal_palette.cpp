@@ -444,8 +444,10 @@ void TWPal::SavePalClick() {
     const document::Palette palette = m_doc->PaletteOf();
     const std::string name = platform::fileNamePart(platform::replaceExtension(request.path, ""));
     const std::string bytes = document::writePalette(format, palette, name);
-    if (!platform::writeFileAtomic(request.path, bytes.data(), bytes.size()))
-        PalMessage("セーブに失敗しました。", platform::Icon::Warning);
+    std::string why;
+    if (!platform::writeFileAtomic(request.path, bytes.data(), bytes.size(), &why))
+        PalMessage(why.empty() ? "セーブに失敗しました。" : "セーブに失敗しました。\n" + why,
+                   platform::Icon::Warning);
 }
 
 void TWPal::GradePalClick() {

@@ -59,6 +59,8 @@ const char kHelp[] =
     "                       installed: lib/zubo/plugins)\n"
     "  -j, --jobs N         use N processes for many files or tiles (default 1)\n"
     "  --json               info: a JSON array, one object per file\n"
+    "  --allow-truncated    write from a file that ends before its image does (what it holds,\n"
+    "                       the rest at index 0); without it such a file fails, and info marks it\n"
     "  --palette-from FILE  join: the palette of FILE (an image or a palette file) for tiles whose\n"
     "                       palettes differ\n"
     "  --out-dir DIR        convert --to: write into DIR\n"
@@ -81,6 +83,7 @@ struct Options {
     std::optional<std::string> type;  // extension with its dot
     std::optional<std::string> to;    // extension with its dot
     std::optional<std::string> outDir;
+    bool allowTruncated = false;
     std::vector<std::string> args;  // the command and its operands
 };
 
@@ -90,6 +93,14 @@ void report(const std::string& file, const std::string& text) {
     else
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), text.c_str());
 }
+
+// A file the plug-in could not write, with the system's reason where the plug-in gave it.
+void reportWriteFailure(const std::string& file, const std::string& reason) {
+    report(file, reason.empty() ? "cannot write this file" : "cannot write this file: " + reason);
+}
+
+// A file that ends before its image does: the plug-in read what it holds, the rest is index 0.
+constexpr const char* kCutShort = "the file is cut short; only what it holds was read";
 
 int usage(const std::string& text) {
     report({}, text);
@@ -158,6 +169,10 @@ int parse(int argc, char** argv, Options& o) {
         }
         if (a == "--json" && noValue()) {
             o.json = true;
+            continue;
+        }
+        if (a == "--allow-truncated" && noValue()) {
+            o.allowTruncated = true;
             continue;
         }
         std::string v;
@@ -257,7 +272,9 @@ private:
     bool openInput(const std::string& operand, const std::string& otherExt, Input& in);
     bool openOutput(const std::string& operand, const std::string& otherExt, Output& out);
     bool finishOutput(const Output& out);
-    std::unique_ptr<ZImage> load(const std::string& label, const std::string& path);
+    // A file cut short is refused (with its message) unless `keepTruncated` or --allow-truncated.
+    std::unique_ptr<ZImage> load(const std::string& label, const std::string& path,
+                                 bool keepTruncated = false);
     bool save(const std::string& label, const std::string& path, const ZImage& image);
 
     int info();
@@ -348,16 +365,26 @@ bool Tool::finishOutput(const Output& out) {
     return true;
 }
 
-std::unique_ptr<ZImage> Tool::load(const std::string& label, const std::string& path) {
+std::unique_ptr<ZImage> Tool::load(const std::string& label, const std::string& path, bool keepTruncated) {
     m_dialogs.setFile(label);
+    const int boxes = m_dialogs.shown();
     std::unique_ptr<ZImage> image;
     const std::string ext = platform::extensionPart(path);
-    if (!platform::fileExists(path))
+    if (!platform::fileExists(path)) {
         report(label, "no such file");
-    else if (m_host.FindByExt(ext).empty())
+    } else if (m_host.FindByExt(ext).empty()) {
         report(label, "no plug-in reads '" + ext + "' files");
-    else if (!(image = m_host.LoadImage(window(), path)))
-        report(label, "cannot read this file as an image");
+    } else if (!(image = m_host.LoadImage(window(), path))) {
+        // The plug-in's own message, where it gave one, already says why.
+        if (m_dialogs.shown() == boxes) report(label, "cannot read this file as an image");
+    } else if (m_host.LastLoadTruncated()) {
+        if (keepTruncated || m_o.allowTruncated) {
+            report(label, kCutShort);
+        } else {
+            report(label, std::string(kCutShort) + "; nothing is written from it without --allow-truncated");
+            image.reset();
+        }
+    }
     m_dialogs.setFile({});
     return image;
 }
@@ -368,10 +395,10 @@ bool Tool::save(const std::string& label, const std::string& path, const ZImage&
     const std::string ext = platform::extensionPart(path);
     if (m_host.FindByExt(ext).empty())
         report(label, "no plug-in writes '" + ext + "' files");
-    else if (m_host.SaveImage(path, image, false) != 0)
-        report(label, "cannot write this file");
-    else
+    else if (m_host.SaveImage(path, image, false) == 0)
         ok = true;
+    else
+        reportWriteFailure(label, m_host.LastSaveReason());
     m_dialogs.setFile({});
     return ok;
 }
@@ -448,8 +475,9 @@ int Tool::info() {
         [&](std::int64_t i) -> platform::JobResult {
             Input in;
             if (!openInput(files[static_cast<std::size_t>(i)], {}, in)) return {kFailed, {}};
-            const auto image = load(in.label, in.path);
+            const auto image = load(in.label, in.path, true);
             if (!image) return {kFailed, {}};
+            const bool truncated = m_host.LastLoadTruncated();
             bool used[256] = {};
             const std::size_t n =
                 static_cast<std::size_t>(image->Width) * static_cast<std::size_t>(image->Height);
@@ -460,12 +488,13 @@ int Tool::info() {
             if (m_o.json)
                 std::snprintf(
                     line, sizeof line,
-                    "{\"file\": %s, \"width\": %d, \"height\": %d, \"palette\": %d, \"colours\": %d}",
-                    jsonString(in.label).c_str(), image->Width, image->Height, image->Palsize, colours);
+                    "\"width\": %d, \"height\": %d, \"palette\": %d, \"colours\": %d, \"truncated\": %s}",
+                    image->Width, image->Height, image->Palsize, colours, truncated ? "true" : "false");
             else
-                std::snprintf(line, sizeof line, ": %dx%d, %d palette entries, %d colours used", image->Width,
-                              image->Height, image->Palsize, colours);
-            return {kOk, m_o.json ? std::string(line) : in.label + line};
+                std::snprintf(line, sizeof line, ": %dx%d, %d palette entries, %d colours used%s",
+                              image->Width, image->Height, image->Palsize, colours,
+                              truncated ? ", cut short" : "");
+            return {kOk, m_o.json ? "{\"file\": " + jsonString(in.label) + ", " + line : in.label + line};
         },
         [&](std::int64_t done) { progress(done); });
     int status = kOk;
@@ -552,15 +581,10 @@ int Tool::split() {
                 report(name, "no memory for a tile of this size");
                 return {kFailed, {}};
             }
-            int status = kOk;
-            for (std::size_t k = 0; k < r.tiles.size(); ++k) {
-                if (r.tiles[k] == document::TileResult::Written) continue;
-                report(document::tileFileName(
-                           name, static_cast<std::uint32_t>(options.first + static_cast<std::int64_t>(k))),
-                       "cannot write this file");
-                status = kFailed;
-            }
-            return {status, {}};
+            for (const document::TileFailure& f : r.failures)
+                reportWriteFailure(document::tileFileName(name, static_cast<std::uint32_t>(f.number)),
+                                   f.reason);
+            return {r.allWritten() ? kOk : kFailed, {}};
         },
         [&](std::int64_t done) { progress(done); });
     for (const auto& r : results)

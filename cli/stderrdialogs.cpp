@@ -32,6 +32,7 @@ platform::Answer StderrDialogs::message(const platform::Message& m) {
     std::string line = m_program + ": ";
     if (!m_file.empty()) line += m_file + ": ";
     std::fprintf(stderr, "%s%s\n", line.c_str(), text.c_str());
+    ++m_shown;
     return answerThatChangesNothing(m.buttons);
 }
 

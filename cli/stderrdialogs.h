@@ -19,6 +19,9 @@ public:
     // The file the next boxes concern ("" for none); see FileScope.
     void setFile(const std::string& file) { m_file = file; }
     const std::string& file() const { return m_file; }
+    // How many boxes were written so far: a caller that sees this grow knows the plug-in has
+    // already said what went wrong.
+    int shown() const { return m_shown; }
 
     platform::Answer message(const platform::Message& m) override;
     bool openFile(platform::FileRequest&) override { return false; }
@@ -30,6 +33,7 @@ public:
 private:
     std::string m_program;
     std::string m_file;
+    int m_shown = 0;
     platform::Dialogs* m_previous = nullptr;
 };
 

@@ -65,10 +65,14 @@ SplitResult saveSplit(ZPlgin& host, const ZImage& image, const std::string& file
         copyTile(image, tile, column, row);
         const bool ask = n == 0 ? options.confirm : (options.firstOnly ? false : options.confirm);
         TileResult& r = result.tiles[static_cast<std::size_t>(n - options.first)];
-        if (host.SaveImage(tileFileName(fileName, static_cast<std::uint32_t>(n)), tile, ask) == 0)
+        if (host.SaveImage(tileFileName(fileName, static_cast<std::uint32_t>(n)), tile, ask) == 0) {
             r = TileResult::Written;
-        else
-            r = host.LastSaveDeclined() ? TileResult::Declined : TileResult::Failed;
+        } else if (host.LastSaveDeclined()) {
+            r = TileResult::Declined;
+        } else {
+            r = TileResult::Failed;
+            result.failures.push_back({n, host.LastSaveReason()});
+        }
         // The one question of a first-only split save answers for the whole save: declined, no
         // tile is written.
         if (n == 0 && ask && options.firstOnly && r == TileResult::Declined) {

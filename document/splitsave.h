@@ -42,11 +42,18 @@ struct SplitOptions {
     std::int64_t last = -1;
 };
 
+// A tile that failed, with the reason the plug-in gave (empty: none).
+struct TileFailure {
+    std::int64_t number = 0;
+    std::string reason;
+};
+
 struct SplitResult {
-    bool made = false;              // false: the tile image could not be made and nothing was written
-    std::int64_t first = 0;         // the tile number of tiles[0]
-    std::vector<TileResult> tiles;  // per tile written, from `first` on
-    bool allWritten() const;        // every tile written or kept by the user's choice
+    bool made = false;                  // false: the tile image could not be made and nothing was written
+    std::int64_t first = 0;             // the tile number of tiles[0]
+    std::vector<TileResult> tiles;      // per tile written, from `first` on
+    std::vector<TileFailure> failures;  // the Failed ones, in order
+    bool allWritten() const;            // every tile written or kept by the user's choice
 };
 
 // Writes `image` as tiles under the names tileFileName(fileName, n), numbered in reading order, each

@@ -396,9 +396,12 @@ document::Palette ZDocument::PaletteOf() const {
 // --- saving -------------------------------------------------------------------------------------
 
 ZDocument::SaveResult ZDocument::SaveTo(const std::string& path, bool confirm) {
+    m_saveReason.clear();
     if (!m_files) return SaveResult::Failed;
     if (m_files->SaveImage(path, *CurrentImage(), confirm) == 0) return SaveResult::Written;
-    return m_files->LastSaveDeclined() ? SaveResult::Declined : SaveResult::Failed;
+    if (m_files->LastSaveDeclined()) return SaveResult::Declined;
+    m_saveReason = m_files->LastSaveReason();
+    return SaveResult::Failed;
 }
 
 ZDocument::SaveResult ZDocument::Save(bool confirm) {

@@ -114,6 +114,8 @@ public:
     SaveResult Save(bool confirm);
     // To `path`; when written, the document takes that name and is saved.
     SaveResult SaveAs(const std::string& path, bool confirm);
+    // Why the last Save or SaveAs failed, as the system put it; empty when not known.
+    const std::string& LastSaveReason() const { return m_saveReason; }
     // Tiles of tileWidth x tileHeight named after FileName; the document stays as it is.
     document::SplitResult SaveSplit(std::int32_t tileWidth, std::int32_t tileHeight, bool confirm,
                                     bool firstOnly);
@@ -156,6 +158,7 @@ private:
     ZPlgin* m_files;
     WindowHandle m_window;
     std::string m_fileName;
+    std::string m_saveReason;  // of the last failed Save or SaveAs
     EditOptions m_options;
     Listener* m_listener = nullptr;
 

@@ -235,6 +235,8 @@ bool AtomicFile::write(const void* data, std::size_t size) {
     return true;
 }
 
+std::string AtomicFile::writeError() const { return m_failed ? errorText(m_errno) : std::string(); }
+
 bool AtomicFile::flushBuffer() {
     if (m_buffer.empty()) return true;
     const bool ok = writeAll(m_fd, m_buffer.data(), m_buffer.size());

@@ -35,6 +35,8 @@ public:
     bool open(std::string* why = nullptr);
     bool write(const void* data, std::size_t size);
     bool commit(std::string* why = nullptr);  // flush, close, rename over the target
+    // The system's text for the error that stopped the writes; empty while none has.
+    std::string writeError() const;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 

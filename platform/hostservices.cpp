@@ -6,6 +6,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/filewarnings.h"
 #include "platform/tooldialogs.h"
 #include "zhost.h"
 
@@ -79,5 +80,13 @@ ZHOST_EXPORT void ZHOST_CALL ZHostRegisterToolDialog(void* dialog) {
     }
 }
 
+ZHOST_EXPORT void ZHOST_CALL ZHostFileWarning(const char* path, std::int32_t kind, const char* text) {
+    try {
+        platform::giveFileWarning(path, kind, text);
+    } catch (...) {
+    }
+}
+
 static_assert(std::is_same_v<decltype(&ZHostMessageBox), ZHostMessageBoxFn>);
 static_assert(std::is_same_v<decltype(&ZHostRegisterToolDialog), ZHostRegisterToolDialogFn>);
+static_assert(std::is_same_v<decltype(&ZHostFileWarning), ZHostFileWarningFn>);

@@ -6,10 +6,12 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/filewarnings.h"
 #include "platform/folderlist.h"
 #include "platform/paths.h"
 #include "platform/zassert.h"
 #include "plugin-host/recordcache.h"
+#include "zhost.h"
 
 static_assert(ZBI_MAX_SIDE == ZImage::kMaxSide, "the contract's size limit is the image model's");
 static_assert(sizeof(AnimeFrame) == ZBI_FRAME_BYTES);
@@ -205,10 +207,13 @@ std::string ZPlgin::ExtsOfFilter(int index) const {
 }
 
 std::unique_ptr<ZImage> ZPlgin::LoadImage(WindowHandle window, const std::string& path) {
+    m_truncated = false;
     if (Attach(FindByExt(platform::extensionPart(path))) != 0) {
         release();
         return nullptr;
     }
+    // What the plug-in says about this file while it reads it (zhost.h).
+    const platform::FileWarningScope warnings(path);
     ImageInfo info{};
     if (GetData(path.c_str(), &info) == 0) {
         Detach();
@@ -242,11 +247,13 @@ std::unique_ptr<ZImage> ZPlgin::LoadImage(WindowHandle window, const std::string
     Detach();
     if (loaded == 0) return nullptr;
     if (info.AnimeFrames > 0 && !image->Anime.table) return nullptr;  // no room for the frames
+    m_truncated = warnings.find(ZHOST_WARNING_TRUNCATED) != nullptr;
     return image;
 }
 
 int ZPlgin::SaveImage(const std::string& path, const ZImage& image, bool confirm) {
     m_declined = false;
+    m_saveReason.clear();
     if (confirm && platform::fileExists(path)) {
         const platform::Answer answer =
             platform::messageBox(nullptr, "ファイルがすでに存在します。\n上書きしますか？", "上書き確認",
@@ -276,7 +283,10 @@ int ZPlgin::SaveImage(const std::string& path, const ZImage& image, bool confirm
     }
     ImageData data{palette.data(), image.Bits,
                    table.empty() ? nullptr : reinterpret_cast<std::uint8_t*>(table.data())};
+    const platform::FileWarningScope warnings(path);
     const std::int32_t saved = Save(path.c_str(), &info, &data);
+    if (const platform::FileWarning* w = warnings.find(ZHOST_WARNING_WRITE_FAILED); w && saved == 0)
+        m_saveReason = w->text;
     Detach();
     return saved != 0 ? 0 : 3;
 }

@@ -61,6 +61,9 @@ public:
     // plug-in refuses it or reports a size or depth the image model cannot hold, or loading fails.
     // `window` is the owner the new image is made for (not null).
     std::unique_ptr<ZImage> LoadImage(WindowHandle window, const std::string& path);
+    // Whether the plug-in said the file of the last LoadImage ends before its image does: the
+    // image then holds only what the file held (ZHOST_WARNING_TRUNCATED).
+    bool LastLoadTruncated() const { return m_truncated; }
     // Writes `image` through the plug-in for the path's extension: 0 written, 3 not written (the
     // user declined to overwrite, no plug-in, or the plug-in failed). With `confirm` set, an
     // existing file is replaced only after the user agrees.
@@ -68,6 +71,9 @@ public:
     // Whether the last SaveImage gave 3 because the user declined to overwrite, which callers that
     // report only real failures must not take for one.
     bool LastSaveDeclined() const { return m_declined; }
+    // Why the last SaveImage failed, as the plug-in gave it (the system's text for the error); empty
+    // when it was not a failed write or the plug-in gave no reason.
+    const std::string& LastSaveReason() const { return m_saveReason; }
 
     // Keeps the library of the saves inside its lifetime loaded, so a split save of many tiles
     // loads its plug-in once. Batches nest; the library is unloaded when the outermost one ends.
@@ -103,5 +109,7 @@ private:
     std::string m_dllPath;
     int m_loads = 0;
     bool m_declined = false;
+    bool m_truncated = false;
+    std::string m_saveReason;
     std::string m_cachePath;
 };

@@ -52,4 +52,11 @@ bool hostRegisterToolDialog(void* dialog) {
     return true;
 }
 
+bool hostFileWarning(const char* path, std::int32_t kind, const char* text) {
+    const auto warn = reinterpret_cast<ZHostFileWarningFn>(hostSymbol(ZHOST_FILE_WARNING));
+    if (!warn) return false;
+    warn(path, kind, text);
+    return true;
+}
+
 }  // namespace platform::plugin

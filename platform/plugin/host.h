@@ -30,4 +30,8 @@ void messageToStderr(const char* text, const char* caption);
 // Hands a tool dialog to the host's list; false when the host keeps none.
 bool hostRegisterToolDialog(void* dialog);
 
+// Tells the host of a ZHOST_WARNING_ about the file at `path` (the path of the call in progress);
+// false when the host has no such service, and the plug-in then says nothing.
+bool hostFileWarning(const char* path, std::int32_t kind, const char* text);
+
 }  // namespace platform::plugin

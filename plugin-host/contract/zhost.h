@@ -66,6 +66,27 @@ typedef int32_t(ZHOST_CALL* ZHostMessageBoxFn)(void* owner, const char* text, co
 typedef void(ZHOST_CALL* ZHostRegisterToolDialogFn)(void* dialog);
 #define ZHOST_REGISTER_TOOL_DIALOG "ZHostRegisterToolDialog"
 
+/* What an image-file plug-in tells the host about the file of its call in progress. */
+enum {
+    /* Load: the file ends before the image does. Load still returns nonzero with what the file
+     * holds; the rest of the buffers stays as the host handed them. `text` may be null. */
+    ZHOST_WARNING_TRUNCATED = 1,
+    /* Save: the file could not be written and Save is about to return 0. `text` is the system's
+     * text for the error (or the plug-in's own reason), the reason the host gives the user. */
+    ZHOST_WARNING_WRITE_FAILED = 2
+};
+
+/* "ZHostFileWarning": called by an image-file plug-in inside GetData, Load or Save, with the path
+ * of that call, one ZHOST_WARNING_ value and a UTF-8 text (null reads as empty). The host keeps it
+ * for that file and tells the user once the call has returned, in its own words (the program in a
+ * message box, a command-line host on stderr), and may treat the file otherwise (a command-line
+ * host writes nothing from a truncated file unless told to). A warning for another path, or
+ * outside a call, is ignored; an unknown kind too.
+ * Without it: the plug-in does as it did before the service existed: a truncated file loads with
+ * no word, a failed save returns 0 with no reason. */
+typedef void(ZHOST_CALL* ZHostFileWarningFn)(const char* path, int32_t kind, const char* text);
+#define ZHOST_FILE_WARNING "ZHostFileWarning"
+
 #ifdef __cplusplus
 }
 #endif

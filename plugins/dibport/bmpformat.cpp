@@ -108,16 +108,18 @@ std::size_t MemorySource::read(std::uint8_t* out, std::size_t n) {
     return count;
 }
 
-void readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* palette) {
+bool readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* palette) {
     std::memset(palette, 0, kPaletteBytes);
-    if (!src.seek(layout.paletteOffset)) return;
-    src.read(palette, std::size_t{layout.colours} * 4);
+    const std::size_t want = std::size_t{layout.colours} * 4;
+    if (!src.seek(layout.paletteOffset)) return want == 0;
+    const bool whole = src.read(palette, want) == want;
     // The fourth byte of an entry holds the image's transparency (0 = opaque); a BMP has none,
     // whatever its writer left there.
     for (std::size_t e = 3; e < kPaletteBytes; e += 4) palette[e] = 0;
+    return whole;
 }
 
-void decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::uint8_t* bits) {
+bool decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::uint8_t* bits) {
     const auto w = static_cast<std::uint32_t>(width);
     const auto h = static_cast<std::uint32_t>(height);
     std::uint32_t x = 0;  // never past w: pixels beyond the row are dropped
@@ -142,15 +144,15 @@ void decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::u
         switch (code[1]) {
             case 0:  // end of row
                 x = 0;
-                if (!nextRow(1)) return;
+                if (!nextRow(1)) return true;
                 break;
             case 1:  // end of image
-                return;
+                return true;
             case 2: {  // move right and up, leaving the pixels passed over alone
                 std::uint8_t delta[2];
-                if (src.read(delta, 2) != 2) return;
+                if (src.read(delta, 2) != 2) return false;
                 x = std::min(x + delta[0], w);
-                if (delta[1] > 0 && !nextRow(delta[1])) return;
+                if (delta[1] > 0 && !nextRow(delta[1])) return true;
                 break;
             }
             default: {  // literal indices, padded to an even count
@@ -158,27 +160,25 @@ void decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::u
                 const std::size_t stored = count + (count & 1);
                 const std::size_t got = src.read(literal, stored);
                 for (std::size_t i = 0; i < std::min(got, count); ++i) put(literal[i]);
-                if (got < stored) return;
+                if (got < stored) return false;
                 break;
             }
         }
     }
+    // Data that stops with the top row filled lacks only its end code.
+    return y + 1 == h && x == w;
 }
 
-void readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits) {
-    if (!src.seek(layout.pixelOffset)) return;
-    if (layout.rle8) {
-        decodeRle8(src, layout.width, layout.height, bits);
-        return;
-    }
+bool readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits) {
+    if (!src.seek(layout.pixelOffset)) return false;
+    if (layout.rle8) return decodeRle8(src, layout.width, layout.height, bits);
     const auto w = static_cast<std::size_t>(layout.width);
     const auto h = static_cast<std::size_t>(layout.height);
     const std::size_t fill = layout.rowBytes - w;
     const auto stride = static_cast<std::ptrdiff_t>(w);
-    if (layout.topDown)
-        src.readRows(bits, stride, h, w, fill);
-    else
-        src.readRows(bits + (h - 1) * w, -stride, h, w, fill);
+    const std::size_t rows = layout.topDown ? src.readRows(bits, stride, h, w, fill)
+                                            : src.readRows(bits + (h - 1) * w, -stride, h, w, fill);
+    return rows == h;
 }
 
 HeaderFault decodeBmp(const std::uint8_t* file, std::size_t size, BmpLayout& layout, std::uint8_t* palette,

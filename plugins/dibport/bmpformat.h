@@ -73,16 +73,17 @@ private:
 };
 
 // Fills all kPaletteBytes of `palette`: the file's entries as stored with their fourth byte 0
-// (opaque), missing ones black.
-void readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* palette);
+// (opaque), missing ones black. False when the file ends inside the table.
+bool readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* palette);
 
 // Writes the pixels into `bits` (width x height bytes, top row first). Pixels the file does not
 // hold (cut short, or skipped by an RLE8 delta) are left as they were. Never writes outside
-// `bits`; always ends, whatever the data.
-void readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits);
+// `bits`; always ends, whatever the data. False when the data ends before the image does.
+bool readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits);
 
-// RLE8 data, bottom row first, into `bits` (width x height, top row first).
-void decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::uint8_t* bits);
+// RLE8 data, bottom row first, into `bits` (width x height, top row first). False when the data
+// ends before its end-of-image code, its last row or a delta past the top.
+bool decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::uint8_t* bits);
 
 // The whole file in memory: headers, colour table and pixels. `bits` must hold width x height
 // bytes of the layout that parseHeaders gives for the same bytes.

@@ -200,9 +200,18 @@ std::int32_t load(const char* path, ImageData* data) {
             dibport::HeaderFault::None ||
         layout.width != reported.layout.width || layout.height != reported.layout.height)
         return 0;
-    dibport::readColourTable(src, layout, data->Palette);
-    dibport::readPixels(src, layout, data->Bits);
-    return 1;  // a file cut short gives what it holds
+    const bool wholeTable = dibport::readColourTable(src, layout, data->Palette);
+    const bool wholePixels = dibport::readPixels(src, layout, data->Bits);
+    // A file cut short gives what it holds; a host that can tell the user is told.
+    if (!wholeTable || !wholePixels)
+        platform::plugin::hostFileWarning(path, ZHOST_WARNING_TRUNCATED, nullptr);
+    return 1;
+}
+
+// Save's failure, with the reason for a host that can give it.
+std::int32_t saveFailed(const char* path, const std::string& why) {
+    platform::plugin::hostFileWarning(path, ZHOST_WARNING_WRITE_FAILED, why.c_str());
+    return 0;
 }
 
 std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data) {
@@ -219,23 +228,26 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
     std::vector<std::uint8_t> block(rowsPerBlock * rowBytes, 0);
 
     platform::AtomicFile file(path);
-    if (!file.open()) return 0;
-    if (!file.write(headers.data(), headers.size())) return 0;
+    std::string why;
+    if (!file.open(&why)) return saveFailed(path, why);
+    bool written = file.write(headers.data(), headers.size());
     // The fourth byte of an entry is the image's transparency, which a BMP cannot hold: written as 0.
     std::uint8_t palette[dibport::kPaletteBytes];
     std::memcpy(palette, data->Palette, sizeof palette);
     for (std::size_t e = 3; e < sizeof palette; e += 4) palette[e] = 0;
-    if (!file.write(palette, sizeof palette)) return 0;
+    written = written && file.write(palette, sizeof palette);
     std::int32_t y = h - 1;
-    while (y >= 0) {
+    while (written && y >= 0) {
         std::size_t rows = 0;
         for (; rows < rowsPerBlock && y >= 0; ++rows, --y) {
             std::memcpy(block.data() + rows * rowBytes,
                         data->Bits + static_cast<std::size_t>(y) * std::size_t(w), std::size_t(w));
         }
-        if (!file.write(block.data(), rows * rowBytes)) return 0;
+        written = file.write(block.data(), rows * rowBytes);
     }
-    return file.commit() ? 1 : 0;  // an uncommitted file is removed; the old one stays
+    // An uncommitted file is removed; the old one stays.
+    if (!written) return saveFailed(path, file.writeError());
+    return file.commit(&why) ? 1 : saveFailed(path, why);
 }
 
 }  // namespace

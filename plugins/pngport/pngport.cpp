@@ -121,9 +121,18 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
     const std::int32_t h = info->Height;
     if (w <= 0 || h <= 0 || w > pngport::kMaxSide || h > pngport::kMaxSide || info->Depth != 8) return 0;
     platform::AtomicFile file(path);
-    if (!file.open()) return 0;
-    if (!pngport::encode(w, h, data->Palette, data->Bits, writeToFile, &file)) return 0;
-    return file.commit() ? 1 : 0;  // an uncommitted file is removed; the old one stays
+    std::string why;
+    // The reason goes to a host that can give it (zhost.h). An uncommitted file is removed; the
+    // old one stays.
+    if (file.open(&why)) {
+        if (pngport::encode(w, h, data->Palette, data->Bits, writeToFile, &file)) {
+            if (file.commit(&why)) return 1;
+        } else {
+            why = file.writeError();
+        }
+    }
+    platform::plugin::hostFileWarning(path, ZHOST_WARNING_WRITE_FAILED, why.c_str());
+    return 0;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "app/zubnew.h"
 #include "app/zubpal.h"
 #include "image/zimage.h"
+#include "platform/syserror.h"
 #include "platform/tooldialogs.h"
 #include "plugin-host/zplgin.h"
 #include "tests/support/scripted_dialogs.h"
@@ -312,7 +314,9 @@ private slots:
             QCOMPARE(q.text, file + "\nは変更されています。セーブしますか？");
             QVERIFY(q.buttons == platform::Buttons::YesNoCancel);
         }
-        if (saveFails) QCOMPARE(m_dialogs->prompts.back().text, std::string("セーブに失敗しました。"));
+        if (saveFails)
+            QCOMPARE(m_dialogs->prompts.back().text,
+                     "セーブに失敗しました。\n" + platform::errorText(EISDIR));
         QCOMPARE(m_main->DocumentList().empty(), closed);
         if (!saveFails) QCOMPARE(readFile(file) != before, fileChanged);
     }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/zubmain.h"
 #include "app/zubpal.h"
 #include "image/zimage.h"
+#include "platform/syserror.h"
 #include "platform/tooldialogs.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
@@ -570,6 +572,21 @@ private slots:
             QCOMPARE(dialogs.unexpected, 0);
             QCOMPARE(dialogs.prompts.size(), std::size_t{1});
             QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
+        }
+        // A folder that is not there: the system's reason on a second line, whole or split.
+        TWPal* lost = addDoc(16, 8, path("gone/x.bmp"));
+        const std::string noFolder = "セーブに失敗しました。\n" + platform::errorText(ENOENT);
+        for (const bool split : {false, true}) {
+            ScriptedDialogs dialogs;
+            dialogs.answer(platform::Answer::Ok);
+            if (split)
+                lost->SaveSplit(true, false, true);
+            else
+                lost->SaveFile(true, false);
+            QCOMPARE(dialogs.unexpected, 0);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].text, noFolder);
+            QCOMPARE(dialogs.prompts[0].icon, platform::Icon::Warning);
         }
     }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """zubo-cli end to end: each command run as a process on real BMP files, checking exit status,
 standard error, standard input and output, and what is (and is not) left on disk."""
+import errno
 import json
 import os
 import resource
@@ -85,6 +86,7 @@ class Cli(unittest.TestCase):
             rc, out, err = self.run_cli(arg)
             self.assertEqual((rc, err), (0, ""))
             self.assertIn(b"split IN --size WxH", out)
+            self.assertIn(b"--allow-truncated", out)
         rc, out, err = self.run_cli("--version")
         self.assertEqual(rc, 0)
         self.assertRegex(out.decode(), r"^zubo-cli \d+\.\d+\n$")
@@ -140,16 +142,85 @@ class Cli(unittest.TestCase):
         rc, out, err = self.run_cli("info", "--json", "a.bmp", "two.bmp", "-j", "2")
         self.assertEqual((rc, err), (0, ""))
         self.assertEqual(json.loads(out), [
-            {"file": "a.bmp", "width": 10, "height": 3, "palette": 256, "colours": 30},
-            {"file": "two.bmp", "width": 5, "height": 2, "palette": 256, "colours": 3}])
+            {"file": "a.bmp", "width": 10, "height": 3, "palette": 256, "colours": 30, "truncated": False},
+            {"file": "two.bmp", "width": 5, "height": 2, "palette": 256, "colours": 3, "truncated": False}])
 
     def test_plugin_message_box_goes_to_stderr_with_the_file(self):
+        # The plug-in's own message, once, as it came; no second line saying the same in English.
         with open(self.path("text.bmp"), "wb") as f:
             f.write(b"not a picture at all")
-        rc, out, err = self.run_cli("info", "text.bmp")
-        self.assertEqual((rc, out), (1, b""))
-        self.assertEqual(err, "zubo-cli: text.bmp: このファイルは256色BMPファイルではありません。\n"
-                              "zubo-cli: text.bmp: cannot read this file as an image\n")
+        for args in (("info", "text.bmp"), ("convert", "text.bmp", "out.bmp")):
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli(*args)
+                self.assertEqual((rc, out), (1, b""))
+                self.assertEqual(err, "zubo-cli: text.bmp: このファイルは256色BMPファイルではありません。\n")
+        # A file the plug-in passes over without a word still gets the English line.
+        os.mkfifo(self.path("pipe.bmp"))
+        rc, out, err = self.run_cli("info", "pipe.bmp")
+        self.assertEqual((rc, err), (1, "zubo-cli: pipe.bmp: cannot read this file as an image\n"))
+
+    # A 640 x 480 BMP cut to half its bytes: said on stderr every time; info marks it, and the
+    # commands that write exit 1 and write nothing from it unless --allow-truncated.
+    def test_truncated_input(self):
+        whole = bmp_bytes(640, 480, [5] * (640 * 480), ramp())
+        with open(self.path("half.bmp"), "wb") as f:
+            f.write(whole[:len(whole) // 2])
+        self.write_bmp("b.bmp", 640, 480)
+        said = "zubo-cli: half.bmp: the file is cut short; only what it holds was read"
+        refused = said + "; nothing is written from it without --allow-truncated\n"
+
+        rc, out, err = self.run_cli("info", "half.bmp", "b.bmp")
+        self.assertEqual((rc, err), (0, said + "\n"))
+        self.assertEqual(out.decode().splitlines(), [
+            "half.bmp: 640x480, 256 palette entries, 2 colours used, cut short",
+            "b.bmp: 640x480, 256 palette entries, 251 colours used"])
+        rc, out, err = self.run_cli("info", "--json", "half.bmp")
+        self.assertEqual((rc, err), (0, said + "\n"))
+        self.assertEqual(json.loads(out), [
+            {"file": "half.bmp", "width": 640, "height": 480, "palette": 256, "colours": 2, "truncated": True}])
+
+        for args in (("convert", "half.bmp", "out.bmp"),
+                     ("convert", "--to", "dib", "half.bmp", "b.bmp"),
+                     ("split", "half.bmp", "--size", "320x240"),
+                     ("join", "b.bmp", "half.bmp", "--columns", "2", "j.bmp"),
+                     ("palette", "apply", "x.gpl", "half.bmp", "p.bmp")):
+            with self.subTest(args=args):
+                with open(self.path("x.gpl"), "w") as f:
+                    f.write("GIMP Palette\n0 0 0 black\n")
+                rc, out, err = self.run_cli(*args)
+                self.assertEqual((rc, out), (1, b""))
+                self.assertIn(refused, err)
+                self.assertNotIn("cannot", err)
+                made = [n for n in self.names() if n not in ("half.bmp", "b.bmp", "x.gpl", "b.dib")]
+                self.assertEqual(made, [])
+                for n in ("b.dib",):
+                    if os.path.exists(self.path(n)):
+                        os.remove(self.path(n))
+
+        rc, out, err = self.run_cli("convert", "--allow-truncated", "half.bmp", "out.bmp")
+        self.assertEqual((rc, out, err), (0, b"", said + "\n"))
+        w, h, px, pal = read_bmp(self.path("out.bmp"))
+        held = (len(whole) // 2 - 1078) // 640  # whole rows the file holds, bottom rows first
+        self.assertEqual((w, h, pal), (640, 480, ramp()))
+        self.assertEqual(px[(480 - held) * 640:], bytes([5]) * (held * 640))
+        self.assertEqual(px[:(480 - held - 1) * 640], bytes((480 - held - 1) * 640))
+        rc, out, err = self.run_cli("split", "half.bmp", "--size", "320x240", "--allow-truncated")
+        self.assertEqual((rc, err), (0, said + "\n"))
+        self.assertEqual([n for n in self.names() if n.startswith("half_")],
+                         ["half_000.bmp", "half_001.bmp", "half_002.bmp", "half_003.bmp"])
+        rc, out, err = self.run_cli("join", "b.bmp", "half.bmp", "--columns", "2", "j.bmp", "--allow-truncated")
+        self.assertEqual((rc, err), (0, said + "\n"))
+        self.assertTrue(os.path.exists(self.path("j.bmp")))
+
+    # A failed write says why, as the system puts it.
+    def test_failed_write_gives_the_reason(self):
+        self.write_bmp("a.bmp", 16, 8)
+        missing = "zubo-cli: %s: cannot write this file: " + os.strerror(errno.ENOENT) + "\n"
+        rc, out, err = self.run_cli("convert", "a.bmp", "no/b.bmp")
+        self.assertEqual((rc, err), (1, missing % "no/b.bmp"))
+        rc, out, err = self.run_cli("split", "a.bmp", "--size", "8x8", "--out", "no/t.bmp")
+        self.assertEqual((rc, err), (1, missing % "no/t_000.bmp" + missing % "no/t_001.bmp"))
+        self.assertEqual(self.names(), ["a.bmp"])
 
     def test_info_from_stdin(self):
         data = bmp_bytes(3, 2, [1, 2, 3, 4, 5, 6], ramp())
@@ -180,7 +251,7 @@ class Cli(unittest.TestCase):
             f.write(b"old")
         rc, out, err = self.run_cli("convert", "big.bmp", "out.bmp", file_limit=8192)
         self.assertEqual(rc, 1)
-        self.assertIn("zubo-cli: out.bmp: cannot write this file", err)
+        self.assertIn("zubo-cli: out.bmp: cannot write this file: " + os.strerror(errno.EFBIG), err)
         self.assertEqual(self.read("out.bmp"), b"old")
         self.assertEqual(self.names(), ["big.bmp", "out.bmp"])
         rc, out, err = self.run_cli("convert", "big.bmp", "-", file_limit=8192)
@@ -202,7 +273,8 @@ class Cli(unittest.TestCase):
             self.assertEqual(read_bmp(self.path("out/f%d.dib" % n)), read_bmp(self.path("f%d.bmp" % n)))
         for bad in ("out/f2.dib", "out/f5.dib"):
             self.assertIn("zubo-cli: %s: cannot write this file" % bad, err)
-        self.assertIn("zubo-cli: f7.bmp: cannot read this file as an image", err)
+        self.assertIn("zubo-cli: f7.bmp: このファイルは256色BMPファイルではありません。\n", err)
+        self.assertNotIn("f7.bmp: cannot read", err)
 
     # --- split and join ------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,11 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/syserror.h"
 #include "plugin-host/zplgin.h"
 #include "support.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/unprivileged.h"
 
 using namespace fileplugins_test;
 namespace fs = std::filesystem;
@@ -167,7 +170,7 @@ TEST_F(Dibport, ReadsTheLayoutTheFileDeclares) {
         BmpSpec spec;
         std::size_t paletteEntries;  // entries the loader must take from the file
         Bytes pixels;                // expected; empty: `rows`
-        std::size_t cutTo = 0;       // nonzero: the file is cut to this many bytes
+        std::size_t cutTo = 0;       // nonzero: the file is cut to this many bytes, and the host is told
     };
     auto spec = [&](auto change) {
         BmpSpec s;
@@ -241,6 +244,7 @@ TEST_F(Dibport, ReadsTheLayoutTheFileDeclares) {
         auto image = loadBytes(file, &refusals);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(refusals, 0);
+        EXPECT_EQ(host.LastLoadTruncated(), c.cutTo != 0);
         EXPECT_EQ(image->Width, 5);
         EXPECT_EQ(image->Height, 3);
         EXPECT_EQ(pixelsOf(*image), c.pixels.empty() ? rows : c.pixels);
@@ -288,6 +292,50 @@ TEST_F(Dibport, LongRle8FilesReadWhole) {
     auto image = loadBytes(buildBmp(spec));
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(pixelsOf(*image) == rows);
+    EXPECT_FALSE(host.LastLoadTruncated());
+}
+
+// A 640 x 480 file cut to half its bytes. This host has the warning service: it learns of the
+// truncation and nothing else changes. A host from before the service (old_host) gets what it
+// always got: the same pixels, no box, no word on stderr; and a failed save there is a plain 0.
+TEST_F(Dibport, TruncatedFileWithAndWithoutTheWarningService) {
+    const int w = 640, h = 480;
+    BmpSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.rows.assign(std::size_t(w) * h, 5);
+    Bytes file = buildBmp(spec);
+    const Bytes whole = file;
+    file.resize(file.size() / 2);
+    const std::string path = files.file("half.bmp");
+    writeBytes(path, file);
+
+    int refusals = -1;
+    auto image = loadPath(path, &refusals);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(refusals, 0);
+    EXPECT_TRUE(host.LastLoadTruncated());
+    const std::size_t heldRows = (file.size() - 1078) / std::size_t(w);
+    const Bytes pixels = pixelsOf(*image);
+    EXPECT_EQ(pixels[(h - heldRows) * w], 5);
+    EXPECT_EQ(pixels[(h - heldRows - 1) * w + w - 1], 0);
+
+    // The same host, a whole file: no warning left over from the last one.
+    writeBytes(files.file("whole.bmp"), whole);
+    ASSERT_NE(loadPath(files.file("whole.bmp")), nullptr);
+    EXPECT_FALSE(host.LastLoadTruncated());
+
+    const std::string out = files.file("pixels.raw");
+    const std::string command = std::string("'") + FILEPLUGINS_OLDHOST + "' '" + dibportPath() + "' '" +
+                                path + "' '" + out + "' '" + files.file("no/such/folder.bmp") + "' 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string said;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) said += buf;
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(said, "getdata 1 load 1 size 640x480 boxes 0 save 0\n");
+    EXPECT_TRUE(readBytes(out) == pixels);
 }
 
 // Every file here must be refused with the box, before anything is allocated, and without a crash.
@@ -454,6 +502,7 @@ TEST_F(Dibport, FailedSaveKeepsTheOldFile) {
 
     auto image = makeImage(1000, 1000, 1);
     EXPECT_EQ(host.SaveImage(files.file("no/such/folder.bmp"), *image, false), 3);
+    EXPECT_EQ(host.LastSaveReason(), platform::errorText(ENOENT));
 
     // A write that fails midway (the file size limit stands in for a full disk).
     struct rlimit old {};
@@ -466,7 +515,37 @@ TEST_F(Dibport, FailedSaveKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 3);
+    EXPECT_EQ(host.LastSaveReason(), platform::errorText(EFBIG));
     EXPECT_EQ(readText(path), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(files.path()), fs::directory_iterator()), 1)
         << "no temporary file is left behind";
+
+    // A save that works leaves no reason from the one before.
+    EXPECT_EQ(host.SaveImage(files.file("fine.bmp"), *makeImage(4, 4, 2), false), 0);
+    EXPECT_EQ(host.LastSaveReason(), "");
+}
+
+// A file the user may not write (as an ordinary user: root may write any): the system's reason.
+TEST_F(Dibport, ReadOnlyFileGivesTheSystemsReason) {
+    SKIP_UNLESS_UNPRIVILEGED_POSSIBLE();
+    const std::string folder = files.file("mine");
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string path = folder + "/locked.bmp";
+    writeText(path, "old contents");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(testing_support::giveToUnprivileged(folder));
+    ASSERT_TRUE(testing_support::giveToUnprivileged(path));
+    const std::string expected = platform::errorText(EACCES);
+    std::string why;
+    const int status = testing_support::runUnprivileged(
+        [&] {
+            ZPlgin child;
+            child.Reload(ZUBO_OUT);
+            auto image = makeImage(8, 8, 3);
+            if (child.SaveImage(path, *image, false) != 3) return 1;
+            return child.LastSaveReason() == expected ? 0 : 2;
+        },
+        &why);
+    EXPECT_EQ(status, 0) << why;
+    EXPECT_EQ(readText(path), "old contents");
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/filewarnings.h"
 #include "platform/plugin/host.h"
 #include "plugin-host/zplgin.h"
 #include "tests/support/scripted_dialogs.h"
@@ -65,4 +66,25 @@ TEST(HostServices, ABoxNobodySeesTakesTheAnswerThatChangesNothing) {
     EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_YESNO), ZHOST_ANSWER_NO);
     EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_YESNOCANCEL), ZHOST_ANSWER_CANCEL);
     EXPECT_EQ(platform::plugin::unattendedAnswer(ZHOST_BUTTONS_RETRYCANCEL), ZHOST_ANSWER_CANCEL);
+}
+
+// A file warning reaches the innermost scope open for its path, and nothing else.
+TEST(HostServices, FileWarningsReachTheScopeOfTheirFile) {
+    ASSERT_NE(platform::plugin::hostSymbol(ZHOST_FILE_WARNING), nullptr);
+    EXPECT_TRUE(platform::plugin::hostFileWarning("a.bmp", ZHOST_WARNING_TRUNCATED, nullptr));  // no scope
+    platform::FileWarningScope outer("a.bmp");
+    {
+        platform::FileWarningScope inner("b.bmp");
+        platform::plugin::hostFileWarning("a.bmp", ZHOST_WARNING_TRUNCATED, nullptr);  // not inner's file
+        platform::plugin::hostFileWarning("b.bmp", ZHOST_WARNING_WRITE_FAILED, "No space left on device");
+        platform::plugin::hostFileWarning(nullptr, ZHOST_WARNING_TRUNCATED, nullptr);
+        ASSERT_EQ(inner.warnings().size(), 1u);
+        ASSERT_NE(inner.find(ZHOST_WARNING_WRITE_FAILED), nullptr);
+        EXPECT_EQ(inner.find(ZHOST_WARNING_WRITE_FAILED)->text, "No space left on device");
+        EXPECT_EQ(inner.find(ZHOST_WARNING_TRUNCATED), nullptr);
+    }
+    platform::plugin::hostFileWarning("a.bmp", ZHOST_WARNING_TRUNCATED, nullptr);
+    ASSERT_EQ(outer.warnings().size(), 1u);
+    EXPECT_EQ(outer.warnings()[0].kind, ZHOST_WARNING_TRUNCATED);
+    EXPECT_EQ(outer.warnings()[0].text, "");
 }

@@ -6,12 +6,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/syserror.h"
 #include "plugin-host/zplgin.h"
 #include "support.h"
 #include "tests/support/scripted_dialogs.h"
@@ -569,6 +571,7 @@ TEST_F(Pngport, FailedSaveKeepsTheOldFile) {
         image->Bits[i] = static_cast<std::uint8_t>(noise >> 24);
     }
     EXPECT_EQ(host.SaveImage(files.file("no/such/folder.png"), *image, false), 3);
+    EXPECT_EQ(host.LastSaveReason(), platform::errorText(ENOENT));
 
     // A write that fails midway (the file size limit stands in for a full disk).
     struct rlimit old {};
@@ -581,6 +584,7 @@ TEST_F(Pngport, FailedSaveKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 3);
+    EXPECT_EQ(host.LastSaveReason(), platform::errorText(EFBIG));
     EXPECT_EQ(readText(path), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(files.path()), fs::directory_iterator()), 1)
         << "no temporary file is left behind";

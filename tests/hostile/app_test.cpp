@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <climits>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
 #include "platform/inifile.h"
+#include "platform/syserror.h"
 #include "tests/support/appchecks.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tempdir.h"
@@ -204,6 +206,52 @@ private slots:
         QCOMPARE(dialogs.unexpected, 0);
     }
 
+    // A BMP cut to half its bytes opens with what it holds, and one box says so; a whole one
+    // opens without a word.
+    void truncatedBmpOpensWithOneBox() {
+        QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QStringLiteral("dibport.zbi")),
+                            file(QStringLiteral("dibport.zbi"))));
+        const int w = 640, h = 480;
+        QByteArray bmp(1078, 0);
+        const auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, bmp.data() + at); };
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        put32(2, 1078 + w * h);
+        put32(10, 1078);
+        put32(14, 40);
+        put32(18, w);
+        put32(22, h);
+        qToLittleEndian(quint16(1), bmp.data() + 26);
+        qToLittleEndian(quint16(8), bmp.data() + 28);
+        bmp += QByteArray(w * h, char(7));  // every pixel index 7
+        writeAll(file(QStringLiteral("whole.bmp")), bmp);
+        writeAll(file(QStringLiteral("half.bmp")), bmp.left(bmp.size() / 2));
+
+        ScriptedDialogs dialogs;
+        auto m = start();
+        QVERIFY(m->OpenDocument(file(QStringLiteral("whole.bmp")).toStdString()));
+        QVERIFY(dialogs.prompts.empty());
+        dialogs.answer(platform::Answer::Ok);
+        QVERIFY(m->OpenDocument(file(QStringLiteral("half.bmp")).toStdString()));
+        QCOMPARE(dialogs.unexpected, 0);
+        QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+        QCOMPARE(dialogs.prompts[0].text,
+                 std::string(
+                     "half.bmp\nファイルが途中で切れています。ファイルにあった部分だけを読み込みました。"));
+        QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO"));
+        QCOMPARE(dialogs.prompts[0].icon, platform::Icon::Warning);
+        QCOMPARE(m->DocumentList().size(), std::size_t{2});
+        TWPal* doc = m->DocumentList().back().window;
+        QVERIFY(doc);
+        // The file holds the bottom rows (stored first); the rows above them stay index 0.
+        const ZImage* image = doc->CurrentImage();
+        const int heldRows = (bmp.size() / 2 - 1078) / w;
+        QCOMPARE(int(image->Bits[std::size_t(h - 1) * w]), 7);
+        QCOMPARE(int(image->Bits[std::size_t(h - heldRows) * w]), 7);
+        QCOMPARE(int(image->Bits[std::size_t(h - heldRows - 1) * w + w - 1]), 0);
+        QCOMPARE(int(image->Bits[0]), 0);
+    }
+
     // Writes that fail part-way (split-save tiles, the settings file and the key file at exit)
     // leave every old file byte-identical, leave no temporary behind, and are reported.
     void failedWritesKeepEveryOldFile() {
@@ -234,7 +282,7 @@ private slots:
             dialogs.answer(platform::Answer::Ok);
             doc->SaveSplit(true, false, true);
             QCOMPARE(dialogs.prompts.size(), std::size_t{1});
-            QCOMPARE(dialogs.prompts[0].text, std::string("セーブに失敗しました。"));
+            QCOMPARE(dialogs.prompts[0].text, "セーブに失敗しました。\n" + platform::errorText(EFBIG));
         }
         {
             FileSizeLimit limit(10);  // below the settings file and the key file
