@@ -66,6 +66,16 @@ typedef int32_t(ZHOST_CALL* ZHostMessageBoxFn)(void* owner, const char* text, co
 typedef void(ZHOST_CALL* ZHostRegisterToolDialogFn)(void* dialog);
 #define ZHOST_REGISTER_TOOL_DIALOG "ZHostRegisterToolDialog"
 
+/* "ZHostBeginChange": a tool is about to change the image of `document` (its ToolCallbacks'
+ * Document, after any GetActive) and asks for an undo step first, so that one undo takes back this
+ * change alone. Called once per change, after the Refill and before the first write; a dialog that
+ * applies several times calls it at each apply. Within a stroke whose step the host has already
+ * taken, it takes no other. The ToolImage the tool holds stays valid: Bits and Dib still address the
+ * image being edited, the state before the change is kept aside.
+ * Without it: the change joins the state before it in the host's history, as any change did. */
+typedef void(ZHOST_CALL* ZHostBeginChangeFn)(void* document);
+#define ZHOST_BEGIN_CHANGE "ZHostBeginChange"
+
 #ifdef __cplusplus
 }
 #endif
