@@ -68,10 +68,11 @@ typedef void(ZHOST_CALL* ZHostRegisterToolDialogFn)(void* dialog);
 
 /* "ZHostBeginChange": a tool is about to change the image of `document` (its ToolCallbacks'
  * Document, after any GetActive) and asks for an undo step first, so that one undo takes back this
- * change alone. Called once per change, after the Refill and before the first write; a dialog that
- * applies several times calls it at each apply. Within a stroke whose step the host has already
- * taken, it takes no other. The ToolImage the tool holds stays valid: Bits and Dib still address the
- * image being edited, the state before the change is kept aside.
+ * change alone. Called after the Refill, before the tool writes; a dialog calls it at each apply
+ * that changes pixels, each apply being one step. During a stroke (Down, Drag, Up) the stroke has
+ * one step, taken by the host before its Down or at the first call: further calls take none. The
+ * ToolImage the tool holds stays valid: Bits and Dib still address the image being edited, and the
+ * state before the change is kept aside.
  * Without it: the change joins the state before it in the host's history, as any change did. */
 typedef void(ZHOST_CALL* ZHostBeginChangeFn)(void* document);
 #define ZHOST_BEGIN_CHANGE "ZHostBeginChange"
