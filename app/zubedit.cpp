@@ -282,6 +282,7 @@ void TWEdit::AreaEditResize() {
         // A new surface shows no outline.
         m_cursorShown = m_selectionShown = false;
         m_cursorDrawn = m_selectionDrawn = QRect();
+        m_selectionCovered.clear();
     }
     ImageEdit->setGeometry(inner.left(), inner.top(), layout.surfaceWidth, layout.surfaceHeight);
     ImageEdit->lower();  // under the scroll bars where they overlap
@@ -297,7 +298,8 @@ void TWEdit::flush() {
 
 void TWEdit::Redraw(const CellRect* rect, bool outline) {
     if (m_host) m_image = m_host->Doc().CurrentImage();
-    // The outlines are inverted pixels: take them away before the copy may cover part of them.
+    // The outlines are drawn over what lies under them: take them away before the copy may cover
+    // part of them.
     eraseOutlines();
     DrawImage(rect);
     if (m_options && ButtonMG->isChecked()) {
@@ -376,13 +378,19 @@ void TWEdit::DrawGrid(const CellRect* rect, std::int32_t pitchX, std::uint32_t c
 
 void TWEdit::HideCursor() {
     if (!m_cursorShown) return;
+    // The selection outline lies over the cursor's: lifted while the pixels under it change.
+    const bool selection = m_selectionShown;
+    hideSelection();
     invalidate(editview::invertFocusRect(m_surface, m_cursorRect[0], m_cursorRect[1], m_cursorRect[2],
                                          m_cursorRect[3]));
     m_cursorShown = false;
     m_cursorDrawn = QRect();
+    if (selection) paintSelection();
 }
 
 int TWEdit::DrawCursor(std::int32_t cx, std::int32_t cy) {
+    const bool selection = m_selectionShown;
+    hideSelection();
     HideCursor();
     const std::int64_t left = std::int64_t{cx} * m_scale - ScrollPosX();
     const std::int64_t top = std::int64_t{cy} * m_scale - ScrollPosY();
@@ -394,6 +402,7 @@ int TWEdit::DrawCursor(std::int32_t cx, std::int32_t cy) {
     m_cursorDrawn = editview::invertFocusRect(m_surface, left, top, left + m_scale - 1, top + m_scale - 1);
     m_cursorShown = true;
     invalidate(m_cursorDrawn);
+    if (selection) paintSelection();
     return editview::cursorFlags(left, top, m_scale, m_surface.width(), m_surface.height());
 }
 
@@ -406,23 +415,32 @@ void TWEdit::DrawSelection() {
     m_selectionRect[1] = std::min(ay, by);
     m_selectionRect[2] = std::max(ax, bx);
     m_selectionRect[3] = std::max(ay, by);
-    m_selectionDrawn = editview::invertFocusRect(m_surface, m_selectionRect[0], m_selectionRect[1],
-                                                 m_selectionRect[2], m_selectionRect[3]);
+    paintSelection();
+}
+
+void TWEdit::paintSelection() {
+    const editview::OutlineTones tones =
+        editview::outlineTones(static_cast<std::uint32_t>(m_options ? m_options->MG_C : 0),
+                               static_cast<std::uint32_t>(m_options ? m_options->SG_C : 0));
+    m_selectionCovered.clear();
+    m_selectionDrawn =
+        editview::paintDashedRect(m_surface, m_selectionRect[0], m_selectionRect[1], m_selectionRect[2],
+                                  m_selectionRect[3], tones, m_selectionCovered);
     m_selectionShown = true;
     invalidate(m_selectionDrawn);
 }
 
 void TWEdit::hideSelection() {
     if (!m_selectionShown) return;
-    invalidate(editview::invertFocusRect(m_surface, m_selectionRect[0], m_selectionRect[1],
-                                         m_selectionRect[2], m_selectionRect[3]));
+    invalidate(editview::restoreCovered(m_surface, m_selectionCovered));
     m_selectionShown = false;
     m_selectionDrawn = QRect();
 }
 
 void TWEdit::eraseOutlines() {
-    HideCursor();
+    // The top layer first.
     hideSelection();
+    HideCursor();
 }
 
 void TWEdit::ShowColours() {
@@ -498,7 +516,7 @@ void TWEdit::changeEvent(QEvent* event) {
 
 void TWEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    FormKeyDown(keymap::virtualKey(event), keymap::modifierCode(event->modifiers()));
+    FormKeyDown(keymap::virtualKey(event), keymap::modifierCode(event->modifiers()), event->isAutoRepeat());
 }
 
 void TWEdit::keyReleaseEvent(QKeyEvent* event) {
@@ -532,12 +550,13 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
             m_selection = CellRect{m_anchorX, m_anchorY, m_anchorX, m_anchorY};
             flush();
         } else {
-            if (ZImage* image = m_host->Doc().Backup()) m_image = image;
+            if (ZImage* image = m_host->Doc().BeginStroke()) m_image = image;
             m_mode = Stroke;
             m_cursorX = cellX(x);
             m_cursorY = cellY(y);
             DrawCursor(m_cursorX, m_cursorY);
             flush();
+            showCursorCell();
             m_host->CallTool(ZDocument::kDown, Cursor());
         }
     } else if (button == Qt::RightButton) {
@@ -604,6 +623,10 @@ void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
         case KeyStroke:
             break;
     }
+    showCursorCell();
+}
+
+void TWEdit::showCursorCell() {
     m_status[1]->setText(QStringLiteral("(%1,%2)").arg(m_cursorX).arg(m_cursorY));
 }
 
@@ -614,6 +637,7 @@ void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
         m_cursorY = cellY(y);
         DrawCursor(m_cursorX, m_cursorY);
         flush();
+        showCursorCell();
         m_mode = Idle;
         m_host->CallTool(ZDocument::kUp, Cursor());
     }
@@ -623,7 +647,7 @@ void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
-void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
+void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat) {
     const std::int32_t action = m_keys ? m_keys->Lookup(modifiers, key) : -1;
     if (action >= ActToolA && action <= ActToolZ) {
         m_host->SelectTool(action - ActToolA);
@@ -658,6 +682,7 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
             m_cursorY += dy;
             const int flags = DrawCursor(m_cursorX, m_cursorY);
             flush();
+            showCursorCell();
             if (m_host->CheckMoveChecked() && (flags & edge)) {
                 if (dx != 0) setScroll(ScrX, std::int64_t{ScrollPosX()} + dx * m_scale);
                 if (dy != 0) setScroll(ScrY, std::int64_t{ScrollPosY()} + dy * m_scale);
@@ -713,6 +738,11 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers) {
             PSSaveClick();
             break;
         case ActToolUse:
+            // A keyboard stroke is one undo step, as a mouse stroke is; the repeats of the held key
+            // belong to it.
+            if (!autoRepeat) {
+                if (ZImage* image = m_host->Doc().BeginStroke()) m_image = image;
+            }
             m_host->CallTool(ZDocument::kDown, Cursor());
             m_mode = KeyStroke;
             break;

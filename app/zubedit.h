@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/zdocument.h"
 #include "document/zubtypes.h"
@@ -101,6 +102,28 @@ int cursorFlags(std::int64_t left, std::int64_t top, std::int32_t s, std::int32_
 // nothing. Returns the touched part of the surface (empty when none).
 QRect invertFocusRect(QImage& surface, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b);
 
+// The selection outline: dashes of kDash pixels alternating between two tones, painted over the
+// image and the grids so that it stands out from both, whatever their colours.
+constexpr int kDash = 4;
+struct OutlineTones {
+    std::uint32_t first;  // surface pixels, 0xFFRRGGBB
+    std::uint32_t second;
+};
+// White and black, unless a grid colour (display colours 0x00BBGGRR) is one of them: a tone never
+// matches a grid.
+OutlineTones outlineTones(std::uint32_t gridColourA, std::uint32_t gridColourB);
+// A surface pixel the outline covered, with what it showed before.
+struct CoveredPixel {
+    int x, y;
+    std::uint32_t pixel;
+};
+// Paints the dashed border of the half-open rectangle [l, r) x [t, b), clipped to the surface, and
+// appends what it covered to `covered`. Empty draws nothing. Returns the touched part of the surface.
+QRect paintDashedRect(QImage& surface, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b,
+                      const OutlineTones& tones, std::vector<CoveredPixel>& covered);
+// Puts the covered pixels back, last painted first, and empties the list; returns the touched part.
+QRect restoreCovered(QImage& surface, std::vector<CoveredPixel>& covered);
+
 }  // namespace editview
 
 class TWEdit : public QWidget {
@@ -144,8 +167,9 @@ public:
     // it scrolls the view down or up, with Shift across; with Ctrl it zooms one step per notch and
     // keeps the image point under the pointer where it is.
     void ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::int32_t x, std::int32_t y);
-    // `key` is a Windows virtual-key code, `modifiers` the KeyModifiers code, as in the key file.
-    void FormKeyDown(std::uint16_t key, std::uint16_t modifiers);
+    // `key` is a Windows virtual-key code, `modifiers` the KeyModifiers code, as in the key file;
+    // `autoRepeat`: the press is the keyboard's repeat of a held key.
+    void FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat = false);
     void FormKeyUp(std::uint16_t key, std::uint16_t modifiers);
     void PUndoClick();
     void PRedoClick();
@@ -212,6 +236,8 @@ private:
     std::int32_t cellX(std::int32_t x) const;
     std::int32_t cellY(std::int32_t y) const;
     void eraseOutlines();
+    void paintSelection();  // at m_selectionRect
+    void showCursorCell();  // status panel 1
     void hideSelection();
     void invalidate(const QRect& r);
     void flush();  // one repaint of what changed on the surface
@@ -240,6 +266,9 @@ private:
     std::int64_t m_cursorRect[4] = {0, 0, 0, 0};
     bool m_selectionShown = false;
     std::int64_t m_selectionRect[4] = {0, 0, 0, 0};
+    // What the selection outline covers: it is painted, not inverted, so it lies over the cursor
+    // and is lifted whenever the cursor outline under it changes.
+    std::vector<editview::CoveredPixel> m_selectionCovered;
     QRect m_selectionDrawn;
     QRect m_dirty;  // surface pixels changed since the last repaint
     QLabel* m_status[2] = {nullptr, nullptr};

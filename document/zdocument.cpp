@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/colour.h"
 #include "platform/memory.h"
+#include "platform/toolchange.h"
 #include "platform/zassert.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
@@ -83,6 +85,14 @@ static void ZBT_CALL hostRefill(void* document, ToolImage* image) {
 
 static void* ZBT_CALL hostGetActive(void*) { return ZDocument::Active(); }
 
+// ZHostBeginChange (contract/zhost.h), through the platform layer that exports it.
+static void hostBeginChange(void* document) {
+    try {
+        if (ZDocument* doc = liveDocument(document)) doc->BeginChange();
+    } catch (...) {
+    }
+}
+
 static void ZBT_CALL hostApplyPalette(void* document) {
     try {
         if (ZDocument* doc = liveDocument(document)) doc->ApplyToolPalette();
@@ -125,6 +135,7 @@ ZDocument::ZDocument(ZPlgtl* tools, ZPlgin* files, std::unique_ptr<ZImage> image
 
     SetupToolRecords();
     registry().push_back(this);
+    platform::setBeginChangeHandler(hostBeginChange);
 }
 
 ZDocument::~ZDocument() {
@@ -246,6 +257,9 @@ ZImage* ZDocument::Backup() {
             if (m_listener) m_listener->HistoryTrimmed(UndoSteps());
             return CurrentImage();
         }
+        // The copy stays behind as the earlier state and the image being edited moves on to the new
+        // slot, so pixels a tool or a view holds keep addressing the current image.
+        std::swap(m_history[static_cast<std::size_t>(old)], m_history[static_cast<std::size_t>(next)]);
         m_current = next;
         m_newest = next;
         MarkChanged();  // a state of its own, whatever the slot held before
@@ -257,6 +271,20 @@ ZImage* ZDocument::Backup() {
     }
     MarkChanged();  // one slot: no history; what follows changes the state in place
     return CurrentImage();
+}
+
+ZImage* ZDocument::BeginStroke() {
+    m_strokeStep = true;
+    return Backup();
+}
+
+void ZDocument::BeginChange() {
+    // A stroke's calls share the one step of the stroke; anything else gets a step of its own.
+    if (m_strokeCalls == 0) {
+        Backup();
+    } else if (!m_strokeStep) {
+        BeginStroke();
+    }
 }
 
 ZImage* ZDocument::Undo(std::string& status) {
@@ -510,6 +538,16 @@ void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor*
     t.Host.Module = m_tools->ModuleOf(tool);
     // A tool dialog may have pointed Document at another document.
     t.Host.Document = this;
+    if (kind == kDialog) {
+        m_tools->CallDialog(tool, &t.Context);
+        return;
+    }
+    // The stroke's calls: a change the tool begins here belongs to the stroke's step.
+    struct StrokeCall {
+        std::int32_t& depth;
+        explicit StrokeCall(std::int32_t& d) : depth(d) { ++depth; }
+        ~StrokeCall() { --depth; }
+    } inStroke(m_strokeCalls);
     switch (kind) {
         case kDown:
             MarkChanged();
@@ -519,12 +557,10 @@ void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor*
             MarkChanged();
             m_tools->CallDrag(tool, &t.Context);
             break;
-        case kUp:
+        default:
             MarkChanged();
             m_tools->CallUp(tool, &t.Context);
-            break;
-        default:
-            m_tools->CallDialog(tool, &t.Context);
+            m_strokeStep = false;  // the next stroke takes a step of its own
             break;
     }
 }

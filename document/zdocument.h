@@ -72,7 +72,14 @@ public:
     const EditOptions& Options() const { return m_options; }
 
     // --- history ---
+    // A history step: the current state is kept as it is and the image being edited (the same
+    // object, with the same pixels) continues as the new current state.
     ZImage* Backup();
+    // The step of a stroke (mouse or keyboard), taken before its Down; the stroke lasts to its Up.
+    ZImage* BeginStroke();
+    // A tool is about to change the current image ("ZHostBeginChange"): a history step, except
+    // during a stroke's Down, Drag or Up once the stroke has its step.
+    void BeginChange();
     ZImage* Undo(std::string& status);
     ZImage* Redo(std::string& status);
     ZImage* CurrentImage() const { return m_history[static_cast<std::size_t>(m_current)].get(); }
@@ -170,6 +177,8 @@ private:
     std::uint64_t m_nextStamp = 1;
     std::uint64_t m_savedStamp = 0;
     bool m_hasFile = true;
+    bool m_strokeStep = false;       // a step was taken for the stroke under way (until its Up)
+    std::int32_t m_strokeCalls = 0;  // Down, Drag or Up calls running
 
     std::int32_t m_colourIndex = 0;
     std::array<std::uint32_t, 256> m_clipColours{};

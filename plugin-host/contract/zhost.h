@@ -87,6 +87,17 @@ enum {
 typedef void(ZHOST_CALL* ZHostFileWarningFn)(const char* path, int32_t kind, const char* text);
 #define ZHOST_FILE_WARNING "ZHostFileWarning"
 
+/* "ZHostBeginChange": a tool is about to change the image of `document` (its ToolCallbacks'
+ * Document, after any GetActive) and asks for an undo step first, so that one undo takes back this
+ * change alone. Called after the Refill, before the tool writes; a dialog calls it at each apply
+ * that changes pixels, each apply being one step. During a stroke (Down, Drag, Up) the stroke has
+ * one step, taken by the host before its Down or at the first call: further calls take none. The
+ * ToolImage the tool holds stays valid: Bits and Dib still address the image being edited, and the
+ * state before the change is kept aside.
+ * Without it: the change joins the state before it in the host's history, as any change did. */
+typedef void(ZHOST_CALL* ZHostBeginChangeFn)(void* document);
+#define ZHOST_BEGIN_CHANGE "ZHostBeginChange"
+
 #ifdef __cplusplus
 }
 #endif

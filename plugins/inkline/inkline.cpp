@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/plugin/toolchange.h"
 #include "plugins/inkline/pendialog.h"
 #include "plugins/inkline/penline.h"
 
@@ -44,6 +45,8 @@ ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) {
     if (!usable(c)) return;
     ToolImage& img = *c->Target;
     const std::int32_t x = img.CursorX, y = img.CursorY;
+    // The stroke's undo step; the host has usually taken it at the press already.
+    platform::plugin::hostBeginChange(c->Host->Document);
     if (img.Bits && x >= 0 && y >= 0 && x < img.Width && y < img.Height)
         img.Bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.Width) + static_cast<std::size_t>(x)] =
             static_cast<std::uint8_t>(img.ColourIndex);
@@ -59,6 +62,7 @@ ZBT_EXPORT void ZBT_CALL Drag(ToolContext* c) {
     if (!usable(c) || !s) return;
     ToolImage& img = *c->Target;
     const std::int32_t size = std::clamp(s->Size, inkline::kMinSize, inkline::kMaxSize);
+    platform::plugin::hostBeginChange(c->Host->Document);
     inkline::drawPenLine(img.Bits, img.Width, img.Height, s->LastX, s->LastY, img.CursorX, img.CursorY, size,
                          static_cast<std::uint8_t>(img.ColourIndex));
     refresh(c, std::int64_t{std::min(s->LastX, img.CursorX)} - size, std::int64_t{std::min(s->LastY, img.CursorY)} - size,

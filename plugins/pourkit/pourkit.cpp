@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/plugin/toolchange.h"
 #include "platform/plugin/toolwidgets.h"
 #include "plugins/pourkit/fill.h"
 
@@ -21,6 +22,8 @@ ZBT_EXPORT void ZBT_CALL Info(char* name, void**) {
 ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) {
     if (!c || !c->Target || !c->Host) return;
     const ToolImage& img = *c->Target;
+    // The stroke's undo step; the host has usually taken it at the press already.
+    platform::plugin::hostBeginChange(c->Host->Document);
     try {
         // Kept between calls so that a small fill allocates nothing; a huge stack is let go.
         static std::vector<pourkit::Span> stack;  // every call comes from the one UI thread

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/plugin/toolchange.h"
+
 namespace turnkit {
 
 Area commandArea(std::int32_t width, std::int32_t height, const std::int32_t selection[4]) {
@@ -76,6 +78,9 @@ void runCommand(ToolContext* c, int command) {
     if (h->Refill) h->Refill(h->Document, c->Target);
     ToolImage& img = *c->Target;
     const Area a = commandArea(img.Width, img.Height, img.Selection);
+    // Each command that changes pixels is an undo step of its own; one that changes none takes none.
+    if (img.Bits && a.R > a.L && a.B > a.T && command >= kMirrorLeftRight && command <= kTurnClockwise)
+        platform::plugin::hostBeginChange(h->Document);
     applyCommand(img.Bits, img.Width, img.Height, a, command);
     if (h->Refresh) {
         const ToolRect rect{a.L, a.T, a.R + 1, a.B + 1};

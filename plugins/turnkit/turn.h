@@ -33,7 +33,8 @@ Area commandArea(std::int32_t width, std::int32_t height, const std::int32_t sel
 // moved pixel is read before it is overwritten. Unknown commands and empty areas change nothing.
 void applyCommand(std::uint8_t* bits, std::int32_t width, std::int32_t height, const Area& area, int command);
 
-// One command from the dialog: follow the active document, refill, act, refresh L, T, R + 1, B + 1.
+// One command from the dialog: follow the active document, refill, ask the host for an undo step
+// when the command will change pixels, act, refresh L, T, R + 1, B + 1.
 void runCommand(ToolContext* context, int command);
 
 }  // namespace turnkit

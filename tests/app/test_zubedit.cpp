@@ -603,6 +603,62 @@ private slots:
                     QCOMPARE(at(v->Surface(), x, y), at(before, x, y));
     }
 
+    // At x8 with both grids on, the selection outline stands out from the grids and from the image:
+    // every pixel of it differs from what lies under it and from both grid colours, in two tones.
+    void selectionOutlineOverGrids() {
+        TWEdit* v = open(16, 16);
+        EditOptions* o = doc(v)->Options();
+        o->MG_X = o->MG_Y = 1;
+        o->MG_C = 0x0000FF;  // red
+        o->SG_X = o->SG_Y = 4;
+        o->SG_C = 0xFFFFFF;  // white: one of the outline's usual tones
+        setScale(v, 3);
+        v->ButtonMG->setChecked(true);
+        v->ButtonSG->setChecked(true);
+        v->ButtonMGClick();
+        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 28));
+        QTest::mouseMove(v->ImageEdit, QPoint(50, 40));
+        QTest::mouseMove(v->ImageEdit, QPoint(75, 60));
+        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(75, 60));
+        QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
+                 QRect(2, 3, 9, 7));
+        hover(v, QPoint(120, 120));  // the cursor away from the outline
+        v->Redraw(nullptr, false);
+        const QImage under = v->Surface().copy();
+        v->Redraw(nullptr, true);
+        const QImage shown = v->Surface().copy();
+        // The outline runs along the cells' top-left corners: view columns 16 and 71, rows 24 and 55;
+        // its right and bottom edges lie on main-grid lines.
+        const QRect border(16, 24, 56, 32);
+        QCOMPARE(v->SelectionOutline(), border);
+        QCOMPARE(at(under, border.right(), 30), 0xFFFF0000u);
+        std::set<std::uint32_t> tones;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool onBorder = border.contains(x, y) && (x == border.left() || x == border.right() ||
+                                                                y == border.top() || y == border.bottom());
+                if (!onBorder) {
+                    QCOMPARE(at(shown, x, y), at(under, x, y));
+                    continue;
+                }
+                const std::uint32_t p = at(shown, x, y);
+                QVERIFY2(p != at(under, x, y),
+                         qPrintable(QStringLiteral("(%1,%2) as under it").arg(x).arg(y)));
+                QVERIFY2(p != 0xFFFF0000u && p != 0xFFFFFFFFu,
+                         qPrintable(QStringLiteral("(%1,%2) a grid colour").arg(x).arg(y)));
+                tones.insert(p);
+            }
+        QCOMPARE(tones.size(), std::size_t{2});
+        // The cursor passing over the outline leaves both as a fresh redraw shows them.
+        for (QPoint p : {QPoint(72, 40), QPoint(60, 56), QPoint(16, 24), QPoint(20, 40), QPoint(120, 120)})
+            hover(v, p);
+        QCOMPARE(v->Surface(), shown);
+        // Taken away, the outline leaves what lay under it.
+        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 120));
+        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 120));
+        QCOMPARE(v->Surface(), under);
+    }
+
     void ctrlPan() {
         TWEdit* v = open(16, 16);
         setScale(v, 5);
@@ -797,10 +853,14 @@ private slots:
         QCOMPARE(calls(log(v)), QStringLiteral("Dn(1,1) Dg(2,1) Dg(3,1) Dg(4,1) Up(4,1)"));
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(int(v->Image()->Bits[16 + 4]), 0);
-        // No step of its own: one undo goes back before the mouse stroke.
+        // A step of its own, taken at its Down: one undo takes the keyboard stroke alone away, the
+        // mouse stroke's cell stays.
         v->PUndoClick();
         QCOMPARE(v->StatusText(0), QStringLiteral("アンドゥ"));
-        for (int x = 1; x <= 4; ++x) QCOMPARE(int(v->Image()->Bits[16 + x]), original(x, 1));
+        QCOMPARE(int(v->Image()->Bits[16 + 1]), 0);
+        for (int x = 2; x <= 4; ++x) QCOMPARE(int(v->Image()->Bits[16 + x]), original(x, 1));
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(int(v->Image()->Bits[16 + 1]), original(1, 1));
         QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(v->StatusText(0), QStringLiteral("これ以上の履歴はありません。"));
         QTest::keyClick(v, Qt::Key_Y, Qt::ControlModifier);
@@ -813,6 +873,46 @@ private slots:
         clearLog(v);
         QTest::keyClick(v, Qt::Key_F1);
         QCOMPARE(log(v)->count, 1);
+    }
+
+    // The keyboard's repeats of a held tool-use key belong to the stroke the first press began.
+    void toolUseKeyRepeats() {
+        TWEdit* v = open(16, 16);
+        v->PlaceCursor(3, 3);
+        const std::int32_t before = doc(v)->Doc().UndoSteps();
+        clearLog(v);
+        v->FormKeyDown(kSpace, 0);
+        for (int i = 0; i < 3; ++i) v->FormKeyDown(kSpace, 0, true);
+        v->FormKeyDown(kRight, 0);
+        v->FormKeyUp(kSpace, 0);
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(3,3) Dn(3,3) Dn(3,3) Dn(3,3) Dg(4,3) Up(4,3)"));
+        QCOMPARE(doc(v)->Doc().UndoSteps(), before + 1);
+        v->PUndoClick();
+        QCOMPARE(int(v->Image()->Bits[3 * 16 + 3]), original(3, 3));
+        QCOMPARE(int(v->Image()->Bits[3 * 16 + 4]), original(4, 3));
+    }
+
+    // Status panel 1 shows the cursor cell, whether the mouse or the keys moved it last.
+    void statusFollowsTheCursor() {
+        TWEdit* v = open(16, 16);
+        setScale(v, 3);
+        hover(v, QPoint(20, 28));
+        QCOMPARE(v->StatusText(1), QStringLiteral("(2,3)"));
+        QTest::keyClick(v, Qt::Key_Right);
+        QCOMPARE(v->StatusText(1), QStringLiteral("(3,3)"));
+        QTest::keyClick(v, Qt::Key_Down);
+        QTest::keyClick(v, Qt::Key_Down);
+        QCOMPARE(v->StatusText(1), QStringLiteral("(3,5)"));
+        QTest::keyClick(v, Qt::Key_Left);
+        QTest::keyClick(v, Qt::Key_Up);
+        QCOMPARE(v->StatusText(1), QStringLiteral("(2,4)"));
+        // At the edge the cursor stays, and so does the text.
+        QTest::keyClick(v, Qt::Key_Left);
+        QTest::keyClick(v, Qt::Key_Left);
+        QTest::keyClick(v, Qt::Key_Left);
+        QCOMPARE(v->StatusText(1), QStringLiteral("(0,4)"));
+        hover(v, QPoint(60, 12));
+        QCOMPARE(v->StatusText(1), QStringLiteral("(7,1)"));
     }
 
     void toolUseReleaseWithItsModifiers() {

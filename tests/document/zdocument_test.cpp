@@ -2,13 +2,16 @@
 // budget, palette commands and tool calls, through the real plug-ins.
 #include "document/zdocument.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "plugin-host/contract/zbt.h"
+#include "plugin-host/contract/zhost.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
 #include "tests/support/scripted_dialogs.h"
@@ -234,4 +237,77 @@ TEST_F(DocumentFiles, HistoryBudget) {
     EXPECT_TRUE(two->Modified());
     one->SetListener(nullptr);
     ZDocument::SetHistoryBudget(before);
+}
+
+// Every change to the image is one undo step: a stroke takes its step before its Down, and a tool
+// that writes from its dialog asks for one through the host's "begin a change" service, which the
+// program exports for the plug-ins to find by name.
+TEST_F(DocumentFiles, ToolChangesAreOneStepEach) {
+    const auto begin = reinterpret_cast<ZHostBeginChangeFn>(dlsym(RTLD_DEFAULT, ZHOST_BEGIN_CHANGE));
+    ASSERT_NE(begin, nullptr) << "the program offers no " ZHOST_BEGIN_CHANGE;
+    ZPlgtl tools;
+    tools.Search(ZUBO_OUT);
+    std::vector<std::string> names;
+    tools.ListNames(names);
+    const auto found = std::find(names.begin(), names.end(), "鉛筆ツール");
+    ASSERT_NE(found, names.end()) << "no pen among the tools";
+    const int pen = static_cast<int>(found - names.begin());
+    const EditOptions o = withUndo(10);
+    ZDocument doc(&tools, &files, makeImage(8, 4), &o, dir / "c.bmp", window());
+    ZDocument other(&tools, &files, makeImage(8, 4), &o, dir / "o.bmp", window());
+    doc.SetColourIndex(9);
+    auto row = [&](ZDocument& d, int y) {
+        std::string s;
+        for (int x = 0; x < 8; ++x) s += static_cast<char>('0' + d.CurrentImage()->Bits[y * 8 + x] % 10);
+        return s;
+    };
+    // A line with the pen, as the edit window draws it: one step, whatever the pen asks for itself.
+    doc.BeginStroke();
+    const ZDocument::ToolCursor from{1, 2, {}}, to{4, 2, {}};
+    doc.CallTool(pen, ZDocument::kDown, &from);
+    doc.CallTool(pen, ZDocument::kDrag, &to);
+    doc.CallTool(pen, ZDocument::kUp, &to);
+    EXPECT_EQ(row(doc, 2), "19999111");
+    EXPECT_EQ(doc.UndoSteps(), 1);
+
+    // Two applies of a dialog that mirrors the row, each asking first: two more steps. The image the
+    // tool was given stays the one being edited.
+    ToolImage* target = doc.ToolCallContext()->Target;
+    void* const asDocument = doc.ToolCallContext()->Host->Document;
+    for (int apply = 0; apply < 2; ++apply) {
+        doc.RefillToolImage(target);
+        begin(asDocument);
+        ASSERT_EQ(target->Bits, doc.CurrentImage()->Bits);
+        std::reverse(target->Bits + 2 * 8, target->Bits + 3 * 8);
+    }
+    EXPECT_EQ(doc.UndoSteps(), 3);
+    EXPECT_EQ(row(doc, 2), "19999111");
+
+    std::string status;
+    doc.Undo(status);
+    EXPECT_EQ(row(doc, 2), "11199991");  // the second mirror alone is gone
+    doc.Undo(status);
+    EXPECT_EQ(row(doc, 2), "19999111");  // the line stays
+    doc.Undo(status);
+    EXPECT_EQ(row(doc, 2), "11111111");
+    doc.Undo(status);
+    EXPECT_EQ(status, "これ以上の履歴はありません。");
+
+    // A stroke from a caller that took no step: the pen asks for it at its Down, once per stroke.
+    doc.CallTool(pen, ZDocument::kDown, &from);
+    doc.CallTool(pen, ZDocument::kDrag, &to);
+    doc.CallTool(pen, ZDocument::kUp, &to);
+    EXPECT_EQ(doc.UndoSteps(), 1);
+    doc.Undo(status);
+    EXPECT_EQ(row(doc, 2), "11111111");
+
+    // The step goes to the document named, the one a dialog follows; anything else is ignored.
+    begin(&other);
+    EXPECT_EQ(other.UndoSteps(), 1);
+    EXPECT_EQ(doc.UndoSteps(), 0);
+    int stranger = 0;
+    begin(&stranger);
+    begin(nullptr);
+    EXPECT_EQ(other.UndoSteps(), 1);
+    EXPECT_EQ(doc.UndoSteps(), 0);
 }

@@ -5,8 +5,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "inkline/penline.h"
+#include "platform/toolchange.h"
 #include "platform/tooldialogs.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tooldoc.h"
@@ -63,6 +68,12 @@ std::vector<std::uint8_t> referenceTurn(std::vector<std::uint8_t> c, int w, int 
             if (button == 1007) P(T + i, L + j) = C(T + n - 1 - j, L + i);
         }
     return p;
+}
+
+// The host's "begin a change": which document asked, and what its pixels were at that moment.
+std::vector<std::pair<void*, std::string>> g_changes;
+void recordChange(void* document) {
+    g_changes.emplace_back(document, static_cast<ToolDoc*>(document)->art());
 }
 
 QDialog* lastDialog() {
@@ -345,6 +356,52 @@ private slots:
         m_host.Search(ZUBO_OUT);
         doc.call(m_host, m_pen, 3);  // the reloaded pen opens a dialog again
         QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+    }
+
+    // Each tool asks for an undo step before it writes: the pen at its Down and each Drag, the fill
+    // at its Down, the flip dialog at each command that changes pixels, for the document it acts on.
+    void toolsAskForAStepBeforeTheyWrite() {
+        platform::setBeginChangeHandler(recordChange);
+        g_changes.clear();
+        QWidget window1, window2;
+        ToolDoc doc1(3, 2, &window1), doc2(3, 2, &window2);
+        doc1.setArt("123|456");
+        doc2.setArt("789|abc");
+        doc1.colour = 9;
+        doc1.down(m_host, m_pen, 0, 0);
+        doc1.drag(m_host, m_pen, 1, 0);
+        const std::vector<std::pair<void*, std::string>> pen = {{&doc1, "123|456"}, {&doc1, "923|456"}};
+        QCOMPARE(g_changes, pen);
+        g_changes.clear();
+        doc1.down(m_host, m_fill, 2, 1);
+        QCOMPARE(g_changes, (std::vector<std::pair<void*, std::string>>{{&doc1, "993|456"}}));
+        QCOMPARE(doc1.art(), std::string("993|459"));
+        g_changes.clear();
+
+        doc1.call(m_host, m_turn, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        auto click = [&](int id) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button") + QString::number(id)),
+                              Qt::LeftButton);
+        };
+        click(1000);
+        click(1000);
+        ToolDoc::active = &doc2;
+        click(1001);
+        ToolDoc::active = nullptr;
+        const std::vector<std::pair<void*, std::string>> turns = {
+            {&doc1, "993|459"}, {&doc1, "399|954"}, {&doc2, "789|abc"}};
+        QCOMPARE(g_changes, turns);
+        QCOMPARE(doc2.art(), std::string("abc|789"));
+        // A command that changes nothing (an area dragged up and to the left) asks for nothing.
+        g_changes.clear();
+        const int upLeft[4] = {3, 2, 0, 0};
+        std::memcpy(doc2.selection, upLeft, sizeof upLeft);
+        click(1000);
+        QVERIFY(g_changes.empty());
+        QCOMPARE(doc2.art(), std::string("abc|789"));
+        platform::setBeginChangeHandler(nullptr);
     }
 
 private:

@@ -1,0 +1,120 @@
+"""One undo takes back one action: a line drawn with the mouse, then mirrored from the flip tool's
+dialog; undo takes the mirror away and leaves the line. The image is read back from the file the
+program saves in place."""
+
+import os
+import struct
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession, Zubo, wait_until  # noqa: E402
+
+SIDE = 32
+FILL = 5
+SCALE = 8  # after three zoom steps from x1
+ACT_ZOOM_IN, ACT_UNDO, ACT_SAVE, ACT_TOOL_DIALOG, ACT_TOOL_A = 5, 9, 17, 20, 21
+CTRL = 2
+VK_F2, VK_F3 = 113, 114
+TURN_TOOL = 2  # the tools in folder order: inkline (the pen, current at start), pourkit, turnkit
+ROW, FIRST, LAST = 5, 2, 10  # the line: row 5, columns 2 to 10
+
+
+def binding(modifiers, key, action):
+    return struct.pack("<HHi", modifiers, key, action)
+
+
+def write_bmp(path, width, height, index):
+    """An 8-bit BMP with a grey table, every pixel `index`."""
+    stride = (width + 3) & ~3
+    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    pixels = (bytes([index]) * width + bytes(stride - width)) * height
+    offset = 14 + 40 + len(table)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 0, 0, 256, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + table + pixels)
+
+
+def read_rows(path):
+    """The rows (top first) of an uncompressed 8-bit BMP, or None while it cannot be read whole."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+        offset = struct.unpack_from("<I", data, 10)[0]
+        width, height = struct.unpack_from("<ii", data, 18)
+        stride = (width + 3) & ~3
+        rows = [data[offset + r * stride: offset + r * stride + width] for r in range(abs(height))]
+        if any(len(r) != width for r in rows):
+            return None
+        return rows[::-1] if height > 0 else rows
+    except (OSError, struct.error):
+        return None
+
+
+def drawn(rows):
+    """The cells that no longer hold the fill, as (column, row)."""
+    return sorted((c, r) for r, row in enumerate(rows) for c, v in enumerate(row) if v != FILL)
+
+
+class UndoTest(unittest.TestCase):
+    def test_undo_after_the_flip_dialog_keeps_the_line(self):
+        with XSession() as x, Zubo(x) as z:
+            picture = os.path.join(z.home, "line.bmp")
+            write_bmp(picture, SIDE, SIDE, FILL)
+            with open(z.zkd, "wb") as f:
+                f.write(binding(0, ord("I"), ACT_ZOOM_IN) + binding(CTRL, ord("Z"), ACT_UNDO) +
+                        binding(0, VK_F3, ACT_SAVE) + binding(0, VK_F2, ACT_TOOL_DIALOG) +
+                        binding(0, ord("3"), ACT_TOOL_A + TURN_TOOL))
+
+            z.start(args=[picture])
+            view = x.wait_window(picture)
+            x.activate(view)
+            x.key("i", "i", "i")
+
+            def save_and_read(previous):
+                """Saves in place and gives the rows once the file differs from `previous`."""
+                x.activate(view)
+                x.key("F3")
+                return wait_until("the saved file to change",
+                                  lambda: (lambda r: r if r and r != previous else None)(read_rows(picture)))
+
+            # The view surface starts below the 26-pixel tool bar, inside the area's 1-pixel border.
+            def cell_point(column, row):
+                return 1 + column * SCALE + SCALE // 2, 27 + row * SCALE + SCALE // 2
+
+            # A line with the pen (current colour 0), drawn with the mouse.
+            x.xdotool("mousemove", "--window", view, *cell_point(FIRST, ROW))
+            x.xdotool("mousedown", 1)
+            for column in range(FIRST + 1, LAST + 1):
+                x.xdotool("mousemove", "--window", view, *cell_point(column, ROW))
+            x.xdotool("mouseup", 1)
+            line = [(c, ROW) for c in range(FIRST, LAST + 1)]
+            original = read_rows(picture)
+            rows = save_and_read(original)
+            self.assertEqual(drawn(rows), line, "the pen line as drawn")
+
+            # The flip tool's dialog mirrors the whole image left to right (no selection).
+            before = set(x.search(".").split())
+            x.activate(view)
+            x.key("3", "F2")
+            dialog = wait_until("the flip tool's dialog",
+                                lambda: sorted(set(x.search(".").split()) - before))[0]
+            x.activate(int(dialog))
+            x.key("space")  # its first button: mirror left and right
+            mirrored = [(SIDE - 1 - c, r) for c, r in line]
+            rows = save_and_read(rows)
+            self.assertEqual(drawn(rows), sorted(mirrored), "the mirrored line")
+
+            # One undo: the mirror goes, the line stays.
+            x.activate(view)
+            x.key("ctrl+z")
+            rows = save_and_read(rows)
+            self.assertEqual(drawn(rows), line, "undo took more than the mirror")
+
+            x.close(z.main_window())
+            self.assertEqual(z.wait_exit(20), 0, z.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
