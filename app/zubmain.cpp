@@ -349,9 +349,10 @@ void TWMain::BuildOptionPage() {
     // so the page keeps the main window's fixed size.
     GroupGrid = group(TabOpt, "初期色設定", 0, 88, 216, 85);
     label(GroupGrid, "透過色PAL番号", 8, 18, 88);
-    EditBG = numberEdit(GroupGrid, 100, 14, 40);
-    label(GroupGrid, "X", 140, 18, 20);
-    label(GroupGrid, "Y", 184, 18, 20);
+    // Three digits; the column heads stand centred over their fields, clear of it.
+    EditBG = numberEdit(GroupGrid, 100, 14, 32);
+    label(GroupGrid, "X", 124, 18, 40)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label(GroupGrid, "Y", 168, 18, 40)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label(GroupGrid, "メイングリッド", 8, 40, 88);
     ColMG = colourSquare(GroupGrid, 100, 36);
     EditMX = numberEdit(GroupGrid, 124, 36, 40);
@@ -774,17 +775,24 @@ void TWMain::DropFiles(const std::vector<std::string>& paths) {
 }
 
 void TWMain::OpenNamedFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> failed;
+    std::vector<std::string> missing, unread;
     for (const std::string& p : paths)
-        if (!OpenDocument(p)) failed.push_back(p);
-    if (failed.empty()) return;
-    // Named from outside, a file the user never sees fail would be missed: one box for all of them,
-    // after the rest are open. A long list (a pattern that matched nothing useful) is cut short.
+        if (!OpenDocument(p)) (platform::fileExists(p) ? unread : missing).push_back(p);
+    if (missing.empty() && unread.empty()) return;
+    // Named from outside, a file that fails would be missed without a word: one box for all of them,
+    // after the rest are open, missing files apart from those no plug-in could read. A long list (a
+    // pattern that matched much) is cut short.
     constexpr std::size_t kListed = 20;
-    std::string text = "次のファイルを開けませんでした。\n";
-    for (std::size_t i = 0; i < failed.size() && i < kListed; ++i)
-        text += "\n" + failed[i] + (platform::fileExists(failed[i]) ? "" : "（ファイルがありません）");
-    if (failed.size() > kListed) text += "\nほか " + std::to_string(failed.size() - kListed) + " 件";
+    std::size_t listed = 0;
+    std::string text = "次のファイルを開けませんでした。";
+    for (const auto& [heading, files] :
+         {std::pair{"ファイルがありません:", &missing}, std::pair{"画像として読み込めません:", &unread}}) {
+        if (files->empty()) continue;
+        text += std::string("\n\n") + heading;
+        for (const std::string& f : *files)
+            if (listed++ < kListed) text += "\n" + f;
+    }
+    if (listed > kListed) text += "\n\nほか " + std::to_string(listed - kListed) + " 件";
     platform::messageBox(this, text, platform::applicationTitle(), platform::Icon::Warning);
 }
 

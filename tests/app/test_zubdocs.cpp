@@ -249,16 +249,15 @@ private slots:
         const auto& box = m_dialogs->prompts[0];
         QCOMPARE(box.caption, std::string("ZUBO"));
         QCOMPARE(box.icon, platform::Icon::Warning);
-        QCOMPARE(box.text, "次のファイルを開けませんでした。\n\n" + path("missing.bmp") +
-                               "（ファイルがありません）\n" + path("notes.txt"));
+        QCOMPARE(box.text, "次のファイルを開けませんでした。\n\nファイルがありません:\n" +
+                               path("missing.bmp") + "\n\n画像として読み込めません:\n" + path("notes.txt"));
 
         m_dialogs->answer(platform::Answer::Ok);
         m_main->OpenNamedFiles({path("gone1.bmp"), path("gone2.bmp")});
         QCOMPARE(paths().size(), 2);
         QCOMPARE(m_dialogs->prompts.size(), std::size_t{2});
-        QCOMPARE(m_dialogs->prompts[1].text, "次のファイルを開けませんでした。\n\n" + path("gone1.bmp") +
-                                                 "（ファイルがありません）\n" + path("gone2.bmp") +
-                                                 "（ファイルがありません）");
+        QCOMPARE(m_dialogs->prompts[1].text, "次のファイルを開けませんでした。\n\nファイルがありません:\n" +
+                                                 path("gone1.bmp") + "\n" + path("gone2.bmp"));
 
         // Files that all open say nothing; a long list of failures is cut short.
         m_main->OpenNamedFiles({a});
@@ -271,7 +270,7 @@ private slots:
         const std::string& text = m_dialogs->prompts[2].text;
         QVERIFY(text.find(many[19]) != std::string::npos);
         QVERIFY(text.find(many[20]) == std::string::npos);
-        QVERIFY(text.ends_with("ほか 5 件"));
+        QVERIFY(text.ends_with("\n\nほか 5 件"));
     }
 
     // The save-all commands reach hidden documents too and ask as the settings page says, per document.
