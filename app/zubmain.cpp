@@ -407,7 +407,7 @@ void TWMain::BuildKeyPage() {
     }
     wholeRows(ListDo, 135, 0, 162, 136);
     EditKey = new QLineEdit(TabKey);
-    // Its bottom on the key list's.
+    // Its bottom in line with the key list's.
     EditKey->setGeometry(135, ListKey->geometry().bottom() + 1 - 20, 162, 20);
     EditKey->setReadOnly(true);
     CheckShift = new QCheckBox(QStringLiteral("Shift"), TabKey);
