@@ -55,22 +55,23 @@ int main(int argc, char* argv[]) {
         // documents go to the recovery folder; then close as from the window, so the settings and
         // key files are written.
         platform::onTerminationRequest(&app, [&mainWindow] { mainWindow.EndSession(); });
-        // Files of later starts open here, as a drop does, and bring the main window forward.
+        // Files of later starts open here and bring the main window forward, before any box that
+        // names the files that could not be opened.
         platform::InstanceChannel channel;
         channel.listen(kInstance, [&mainWindow](const std::vector<std::string>& files) {
-            mainWindow.DropFiles(files);
             mainWindow.setWindowState(mainWindow.windowState() & ~Qt::WindowMinimized);
             mainWindow.show();
             mainWindow.raise();
             mainWindow.activateWindow();
+            mainWindow.OpenNamedFiles(files);
         });
         mainWindow.show();
         // What the last session could not save is offered first; files named on the command line
-        // open once the window is up, as if dropped on it.
+        // open once the window is up.
         const std::vector<std::string> files = fileArguments(argc, argv);
         QTimer::singleShot(0, &mainWindow, [&mainWindow, files] {
             mainWindow.OfferRecovery();
-            if (!files.empty()) mainWindow.DropFiles(files);
+            mainWindow.OpenNamedFiles(files);
         });
         app.exec();
     } catch (const std::exception& e) {

@@ -21,6 +21,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
@@ -225,6 +226,8 @@ TWMain::TWMain(const std::string& programPath)
                                                                  {CheckSave, "CheckSave"},
                                                                  {GroupUndo, "GroupUndo"},
                                                                  {EditUndo, "EditUndo"},
+                                                                 {GroupHistMem, "GroupHistMem"},
+                                                                 {EditHistMem, "EditHistMem"},
                                                                  {GroupLayer, "GroupLayer"},
                                                                  {EditLayer, "EditLayer"},
                                                                  {GroupGrid, "GroupGrid"},
@@ -242,6 +245,7 @@ TWMain::TWMain(const std::string& programPath)
                                                                  {CheckCtrl, "CheckCtrl"},
                                                                  {CheckAlt, "CheckAlt"},
                                                                  {ButtonKeyset, "ButtonKeyset"},
+                                                                 {ButtonKeyunset, "ButtonKeyunset"},
                                                                  {ButtonKeySuggest, "ButtonKeySuggest"},
                                                                  {GroupPlgF, "GroupPlgF"},
                                                                  {EditPlgF, "EditPlgF"},
@@ -341,24 +345,26 @@ void TWMain::BuildOptionPage() {
     GroupLayer = group(TabOpt, "レイヤー", 190, 43, 107, 43);
     label(GroupLayer, "MAXレイヤ", 4, 20, 60);
     EditLayer = numberEdit(GroupLayer, 66, 16, 36);
-    // All documents' undo histories together; the oldest steps go when a new one would pass it.
-    GroupHistMem = group(TabOpt, "履歴メモリ", 0, 175, 298, 43);
-    label(GroupHistMem, "上限 (MB)", 8, 20, 88);
-    EditHistMem = numberEdit(GroupHistMem, 100, 16, 80);
-
-    GroupGrid = group(TabOpt, "初期色設定", 0, 88, 298, 85);
+    // The grid group is as narrow as its rows; the histories' memory budget takes the column beside it,
+    // so the page keeps the main window's fixed size.
+    GroupGrid = group(TabOpt, "初期色設定", 0, 88, 216, 85);
     label(GroupGrid, "透過色PAL番号", 8, 18, 88);
-    EditBG = numberEdit(GroupGrid, 100, 14, 40);
-    label(GroupGrid, "X", 176, 18, 20);
-    label(GroupGrid, "Y", 236, 18, 20);
+    // Three digits; the column heads stand centred over their fields, clear of it.
+    EditBG = numberEdit(GroupGrid, 100, 14, 32);
+    label(GroupGrid, "X", 124, 18, 40)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label(GroupGrid, "Y", 168, 18, 40)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label(GroupGrid, "メイングリッド", 8, 40, 88);
     ColMG = colourSquare(GroupGrid, 100, 36);
-    EditMX = numberEdit(GroupGrid, 160, 36, 40);
-    EditMY = numberEdit(GroupGrid, 220, 36, 40);
+    EditMX = numberEdit(GroupGrid, 124, 36, 40);
+    EditMY = numberEdit(GroupGrid, 168, 36, 40);
     label(GroupGrid, "サブグリッド", 8, 62, 88);
     ColSG = colourSquare(GroupGrid, 100, 58);
-    EditSX = numberEdit(GroupGrid, 160, 58, 40);
-    EditSY = numberEdit(GroupGrid, 220, 58, 40);
+    EditSX = numberEdit(GroupGrid, 124, 58, 40);
+    EditSY = numberEdit(GroupGrid, 168, 58, 40);
+    // All documents' undo histories together; the oldest steps go when a new one would pass it.
+    GroupHistMem = group(TabOpt, "履歴メモリ", 220, 88, 77, 85);
+    label(GroupHistMem, "上限 (MB)", 6, 22, 66);
+    EditHistMem = numberEdit(GroupHistMem, 6, 40, 65);
 
     auto* exits = new FieldExitFilter;
     exits->setParent(this);
@@ -375,24 +381,47 @@ void TWMain::BuildOptionPage() {
 }
 
 void TWMain::BuildKeyPage() {
+    // Each list is as tall as the whole rows that fit its place: a half row at the bottom would be a
+    // line the user can see but not read. A list whose lines can be wider than it scrolls across, with
+    // its bar always there, so the rows that fit do not change with the lines it holds.
     ListKey = new QListWidget(TabKey);
-    ListKey->setGeometry(0, 0, 133, 150);
     ListDo = new QListWidget(TabKey);
-    ListDo->setGeometry(135, 0, 162, 129);
     for (int i = 0; i < kActionCount; ++i) ListDo->addItem(QString::fromUtf8(kActionCaptions[i]));
+    const int row = std::max(1, ListDo->sizeHintForRow(0));  // both lists' rows, in the form's font
+    const auto wholeRows = [row](QListWidget* list, int x, int y, int w, int room) {
+        const int frame = 2 * list->frameWidth();
+        const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        const bool across = list->sizeHintForColumn(0) > w - frame - bar;
+        list->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        const int fixed = frame + (across ? bar : 0);
+        list->setGeometry(x, y, w, fixed + std::max(1, (room - fixed) / row) * row);
+    };
+    {
+        // The key list is measured with its widest lines, those with all three modifiers;
+        // FillKeyList fills it.
+        std::vector<std::string> widest;
+        ZKeychg::AddKeyNames(widest, "Shift+Ctrl+Alt+");
+        for (const std::string& n : widest) ListKey->addItem(qs(n));
+        wholeRows(ListKey, 0, 0, 133, 158);
+        ListKey->clear();
+    }
+    wholeRows(ListDo, 135, 0, 162, 136);
     EditKey = new QLineEdit(TabKey);
-    EditKey->setGeometry(135, 130, 162, 20);
+    // Its bottom in line with the key list's.
+    EditKey->setGeometry(135, ListKey->geometry().bottom() + 1 - 20, 162, 20);
     EditKey->setReadOnly(true);
     CheckShift = new QCheckBox(QStringLiteral("Shift"), TabKey);
-    CheckShift->setGeometry(0, 152, 48, 17);
+    CheckShift->setGeometry(0, 160, 48, 17);
     CheckCtrl = new QCheckBox(QStringLiteral("Ctrl"), TabKey);
-    CheckCtrl->setGeometry(48, 152, 48, 17);
+    CheckCtrl->setGeometry(48, 160, 48, 17);
     CheckAlt = new QCheckBox(QStringLiteral("Alt"), TabKey);
-    CheckAlt->setGeometry(96, 152, 48, 17);
-    ButtonKeyset = new QPushButton(QStringLiteral("セット"), TabKey);
-    ButtonKeyset->setGeometry(224, 152, 67, 17);
+    CheckAlt->setGeometry(96, 160, 48, 17);
     ButtonKeySuggest = new QPushButton(QStringLiteral("推奨設定"), TabKey);
-    ButtonKeySuggest->setGeometry(150, 152, 67, 17);
+    ButtonKeySuggest->setGeometry(146, 160, 56, 17);
+    ButtonKeyset = new QPushButton(QStringLiteral("セット"), TabKey);
+    ButtonKeyset->setGeometry(204, 160, 48, 17);
+    ButtonKeyunset = new QPushButton(QStringLiteral("解除"), TabKey);
+    ButtonKeyunset->setGeometry(254, 160, 44, 17);
 
     for (QCheckBox* c : {CheckShift, CheckCtrl, CheckAlt})
         connect(c, &QCheckBox::clicked, this, [this] { CheckShiftClick(); });
@@ -405,6 +434,7 @@ void TWMain::BuildKeyPage() {
     });
     connect(ListDo, &QListWidget::itemClicked, this, [this] { ListDoClick(); });
     connect(ButtonKeyset, &QPushButton::clicked, this, [this] { ButtonKeysetClick(); });
+    connect(ButtonKeyunset, &QPushButton::clicked, this, [this] { ButtonKeyunsetClick(); });
     connect(ButtonKeySuggest, &QPushButton::clicked, this, [this] { ButtonKeySuggestClick(); });
 }
 
@@ -750,6 +780,28 @@ void TWMain::DropFiles(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) OpenDocument(p);  // a file that fails is skipped silently
 }
 
+void TWMain::OpenNamedFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> missing, unread;
+    for (const std::string& p : paths)
+        if (!OpenDocument(p)) (platform::fileExists(p) ? unread : missing).push_back(p);
+    if (missing.empty() && unread.empty()) return;
+    // Named from outside, a file that fails would be missed without a word: one box for all of them,
+    // after the rest are open, missing files apart from those no plug-in could read. A long list (a
+    // pattern that matched much) is cut short.
+    constexpr std::size_t kListed = 20;
+    std::size_t listed = 0;
+    std::string text = "次のファイルを開けませんでした。";
+    for (const auto& [heading, files] :
+         {std::pair{"ファイルがありません:", &missing}, std::pair{"画像として読み込めません:", &unread}}) {
+        if (files->empty()) continue;
+        text += std::string("\n\n") + heading;
+        for (const std::string& f : *files)
+            if (listed++ < kListed) text += "\n" + f;
+    }
+    if (listed > kListed) text += "\n\nほか " + std::to_string(listed - kListed) + " 件";
+    platform::messageBox(this, text, platform::applicationTitle(), platform::Icon::Warning);
+}
+
 // Dropped files are opened, never taken: the drop is accepted as a copy whatever the source
 // proposes, since a source told "move" removes its file. A source that offers no copy is refused.
 static bool acceptAsCopy(QDropEvent* event) {
@@ -942,8 +994,10 @@ void TWMain::EditMYExit() { ExitNumericField({EditMY, &EditOptions::MG_Y, {1, 25
 void TWMain::EditSXExit() { ExitNumericField({EditSX, &EditOptions::SG_X, {1, 255, -1, 16}}); }
 void TWMain::EditSYExit() { ExitNumericField({EditSY, &EditOptions::SG_Y, {1, 255, -1, 16}}); }
 // Each document allocates this many history and layer slots: larger values are brought to the cap.
+// A text that is no number and a refused value both give the default number of steps.
 void TWMain::EditUndoExit() {
-    ExitNumericField({EditUndo, &EditOptions::UNDO, {0, kMaxHistory, 1, 1, true}});
+    constexpr std::int32_t def = EditOptions{}.UNDO;
+    ExitNumericField({EditUndo, &EditOptions::UNDO, {0, kMaxHistory, def, def, true}});
 }
 std::int32_t TWMain::HistoryBudgetMiB() {
     const std::int64_t budget = ZDocument::HistoryBudget();
@@ -1031,16 +1085,28 @@ void TWMain::ListKeyClick() {
     const std::int32_t action =
         m_keys->Lookup(static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
     // A number the list does not hold (from a key file) shows as "(設定なし)" like an unbound key.
-    const int line = action >= 0 && action < kBindableActions ? action : ActNone;
+    SelectActionLine(action >= 0 && action < kBindableActions ? action : ActNone);
+}
+
+void TWMain::SelectActionLine(int line) {
+    // The action list stays where the user scrolled it: the line under the mouse is still the one
+    // the user sees, even when the selected line is out of view.
     m_selectingAction = true;
+    ListDo->setAutoScroll(false);
     ListDo->setCurrentRow(line);
+    ListDo->setAutoScroll(true);
     m_selectingAction = false;
+}
+
+void TWMain::ShowBindingText(int action) {
+    m_shownAction = action;
+    EditKey->setText(qs(m_keys->BindingText(action)));
 }
 
 void TWMain::ListDoClick() {
     const int action = selectedRow(ListDo);
     if (action < 0 || action >= kBindableActions) return;
-    EditKey->setText(qs(m_keys->BindingText(action)));
+    ShowBindingText(action);
 }
 
 std::vector<KeyBinding> TWMain::SuggestedBindings() {
@@ -1084,7 +1150,7 @@ void TWMain::ButtonKeySuggestClick() {
     for (const KeyBinding& b : SuggestedBindings()) m_keys->Bind(b.action, b.modifiers, b.key);
     m_keys->SaveKeys(KeyFilePath());  // a failure is reported by the key table; the bindings stay
     const int action = selectedRow(ListDo);
-    if (action >= 0) EditKey->setText(qs(m_keys->BindingText(action)));
+    if (action >= 0 && action < kBindableActions) ShowBindingText(action);
 }
 
 void TWMain::ButtonKeysetClick() {
@@ -1093,5 +1159,18 @@ void TWMain::ButtonKeysetClick() {
     if (action < 0 || action >= kBindableActions || row < 0 || row >= KEYMAX) return;
     m_keys->Bind(action, static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
     if (!m_keys->SaveKeys(KeyFilePath())) return;  // reported by the key table; the binding stays
-    EditKey->setText(qs(m_keys->BindingText(action)));
+    ShowBindingText(action);
+}
+
+void TWMain::ButtonKeyunsetClick() {
+    const int row = selectedRow(ListKey);
+    if (row < 0 || row >= KEYMAX) return;
+    const auto modifiers = static_cast<KeyModifiers>(PageModifiers());
+    const std::uint16_t key = ZKeychg::KeyCode(row);
+    const std::int32_t action = m_keys->Lookup(modifiers, key);
+    if (!m_keys->Unbind(modifiers, key)) return;  // the key had no binding
+    SelectActionLine(ActNone);
+    if (!m_keys->SaveKeys(KeyFilePath())) return;  // reported by the key table; the removal stays
+    // The keys shown for the action that lost this one are no longer all its keys.
+    if (action == m_shownAction) ShowBindingText(action);
 }

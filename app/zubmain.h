@@ -57,6 +57,9 @@ public:
     void DocumentActivated(TWPal* doc) override { SetActiveDocument(doc); }
     void DocumentRenamed(TWPal* doc, const std::string& path) override { SetDocumentPath(doc, path); }
     void DropFiles(const std::vector<std::string>& paths);
+    // Files named on the command line or handed over by a later start: each is opened as a drop is,
+    // and those that could not be opened are named together in one box afterwards.
+    void OpenNamedFiles(const std::vector<std::string>& paths);
 
     // --- unsaved work ---
     // Asks about a changed document (save, discard, cancel): true when it may close.
@@ -161,6 +164,9 @@ public:
     void ListKeyClick();
     void ListDoClick();
     void ButtonKeysetClick();
+    // "解除": removes the binding of the selected key (with the page's modifiers) and writes the key
+    // file at once, as "セット" does; the action list then shows "(設定なし)".
+    void ButtonKeyunsetClick();
     // "推奨設定": replaces the table by a suggested set (after asking when it holds bindings), as a
     // start the user then changes; the table stays empty until asked.
     void ButtonKeySuggestClick();
@@ -216,6 +222,7 @@ public:
     QCheckBox* CheckCtrl;
     QCheckBox* CheckAlt;
     QPushButton* ButtonKeyset;
+    QPushButton* ButtonKeyunset;
     QPushButton* ButtonKeySuggest;
 
     QGroupBox* GroupPlgF;
@@ -263,6 +270,8 @@ private:
     TWPal* SelectedDocument() const;
     void CloseDocumentWindow(TWPal* window);
     std::int32_t PageModifiers() const;
+    void SelectActionLine(int line);
+    void ShowBindingText(int action);
 
     std::string m_programPath;
     platform::SettingsPlace m_settingsPlace;
@@ -276,6 +285,7 @@ private:
     std::string m_openFilter;
     std::uint32_t m_lastColour = 0;  // the colour dialog opens with the colour last chosen in it
     bool m_selectingAction = false;  // ListDo is being moved by the program, not the user
+    int m_shownAction = -1;          // the action whose keys EditKey shows
     bool m_destroyed = false;
     bool m_ending = false;  // closing without questions
 };

@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 
 #include "app/fieldexit.h"
 #include "app/numfield.h"
+#include "app/titlefit.h"
 #include "image/zimage.h"
 #include "platform/dialogs.h"
 
@@ -34,7 +36,11 @@ TWNew::TWNew(QWidget* owner, QWidget* bitmapWindow, ZImage* image)
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPixelSize(12);
     setFont(f);
-    setFixedSize(182, 57);
+    // The designed 182 pixels, or wider: a title bar that cuts the caption short hides which dialog
+    // this is. The buttons keep to the right edge.
+    const int width = std::max(182, titleBarWidth(windowTitle()));
+    setFixedSize(width, 57);
+    const int buttonsX = width - 70;
 
     Label1 = new QLabel(QStringLiteral("幅"), this);
     Label1->setGeometry(8, 8, 28, 16);
@@ -45,10 +51,10 @@ TWNew::TWNew(QWidget* owner, QWidget* bitmapWindow, ZImage* image)
     EditY = new QLineEdit(QStringLiteral("256"), this);
     EditY->setGeometry(40, 30, 64, 20);
     ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setGeometry(112, 4, 64, 22);
+    ButtonCancel->setGeometry(buttonsX, 4, 64, 22);
     ButtonCancel->setAutoDefault(false);
     ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOK->setGeometry(112, 30, 64, 22);
+    ButtonOK->setGeometry(buttonsX, 30, 64, 22);
     ButtonOK->setDefault(true);
 
     for (auto [object, name] :

@@ -12,7 +12,7 @@ struct EditOptions {
     std::int32_t SG_C = 255;  // sub grid colour, 0x00BBGGRR
     std::int32_t SG_X = 16;
     std::int32_t SG_Y = 16;
-    std::int32_t UNDO = 1;
+    std::int32_t UNDO = 50;  // undo steps; the histories' memory budget bounds them all together
     std::int32_t LAYER = 1;
 };
 static_assert(sizeof(EditOptions) == 36);

@@ -1,5 +1,7 @@
 #include "keys/zkeychg.h"
 
+#include <vector>
+
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/zassert.h"
@@ -56,17 +58,19 @@ const char* const kActionCaptions[kActionCount] = {
 };
 
 const KeyName KeyNameTable[KEYMAX] = {
-    {"Left", 37}, {"Right", 39}, {"Down", 40}, {"Up", 38}, {"Space", 32}, {"BackSpace", 8},
-    {"Return", 13}, {"TAB", 9}, {"Escape", 27}, {"Insert", 45}, {"Delete", 46}, {"Home", 36},
-    {"End", 35}, {"PageDown", 34}, {"PageUp", 33}, {"A", 65}, {"B", 66}, {"C", 67}, {"D", 68},
-    {"E", 69}, {"F", 70}, {"G", 71}, {"H", 72}, {"I", 73}, {"J", 74}, {"K", 75}, {"L", 76},
-    {"M", 77}, {"N", 78}, {"O", 79}, {"P", 80}, {"Q", 81}, {"R", 82}, {"S", 83}, {"T", 84},
-    {"U", 85}, {"V", 86}, {"W", 87}, {"X", 88}, {"Y", 89}, {"Z", 90}, {"1", 49}, {"2", 50},
-    {"3", 51}, {"4", 52}, {"5", 53}, {"6", 54}, {"7", 55}, {"8", 56}, {"9", 57}, {"0", 48},
-    {"F1", 112}, {"F2", 113}, {"F3", 114}, {"F4", 115}, {"F5", 116}, {"F6", 117}, {"F7", 118},
-    {"F8", 119}, {"F9", 120}, {"F10", 121}, {"F11", 122}, {"F12", 123}, {"F13", 124}, {"F14", 125},
-    {"F15", 126}, {"F16", 127}, {"F17", 128}, {"F18", 129}, {"F19", 130}, {"F20", 131},
-    {"F21", 132}, {"F22", 133}, {"F23", 134}, {"F24", 135},
+    {"Left", 37},   {"Right", 39},    {"Down", 40},   {"Up", 38},     {"Space", 32},  {"BackSpace", 8},
+    {"Return", 13}, {"TAB", 9},       {"Escape", 27}, {"Insert", 45}, {"Delete", 46}, {"Home", 36},
+    {"End", 35},    {"PageDown", 34}, {"PageUp", 33}, {"A", 65},      {"B", 66},      {"C", 67},
+    {"D", 68},      {"E", 69},        {"F", 70},      {"G", 71},      {"H", 72},      {"I", 73},
+    {"J", 74},      {"K", 75},        {"L", 76},      {"M", 77},      {"N", 78},      {"O", 79},
+    {"P", 80},      {"Q", 81},        {"R", 82},      {"S", 83},      {"T", 84},      {"U", 85},
+    {"V", 86},      {"W", 87},        {"X", 88},      {"Y", 89},      {"Z", 90},      {"1", 49},
+    {"2", 50},      {"3", 51},        {"4", 52},      {"5", 53},      {"6", 54},      {"7", 55},
+    {"8", 56},      {"9", 57},        {"0", 48},      {"F1", 112},    {"F2", 113},    {"F3", 114},
+    {"F4", 115},    {"F5", 116},      {"F6", 117},    {"F7", 118},    {"F8", 119},    {"F9", 120},
+    {"F10", 121},   {"F11", 122},     {"F12", 123},   {"F13", 124},   {"F14", 125},   {"F15", 126},
+    {"F16", 127},   {"F17", 128},     {"F18", 129},   {"F19", 130},   {"F20", 131},   {"F21", 132},
+    {"F22", 133},   {"F23", 134},     {"F24", 135},
 };
 
 std::vector<KeyBinding> parseKeyFile(const unsigned char* data, std::size_t size) {
@@ -91,9 +95,9 @@ std::vector<unsigned char> serializeKeys(const std::vector<KeyBinding>& records)
     for (const KeyBinding& b : records) {
         const auto action = static_cast<std::uint32_t>(b.action);
         const unsigned char p[8] = {
-            static_cast<unsigned char>(b.modifiers), static_cast<unsigned char>(b.modifiers >> 8),
-            static_cast<unsigned char>(b.key),       static_cast<unsigned char>(b.key >> 8),
-            static_cast<unsigned char>(action),      static_cast<unsigned char>(action >> 8),
+            static_cast<unsigned char>(b.modifiers),  static_cast<unsigned char>(b.modifiers >> 8),
+            static_cast<unsigned char>(b.key),        static_cast<unsigned char>(b.key >> 8),
+            static_cast<unsigned char>(action),       static_cast<unsigned char>(action >> 8),
             static_cast<unsigned char>(action >> 16), static_cast<unsigned char>(action >> 24),
         };
         bytes.insert(bytes.end(), p, p + 8);
@@ -143,6 +147,12 @@ void ZKeychg::Bind(std::int32_t action, KeyModifiers modifiers, std::uint16_t ke
         }
     }
     m_records.push_back({modifiers, key, action});
+}
+
+bool ZKeychg::Unbind(KeyModifiers modifiers, std::uint16_t key) {
+    const auto removed = std::erase_if(
+        m_records, [&](const KeyBinding& b) { return b.modifiers == modifiers && b.key == key; });
+    return removed > 0;
 }
 
 std::int32_t ZKeychg::Lookup(KeyModifiers modifiers, std::uint16_t key) const {

@@ -31,9 +31,30 @@ enum EditAction : std::int32_t {
     ActToolUse,
     ActToolDialog,
     ActToolA,  // ActToolA + n makes tool plug-in n (from 0) the current tool
-    ActToolB, ActToolC, ActToolD, ActToolE, ActToolF, ActToolG, ActToolH, ActToolI, ActToolJ,
-    ActToolK, ActToolL, ActToolM, ActToolN, ActToolO, ActToolP, ActToolQ, ActToolR, ActToolS,
-    ActToolT, ActToolU, ActToolV, ActToolW, ActToolX, ActToolY,
+    ActToolB,
+    ActToolC,
+    ActToolD,
+    ActToolE,
+    ActToolF,
+    ActToolG,
+    ActToolH,
+    ActToolI,
+    ActToolJ,
+    ActToolK,
+    ActToolL,
+    ActToolM,
+    ActToolN,
+    ActToolO,
+    ActToolP,
+    ActToolQ,
+    ActToolR,
+    ActToolS,
+    ActToolT,
+    ActToolU,
+    ActToolV,
+    ActToolW,
+    ActToolX,
+    ActToolY,
     ActToolZ,
     ActNone,  // never stored: shown for a key without binding
 };
@@ -95,6 +116,8 @@ public:
     void ClearKeys();
     // Sets the binding of the key or appends one; actions outside 0 .. 46 change nothing.
     void Bind(std::int32_t action, KeyModifiers modifiers, std::uint16_t key);
+    // Removes every record of the key; false when it had none.
+    bool Unbind(KeyModifiers modifiers, std::uint16_t key);
     // The action of the first record for the key, or -1.
     std::int32_t Lookup(KeyModifiers modifiers, std::uint16_t key) const;
     // The virtual-key code of a row of KeyNameTable (0 .. KEYMAX - 1).

@@ -1,6 +1,8 @@
 // The forms' captions fit their controls with the fonts this system maps the designed font to: every
 // label, check box, radio button, group box and button of each window and page is measured with the
-// metrics of its own font against its own geometry and against its neighbours.
+// metrics of its own font against its own geometry and against its neighbours. Every control lies
+// wholly inside the page and the groups it sits in, lists show whole rows, and a dialog is wide
+// enough for its caption. Run at scale 1 and again at scale 2 (test_formfit_scale2).
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -124,6 +128,82 @@ QStringList clippedCaptions(QWidget* root) {
     return found;
 }
 
+// The containers a form is built of: its window, the pages of its page controls, plain panels and
+// groups. Other widgets are controls, whose inner parts (a list's viewport, a field's buttons) are
+// their own business.
+bool isContainer(const QWidget* w) {
+    return qobject_cast<const QGroupBox*>(w) || qobject_cast<const QTabWidget*>(w) ||
+           QByteArray(w->metaObject()->className()) == "QWidget" ||
+           QByteArray(w->metaObject()->className()) == "QStackedWidget";
+}
+
+// Every control under `root`, on every page, that is not wholly inside each container it sits in:
+// the part outside cannot be seen in a window of fixed size, nor reached.
+QStringList controlsOutOfSight(QWidget* root) {
+    QStringList found;
+    std::function<void(QWidget*)> walk = [&](QWidget* container) {
+        for (QObject* o : container->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isWindow() || w->isHidden()) continue;
+            // The control against every container up to the window: a page shows only its own rectangle.
+            for (QWidget* c = container; c; c = c->parentWidget()) {
+                const QRect r(w->mapTo(c, QPoint(0, 0)), w->size());
+                if (!c->rect().contains(r)) {
+                    found << QStringLiteral("%1 at %2,%3 %4x%5 lies outside %6 (%7x%8)")
+                                 .arg(where(w))
+                                 .arg(r.x())
+                                 .arg(r.y())
+                                 .arg(r.width())
+                                 .arg(r.height())
+                                 .arg(where(c))
+                                 .arg(c->width())
+                                 .arg(c->height());
+                    break;
+                }
+                if (c == root || c->isWindow()) break;
+            }
+            if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+                // Each page as it is laid out when shown; the others are hidden meanwhile.
+                const int shown = tabs->currentIndex();
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    QCoreApplication::sendPostedEvents();
+                    walk(tabs->widget(i));
+                }
+                tabs->setCurrentIndex(shown);
+            } else if (isContainer(w)) {
+                walk(w);
+            }
+        }
+    };
+    walk(root);
+    for (const QString& f : found) qInfo("out of sight: %s", qPrintable(f));
+    return found;
+}
+
+// Every list under `root`, on every page, whose bottom line is cut: a list shows whole rows.
+QStringList halfRows(QWidget* root) {
+    QStringList found;
+    for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::sendPostedEvents();
+            for (QListWidget* l : tabs->widget(i)->findChildren<QListWidget*>()) {
+                const int row = l->sizeHintForRow(0);
+                if (row <= 0) continue;  // no rows to measure
+                const int height = l->viewport()->height();
+                if (height % row != 0)
+                    found
+                        << QStringLiteral("%1: %2 px high, rows of %3 px").arg(where(l)).arg(height).arg(row);
+            }
+        }
+        tabs->setCurrentIndex(shown);
+    }
+    for (const QString& f : found) qInfo("half row: %s", qPrintable(f));
+    return found;
+}
+
 }  // namespace
 
 class TestFormFit : public QObject {
@@ -172,7 +252,8 @@ private slots:
     }
 
     void mainWindow() {
-        const QStringList clipped = clippedCaptions(m_main.get());
+        const QStringList clipped =
+            clippedCaptions(m_main.get()) + controlsOutOfSight(m_main.get()) + halfRows(m_main.get());
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 
@@ -180,15 +261,21 @@ private slots:
         ZImage image;
         TWNew dlg(m_main.get(), m_main.get(), &image);
         dlg.show();
-        const QStringList clipped = clippedCaptions(&dlg);
+        const QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+        // The title bar shows the caption whole beside the window's icon and buttons.
+        QFont title = QApplication::font();
+        title.setBold(true);
+        const int need = QFontMetrics(title).horizontalAdvance(dlg.windowTitle()) + 120;
+        QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
     }
 
     void documentAndEditWindow() {
         TWPal* doc = addDocument();
         QVERIFY(doc);
         QCOMPARE(doc->Views().size(), std::size_t{1});
-        QStringList clipped = clippedCaptions(doc) + clippedCaptions(doc->Views()[0]);
+        QStringList clipped = clippedCaptions(doc) + clippedCaptions(doc->Views()[0]) +
+                              controlsOutOfSight(doc) + controlsOutOfSight(doc->Views()[0]);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 

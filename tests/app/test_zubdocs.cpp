@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/zubmain.h"
 #include "app/zubnew.h"
@@ -22,9 +23,11 @@
 #include "platform/syserror.h"
 #include "platform/tooldialogs.h"
 #include "plugin-host/zplgin.h"
+#include "tests/support/appchecks.h"
 #include "tests/support/scripted_dialogs.h"
 
 using testing_support::ScriptedDialogs;
+using testing_support::writeAll;
 
 class TestZubdocs : public QObject {
     Q_OBJECT
@@ -233,6 +236,43 @@ private slots:
         QCOMPARE(paths(), QStringList({QString::fromStdString(c), QString::fromStdString(a),
                                        QString::fromStdString(b)}));
         QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
+    }
+
+    // Files named from outside (the command line, a later start) that cannot be opened are named in
+    // one box once the others are open; with none of them openable the box still comes.
+    void namedFilesThatCannotBeOpened() {
+        const std::string a = makeBmp("a.bmp", 2, 2);
+        const std::string b = makeBmp("b.bmp", 3, 3);
+        writeAll(QString::fromStdString(path("notes.txt")), "not an image");
+        m_dialogs->answer(platform::Answer::Ok);
+        m_main->OpenNamedFiles({path("missing.bmp"), a, path("notes.txt"), b});
+        QCOMPARE(paths(), QStringList({QString::fromStdString(a), QString::fromStdString(b)}));
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{1});
+        const auto& box = m_dialogs->prompts[0];
+        QCOMPARE(box.caption, std::string("ZUBO"));
+        QCOMPARE(box.icon, platform::Icon::Warning);
+        QCOMPARE(box.text, "次のファイルを開けませんでした。\n\nファイルがありません:\n" +
+                               path("missing.bmp") + "\n\n画像として読み込めません:\n" + path("notes.txt"));
+
+        m_dialogs->answer(platform::Answer::Ok);
+        m_main->OpenNamedFiles({path("gone1.bmp"), path("gone2.bmp")});
+        QCOMPARE(paths().size(), 2);
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{2});
+        QCOMPARE(m_dialogs->prompts[1].text, "次のファイルを開けませんでした。\n\nファイルがありません:\n" +
+                                                 path("gone1.bmp") + "\n" + path("gone2.bmp"));
+
+        // Files that all open say nothing; a long list of failures is cut short.
+        m_main->OpenNamedFiles({a});
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{2});
+        std::vector<std::string> many;
+        for (int i = 0; i < 25; ++i) many.push_back(path(("m" + std::to_string(i) + ".bmp").c_str()));
+        m_dialogs->answer(platform::Answer::Ok);
+        m_main->OpenNamedFiles(many);
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{3});
+        const std::string& text = m_dialogs->prompts[2].text;
+        QVERIFY(text.find(many[19]) != std::string::npos);
+        QVERIFY(text.find(many[20]) == std::string::npos);
+        QVERIFY(text.ends_with("\n\nほか 5 件"));
     }
 
     // The save-all commands reach hidden documents too and ask as the settings page says, per document.

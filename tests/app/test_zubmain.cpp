@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "app/zubmain.h"
+#include "image/zimage.h"
 #include "keys/zkeychg.h"
 #include "platform/inifile.h"
 #include "platform/instancelock.h"
@@ -96,10 +98,10 @@ private slots:
             QCOMPARE(m->PageMain->currentIndex(), 0);
             QCOMPARE(m->NewCounter(), 0);
             QVERIFY(m->acceptDrops());
-            QCOMPARE(optionsText(m->Options()), QStringLiteral("0,65535,1,1,255,16,16,1,1"));
+            QCOMPARE(optionsText(m->Options()), QStringLiteral("0,65535,1,1,255,16,16,50,1"));
             QCOMPARE(m->EditBG->text() + m->EditMX->text() + m->EditMY->text() + m->EditSX->text() +
                          m->EditSY->text() + m->EditUndo->text() + m->EditLayer->text(),
-                     QStringLiteral("011161611"));
+                     QStringLiteral("0111616501"));
             QCOMPARE(TWMain::FillColour(m->ColMG), 65535u);
             QCOMPARE(TWMain::FillColour(m->ColSG), 255u);
             QCOMPARE(saveState(*m), QStringLiteral("r1 unchecked disabled"));
@@ -168,14 +170,15 @@ private slots:
         QTest::addColumn<QString>("plgf");  // "<dir>" stands for the program folder
         QTest::addColumn<int>("writtenPath");
 
-        const QString defaults = QStringLiteral("0,65535,1,1,255,16,16,1,1");
+        // Fifty undo steps unless the file says otherwise: the histories share one memory budget.
+        const QString defaults = QStringLiteral("0,65535,1,1,255,16,16,50,1");
         QTest::newRow("empty file") << QByteArray() << QPoint(50, 50) << defaults << "r1 unchecked disabled"
                                     << 0 << "<dir>" << 0;
         QTest::newRow("values as read, hex and junk")
             << QByteArray(
                    "[SYSTEM]\r\nX=-20\r\nY=$30\r\n[EDIT]\r\nMG_C=0x00FF00\r\nUNDO=abc\r\nSG_X=200\r\n"
                    "BG_N=7\r\nLAYER=3\r\n")
-            << QPoint(-20, 48) << "7,65280,1,1,255,200,16,1,3"
+            << QPoint(-20, 48) << "7,65280,1,1,255,200,16,50,3"
             << "r1 unchecked disabled" << 0 << "<dir>" << 0;
         QTest::newRow("SAVE 1") << QByteArray("[SYSTEM]\nSAVE=1\n") << QPoint(50, 50) << defaults
                                 << "r1 checked disabled" << 0 << "<dir>" << 0;
@@ -199,7 +202,7 @@ private slots:
         QTest::newRow("binary garbage")
             << garbage << QPoint(50, 50) << defaults << "r1 unchecked disabled" << 0 << "<dir>" << 0;
         QTest::newRow("1 MB line") << ("[EDIT]\nUNDO=" + QByteArray(1 << 20, '7') + "\nMG_X=4\n")
-                                   << QPoint(50, 50) << "0,65535,4,1,255,16,16,1,1"
+                                   << QPoint(50, 50) << "0,65535,4,1,255,16,16,50,1"
                                    << "r1 unchecked disabled" << 0 << "<dir>" << 0;
     }
 
@@ -362,15 +365,16 @@ private slots:
         QTest::newRow("SY full-width") << "EditSY"
                                        << "８"
                                        << "16" << 16 << refusedText;
+        // Refused and not a number both give the default, fifty steps.
         QTest::newRow("Undo -1") << "EditUndo"
                                  << "-1"
-                                 << "1" << 1 << refusedText;
+                                 << "50" << 50 << refusedText;
         QTest::newRow("Undo 0") << "EditUndo"
                                 << "0"
                                 << "0" << 0 << QString();
         QTest::newRow("Undo letters") << "EditUndo"
                                       << "abc"
-                                      << "abc" << 1 << QString();
+                                      << "abc" << 50 << QString();
         // Histories and layers are bounded by the memory each document takes: above the bound the
         // value is brought down to it, and the message names the range.
         const QString capped = QStringLiteral("0 から 100 までの値にしてください。100 に修正します。");
@@ -431,6 +435,49 @@ private slots:
                 QCOMPARE(dialogs.prompts[0].buttons, platform::Buttons::Ok);
             }
         }
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // Fifty undo steps whenever no number of steps is given: no settings file, a value that reads as
+    // no number, an entry the page refuses or one that is no number. A document made next undoes a
+    // second step.
+    void undoDefault_data() {
+        QTest::addColumn<QByteArray>("settings");  // empty: no settings file
+        QTest::addColumn<QString>("typed");        // empty: nothing typed on the page
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("fresh settings file") << QByteArray() << QString() << false;
+        QTest::newRow("UNDO reads as no number") << QByteArray("[EDIT]\nUNDO=abc\n") << QString() << false;
+        QTest::newRow("UNDO empty") << QByteArray("[EDIT]\nUNDO=\n") << QString() << false;
+        QTest::newRow("page refuses -1") << QByteArray("[EDIT]\nUNDO=3\n") << "-1" << true;
+        QTest::newRow("page: no number") << QByteArray("[EDIT]\nUNDO=3\n") << "x" << false;
+    }
+
+    void undoDefault() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        if (!settings.isEmpty()) writeAll(ini(), settings);
+        ScriptedDialogs dialogs;
+        auto m = start();
+        if (!typed.isEmpty()) {
+            QCOMPARE(m->Options().UNDO, 3);
+            if (refused) dialogs.answer(platform::Answer::Ok);
+            m->EditUndo->setText(typed);
+            m->EditUndoExit();
+        }
+        QCOMPARE(m->Options().UNDO, 50);
+        QCOMPARE(dialogs.prompts.size(), std::size_t{refused ? 1u : 0u});
+
+        auto image = std::make_unique<ZImage>();
+        QVERIFY(image->Create(static_cast<WindowHandle>(m.get()), 8, 8, 8));
+        TWPal* doc = m->AddDocument(file(QStringLiteral("a.bmp")).toStdString(), std::move(image));
+        QVERIFY(doc);
+        ZDocument& d = doc->Doc();
+        for (std::uint8_t v : {1, 2}) d.Backup()->Bits[0] = v;
+        std::string status;
+        QCOMPARE(d.Undo(status)->Bits[0], std::uint8_t{1});
+        QCOMPARE(d.Undo(status)->Bits[0], std::uint8_t{0});
+        QVERIFY(status != "これ以上の履歴はありません。");
         QCOMPARE(dialogs.unexpected, 0);
     }
 
@@ -614,6 +661,74 @@ private slots:
         QCOMPARE(m->ListKey->item(0)->text(), QStringLiteral("Shift+Ctrl+Left"));
         m->ButtonKeysetClick();  // no key selected after the list was rebuilt: nothing
         QCOMPARE(QFileInfo(keyFile()).size(), 16);
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // A click in the key list selects the action of the key without scrolling the action list under
+    // the user: the line under the mouse stays the one the user sees.
+    void keyPageKeepsTheActionListWhereItIs() {
+        writeAll(keyFile(), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00", 8));  // Left: action 2
+        ScriptedDialogs dialogs;
+        auto m = start();
+        m->show();
+        m->PageMain->setCurrentWidget(m->TabKey);
+        QVERIFY(QTest::qWaitForWindowExposed(m.get()));
+        QScrollBar* bar = m->ListDo->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        for (int line : {0, 3}) {  // the list's top, and a little way down
+            bar->setValue(line);
+            const int before = bar->value();
+            const QPoint middle = m->ListKey->visualItemRect(m->ListKey->item(1)).center();
+            QTest::mouseClick(m->ListKey->viewport(), Qt::LeftButton, {}, middle);  // Right, unbound
+            QCOMPARE(m->ListKey->currentRow(), 1);
+            QCOMPARE(m->ListDo->currentRow(), int(ActNone));
+            QVERIFY(m->ListDo->item(ActNone)->isSelected());
+            QCOMPARE(bar->value(), before);
+            QTest::mouseClick(m->ListKey->viewport(), Qt::LeftButton, {},
+                              m->ListKey->visualItemRect(m->ListKey->item(0)).center());  // Left
+            QCOMPARE(m->ListDo->currentRow(), 2);
+            QCOMPARE(bar->value(), before);
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // "解除" removes the selected key's binding and writes the key file at once, as "セット" does.
+    void keyPageRemovesABinding() {
+        writeAll(keyFile(), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00"   // Left: カーソル左移動
+                                       "\x02\x00\x5A\x00\x09\x00\x00\x00"   // Ctrl+Z: アンドゥ
+                                       "\x00\x00\x5A\x00\x09\x00\x00\x00",  // Z: アンドゥ
+                                       24));
+        ScriptedDialogs dialogs;
+        auto m = start();
+        m->ButtonKeyunsetClick();  // no key selected: nothing
+        QCOMPARE(QFileInfo(keyFile()).size(), 24);
+
+        m->ListDo->setCurrentRow(ActUndo);
+        QCOMPARE(m->EditKey->text(), QStringLiteral("Ctrl+Z.Z."));
+        m->CheckCtrl->click();
+        m->ListKey->setCurrentRow(40);  // Ctrl+Z
+        QCOMPARE(m->ListDo->currentRow(), int(ActUndo));
+        m->ButtonKeyunsetClick();
+        QCOMPARE(m->Keys()->Lookup(kModCtrl, 'Z'), -1);
+        QCOMPARE(m->ListDo->currentRow(), int(ActNone));
+        QCOMPARE(m->EditKey->text(), QStringLiteral("Z."));  // what the action still has
+        QCOMPARE(readAll(keyFile()), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00"
+                                                "\x00\x00\x5A\x00\x09\x00\x00\x00",
+                                                16));
+        m->ButtonKeyunsetClick();  // an unbound key: nothing changes
+        QCOMPARE(QFileInfo(keyFile()).size(), 16);
+
+        // The key file cannot be written: the box names it, and the binding stays removed in memory.
+        m->CheckCtrl->click();
+        m->ListKey->setCurrentRow(0);  // Left
+        QFile::remove(keyFile());
+        QVERIFY(QDir().mkdir(keyFile()));
+        dialogs.answer(platform::Answer::Ok);
+        m->ButtonKeyunsetClick();
+        QCOMPARE(m->Keys()->Lookup(0, 0x25), -1);
+        QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+        QVERIFY(dialogs.prompts[0].text.find(keyFile().toStdString()) != std::string::npos);
+        QVERIFY(QDir().rmdir(keyFile()));
         QCOMPARE(dialogs.unexpected, 0);
     }
 

@@ -2,7 +2,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-
 #include <algorithm>
 #include <memory>
 
@@ -32,7 +31,12 @@ private slots:
         ZImage image;
         TWNew dlg(&m_owner, &m_owner, &image);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("ZUBO -New-"));
-        QCOMPARE(dlg.size(), QSize(182, 57));
+        // The designed 182 x 57, widened as far as the caption needs in the title bar (test_formfit);
+        // the buttons stay at the right edge.
+        QCOMPARE(dlg.height(), 57);
+        QVERIFY(dlg.width() >= 182);
+        QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+        QCOMPARE(dlg.ButtonOK->geometry().right(), dlg.width() - 7);
         QCOMPARE(dlg.EditX->text(), QStringLiteral("256"));
         QCOMPARE(dlg.EditY->text(), QStringLiteral("256"));
         QCOMPARE(dlg.Width(), 256);
@@ -90,11 +94,16 @@ private slots:
     void refusedSizes_data() {
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("height");
-        QTest::newRow("zero") << "0" << "10";
-        QTest::newRow("negative") << "10" << "-5";
-        QTest::newRow("above the cap") << "16385" << "1";
-        QTest::newRow("beyond 32 bits") << "10" << "99999999999";
-        QTest::newRow("far below") << "-99999999999" << "10";
+        QTest::newRow("zero") << "0"
+                              << "10";
+        QTest::newRow("negative") << "10"
+                                  << "-5";
+        QTest::newRow("above the cap") << "16385"
+                                       << "1";
+        QTest::newRow("beyond 32 bits") << "10"
+                                        << "99999999999";
+        QTest::newRow("far below") << "-99999999999"
+                                   << "10";
     }
 
     void refusedSizes() {
@@ -128,10 +137,14 @@ private slots:
         QTest::addColumn<QString>("height");
         QTest::addColumn<int>("wantWidth");
         QTest::addColumn<int>("wantHeight");
-        QTest::newRow("letters") << "abc" << "10" << 256 << 10;
-        QTest::newRow("blank") << " " << "7" << 256 << 7;
-        QTest::newRow("full-width digits") << "40" << "２５６" << 40 << 256;
-        QTest::newRow("hexadecimal") << "0x20" << "0x20" << 256 << 256;
+        QTest::newRow("letters") << "abc"
+                                 << "10" << 256 << 10;
+        QTest::newRow("blank") << " "
+                               << "7" << 256 << 7;
+        QTest::newRow("full-width digits") << "40"
+                                           << "２５６" << 40 << 256;
+        QTest::newRow("hexadecimal") << "0x20"
+                                     << "0x20" << 256 << 256;
     }
 
     void notANumberIs256() {
@@ -160,12 +173,15 @@ private slots:
         const struct {
             const char* context;
             const char* source;
-        } texts[] = {{"QFileDialog", "Look in:"}, {"QFileDialog", "File &name:"}, {"QPlatformTheme", "Cancel"},
+        } texts[] = {{"QFileDialog", "Look in:"},
+                     {"QFileDialog", "File &name:"},
+                     {"QPlatformTheme", "Cancel"},
                      {"QColorDialog", "&Red:"}};
         for (const auto& t : texts) {
             const QString shown = QCoreApplication::translate(t.context, t.source);
             QVERIFY2(shown != QString::fromLatin1(t.source), t.source);
-            QVERIFY2(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x3000; }), t.source);
+            QVERIFY2(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x3000; }),
+                     t.source);
         }
     }
 

@@ -75,7 +75,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QPoint>("pos");
         QTest::addColumn<QString>("options");
-        const QString defaults = QStringLiteral("0,65535,1,1,255,16,16,1,1");
+        const QString defaults = QStringLiteral("0,65535,1,1,255,16,16,50,1");
         QTest::newRow("bare 0x") << everyInteger("0x") << QPoint(50, 50) << defaults;
         QTest::newRow("bare $") << everyInteger("$") << QPoint(50, 50) << defaults;
         QTest::newRow("beyond 32 bits") << everyInteger("99999999999") << QPoint(50, 50) << defaults;

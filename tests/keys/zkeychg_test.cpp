@@ -39,8 +39,8 @@ protected:
 
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
     static void write(const std::string& file, const Bytes& bytes) {
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     static Bytes read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
@@ -60,10 +60,15 @@ protected:
 }  // namespace
 
 TEST(KeyTables, NamesCodesAndCaptions) {
-    struct Row { int row; const char* name; int code; };
+    struct Row {
+        int row;
+        const char* name;
+        int code;
+    };
     const Row rows[] = {
-        {0, "Left", 37}, {3, "Up", 38}, {5, "BackSpace", 8}, {7, "TAB", 9}, {14, "PageUp", 33},
-        {15, "A", 65}, {40, "Z", 90}, {41, "1", 49}, {49, "9", 57}, {50, "0", 48}, {51, "F1", 112}, {74, "F24", 135},
+        {0, "Left", 37},    {3, "Up", 38}, {5, "BackSpace", 8}, {7, "TAB", 9},
+        {14, "PageUp", 33}, {15, "A", 65}, {40, "Z", 90},       {41, "1", 49},
+        {49, "9", 57},      {50, "0", 48}, {51, "F1", 112},     {74, "F24", 135},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
@@ -72,11 +77,19 @@ TEST(KeyTables, NamesCodesAndCaptions) {
     }
     for (const KeyName& k : KeyNameTable) EXPECT_LE(std::strlen(k.name), 9u);
 
-    struct Caption { int action; const char* text; };
+    struct Caption {
+        int action;
+        const char* text;
+    };
     const Caption captions[] = {
-        {ActCursorUp, "カーソル上移動"}, {ActMainGrid, "メイングリッドON,OFF"},
-        {ActSplitSaveAs, "ファイル分割セーブ (別名)"}, {ActToolDialog, "ツールダイアログ表示"},
-        {ActToolA, "ツールA (1)"}, {ActToolJ, "ツールJ (10)"}, {ActToolZ, "ツールZ (26)"}, {ActNone, "(設定なし)"},
+        {ActCursorUp, "カーソル上移動"},
+        {ActMainGrid, "メイングリッドON,OFF"},
+        {ActSplitSaveAs, "ファイル分割セーブ (別名)"},
+        {ActToolDialog, "ツールダイアログ表示"},
+        {ActToolA, "ツールA (1)"},
+        {ActToolJ, "ツールJ (10)"},
+        {ActToolZ, "ツールZ (26)"},
+        {ActNone, "(設定なし)"},
     };
     for (const Caption& c : captions) EXPECT_STREQ(kActionCaptions[c.action], c.text);
 
@@ -169,6 +182,22 @@ TEST_F(KeyFile, LoadSaveReproducesTheFileAndKeepsOddRecords) {
     grown.insert(grown.end(), {0x00, 0x00, 0x70, 0x00, 0x05, 0x00, 0x00, 0x00});
     EXPECT_EQ(read(path("out.zkd")), grown);
     EXPECT_EQ(dialogs.prompts.size(), 0u);
+}
+
+// Unbinding removes every record of the key (a key file may hold several) and nothing else.
+TEST_F(KeyFile, UnbindRemovesEveryRecordOfTheKeyOnly) {
+    write(path("dup.zkd"), {0x02, 0x00, 0x5A, 0x00, 0x09, 0x00, 0x00, 0x00,    // Ctrl+Z undo
+                            0x00, 0x00, 0x5A, 0x00, 0x09, 0x00, 0x00, 0x00,    // Z undo
+                            0x02, 0x00, 0x5A, 0x00, 0x0A, 0x00, 0x00, 0x00});  // Ctrl+Z again
+    ZKeychg keys;
+    ASSERT_TRUE(keys.LoadKeys(path("dup.zkd")));
+    EXPECT_TRUE(keys.Unbind(kModCtrl, 'Z'));
+    EXPECT_EQ(keys.Lookup(kModCtrl, 'Z'), -1);
+    EXPECT_EQ(keys.Lookup(0, 'Z'), ActUndo);
+    EXPECT_EQ(keys.BindingText(ActUndo), "Z.");
+    EXPECT_FALSE(keys.Unbind(kModCtrl, 'Z'));
+    EXPECT_FALSE(keys.Unbind(kModShift, 'Z'));
+    EXPECT_EQ(keys.Bindings().size(), 1u);
 }
 
 TEST_F(KeyFile, EmptyAndMissingFiles) {

@@ -51,7 +51,7 @@ class InstallTest(unittest.TestCase):
 
                 # A setting changed in the file is read at the next start and written back.
                 with open(z.ini, "w", encoding="utf-8") as f:
-                    f.write(ini.replace("UNDO=1", "UNDO=7"))
+                    f.write(ini.replace("UNDO=50", "UNDO=7"))
                 z.start()
                 x.close(z.main_window())
                 self.assertEqual(z.wait_exit(10), 0, z.log())

@@ -14,7 +14,7 @@ from xsession import XSession, Zubo  # noqa: E402
 # not scrolled) and of ListDo, and the "セット" button.
 KEY_LINE = (40, 8)
 ACTION_LINE = (200, 10)
-SET_BUTTON = (257, 160)
+SET_BUTTON = (228, 168)
 VK_LEFT = 0x25
 
 

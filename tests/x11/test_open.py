@@ -1,6 +1,6 @@
-"""Files named on the command line open as documents, as a drop does; a later start with files hands
-them to the running instance, which opens them and comes forward, and ends; one without files ends
-with 1 and changes nothing."""
+"""Files named on the command line open as documents; a later start with files hands them to the
+running instance, which opens them and comes forward, and ends; one without files ends with 1 and
+changes nothing. Named files that cannot be opened are named in one box, and the rest still open."""
 
 import os
 import shutil
@@ -54,6 +54,40 @@ class OpenFromOutsideTest(unittest.TestCase):
             for f in (first, second, third):
                 with open(f, "rb") as a, open(FIXTURE, "rb") as b:
                     self.assertEqual(a.read(), b.read())
+
+    def close_box(self, x):
+        """Answers the one box that names the files that could not be opened."""
+        box = x.wait_window("ZUBO")
+        x.activate(box)
+        x.key("Return")
+        x.wait_no_window("ZUBO")
+
+    def test_files_that_cannot_be_opened(self):
+        with XSession() as x, Zubo(x) as z:
+            real = os.path.join(z.folder, "real.bmp")
+            later = os.path.join(z.folder, "later.bmp")
+            for f in (real, later):
+                shutil.copy(FIXTURE, f)
+
+            # A missing file before a real one: the real one opens, and one box names the other.
+            z.start(args=["missing.bmp", real])
+            x.wait_window("real.bmp")
+            self.close_box(x)
+
+            # Handed to the running instance: the same.
+            self.assertEqual(z.run_second([os.path.join(z.folder, "gone.bmp"), later]), 0)
+            x.wait_window("later.bmp")
+            self.close_box(x)
+            x.close(z.main_window())
+            self.assertEqual(z.wait_exit(10), 0)
+
+            # Only missing files: the program starts empty, and says so.
+            main = z.start(args=["missing.bmp", "gone.bmp"])
+            self.close_box(x)
+            time.sleep(0.5)
+            self.assertEqual(x.search("\\.bmp$").split(), [])
+            x.close(main)
+            self.assertEqual(z.wait_exit(10), 0)
 
     def test_no_instance_to_hand_files_to(self):
         # With the lock held by no program that listens, a start with files does not hang.

@@ -402,8 +402,9 @@ class Zubo:
 
     def click_page(self, x, y, button=1):
         """Clicks the point (x, y) of the shown page of the main window, in the page's coordinates
-        (those of the form: the document list at 0,0 298×132; ListKey at 0,0 133×150, ListDo at
-        135,0 162×129, "セット" at 224,152 67×17)."""
+        (those of the form: the document list at 0,0 298×132; ListKey at 0,0 133 wide, ListDo at
+        135,0 162 wide, each as tall as its whole rows; "セット" at 204,160 48×17, "解除" at 254,160
+        44×17)."""
         self.session.click(self.main_window(), self.PAGE_ORIGIN[0] + x, self.PAGE_ORIGIN[1] + y, button)
 
     def file_list_menu(self, x=150, y=100):
