@@ -56,6 +56,7 @@ public:
     QWidget* OwnerWindow() override { return this; }
     void DocumentActivated(TWPal* doc) override { SetActiveDocument(doc); }
     void DocumentRenamed(TWPal* doc, const std::string& path) override { SetDocumentPath(doc, path); }
+    void DocumentModifiedChanged(TWPal* doc) override;
     void DropFiles(const std::vector<std::string>& paths);
 
     // --- unsaved work ---
@@ -259,7 +260,7 @@ private:
     void ExitNumericField(const NumericField& field);
     void PickGridColour(QFrame* square, std::int32_t EditOptions::*value);
     void ShowPluginCounts();
-    std::string ListLine(const std::string& path) const;
+    std::string ListLine(const std::string& path, bool modified = false) const;
     TWPal* SelectedDocument() const;
     void CloseDocumentWindow(TWPal* window);
     std::int32_t PageModifiers() const;
