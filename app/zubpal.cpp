@@ -262,11 +262,12 @@ void TWPal::showEvent(QShowEvent* event) {
 }
 
 QPoint TWPal::FrameOffset(const QWidget* window) const {
-    // Until the window manager has framed a window its frame is not known: take the main window's.
+    // Until the window manager has framed a window its frame is not known: take that of a window
+    // it has framed, the main window or else this one.
     if (window->frameGeometry() != window->geometry())
         return window->geometry().topLeft() - window->frameGeometry().topLeft();
-    const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr;
-    if (main && main->isVisible()) return main->geometry().topLeft() - main->frameGeometry().topLeft();
+    if (const QWidget* framed = FramedWindow())
+        return framed->geometry().topLeft() - framed->frameGeometry().topLeft();
     return {};
 }
 
@@ -275,9 +276,16 @@ QRect TWPal::FrameRect(const QWidget* window) const {
     QSize frame = inside;
     if (window->frameGeometry() != window->geometry())
         frame = window->frameGeometry().size();
-    else if (const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr; main && main->isVisible())
-        frame += main->frameGeometry().size() - main->size();
+    else if (const QWidget* framed = FramedWindow())
+        frame += framed->frameGeometry().size() - framed->size();
     return QRect(window->geometry().topLeft() - FrameOffset(window), frame);
+}
+
+const QWidget* TWPal::FramedWindow() const {
+    const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr;
+    if (main && main->isVisible()) return main;
+    if (isVisible() && frameGeometry() != geometry()) return this;
+    return nullptr;
 }
 
 void TWPal::MoveFrame(QWidget* window, const QPoint& frameTopLeft) {

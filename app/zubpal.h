@@ -255,6 +255,7 @@ private:
     void PlaceView(TWEdit* view);
     QPoint FrameOffset(const QWidget* window) const;  // the inside's corner from the frame's
     QRect FrameRect(const QWidget* window) const;
+    const QWidget* FramedWindow() const;  // a window whose frame tells the others', or null
     void MoveFrame(QWidget* window, const QPoint& frameTopLeft);
     int TitleBarHeight() const;
     void PlaceToolDialog(QWidget* dialog);

@@ -18,6 +18,7 @@
 #include "app/zubpal.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
+#include "platform/titlefit.h"
 #include "platform/tooldialogs.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
@@ -695,6 +696,52 @@ private slots:
         QCOMPARE(doc->windowTitle(), QStringLiteral("n.bmp"));
         QCOMPARE(doc->Views()[0]->windowTitle().toStdString(), path("mark/n.bmp"));
         QCOMPARE(m_main->ListFile->item(row)->text().toStdString(), path("mark/n.bmp"));
+    }
+
+    // A tool dialog's caption is its tool's title and the name of the document it will act on: the
+    // one activated last, else the one it last acted on. It is wide enough for that caption and
+    // opens beside its document window, off it.
+    void toolDialogCaption() {
+        QVERIFY(QDir(m_dir.path()).mkpath("td"));
+        TWPal* a = addDoc(8, 8, path("td/a.bmp"));
+        TWPal* b = addDoc(8, 8, path("td/b.bmp"));
+        a->show();
+        a->FormActivate();
+        auto* combo = a->findChild<QComboBox*>("ComboTool");
+        const int flip = combo->findText(QStringLiteral("反転ツール"));
+        QVERIFY(flip >= 0);
+        combo->setCurrentIndex(flip);
+        a->ButtonToolClick();
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+        QWidget* dialog = platform::toolDialogs().back();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a.bmp"));
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
+        QVERIFY(!dialog->frameGeometry().intersects(a->frameGeometry()));
+
+        b->FormActivate();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - b.bmp"));
+        b->Views()[0]->activateWindow();
+        a->ViewActivated(a->Views()[0]);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a.bmp"));
+        b->FormActivate();
+        {
+            // Renamed by a save: the caption follows.
+            ScriptedDialogs dialogs;
+            dialogs.answerFile(path("td/a much longer name than before.bmp"), 2);
+            dialogs.answer(platform::Answer::Ok);
+            QVERIFY(b->SaveFile(false, false));
+        }
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a much longer name than before.bmp"));
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
+
+        // The active document closes: the dialog goes back to the one it was opened for.
+        const int row = static_cast<int>(m_main->DocumentList().size()) - 1;
+        QCOMPARE(m_main->DocumentList().back().window, b);
+        m_main->ListFile->setCurrentRow(row);
+        m_main->PEndClick();
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a.bmp"));
+        platform::closeToolDialogs();
     }
 
     // When the histories' budget drops old steps, every edit window of the document says how many
