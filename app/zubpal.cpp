@@ -395,9 +395,9 @@ void TWPal::NameToolDialog(QWidget* dialog) {
     if (s && dialog->isVisible()) {
         const QRect area = s->availableGeometry();
         const QRect frame = dialog->frameGeometry();
-        if (frame.right() > area.right())
-            dialog->move(dialog->pos() -
-                         QPoint(std::min(frame.right() - area.right(), frame.left() - area.left()), 0));
+        // Grown past the screen's right edge: back to the left, as far as the left edge allows.
+        const int over = std::min(frame.right() - area.right(), std::max(0, frame.left() - area.left()));
+        if (over > 0) dialog->move(dialog->pos() - QPoint(over, 0));
     }
 }
 
