@@ -20,6 +20,11 @@ QPoint cascade(const QRect& screen, const QSize& frame, const QPoint& first,
 }
 
 QPoint beside(const QRect& screen, const QRect& owner, const QSize& frame) {
+    return beside(screen, owner, frame, {Side::Right, Side::Below, Side::Left, Side::Above});
+}
+
+QPoint beside(const QRect& screen, const QRect& owner, const QSize& frame,
+              std::initializer_list<Side> order) {
     const int left = screen.left();
     const int top = screen.top();
     const int right = screen.left() + screen.width();
@@ -28,11 +33,25 @@ QPoint beside(const QRect& screen, const QRect& owner, const QSize& frame) {
     const int ownerBottom = owner.top() + owner.height();
     const int alongY = keepInside(owner.top(), frame.height(), top, bottom);
     const int alongX = keepInside(owner.left(), frame.width(), left, right);
-    if (ownerRight + frame.width() <= right) return {ownerRight, alongY};
-    if (ownerBottom + frame.height() <= bottom) return {alongX, ownerBottom};
-    if (owner.left() - frame.width() >= left) return {owner.left() - frame.width(), alongY};
-    if (owner.top() - frame.height() >= top) return {alongX, owner.top() - frame.height()};
-    return {keepInside(ownerRight, frame.width(), left, right), alongY};
+    auto at = [&](Side side) -> QPoint {
+        switch (side) {
+            case Side::Right:
+                return {ownerRight, alongY};
+            case Side::Below:
+                return {alongX, ownerBottom};
+            case Side::Left:
+                return {owner.left() - frame.width(), alongY};
+            case Side::Above:
+                return {alongX, owner.top() - frame.height()};
+        }
+        return {ownerRight, alongY};
+    };
+    for (Side side : order) {
+        const QPoint p = at(side);
+        if (screen.contains(QRect(p, frame))) return p;
+    }
+    const QPoint p = at(order.size() ? *order.begin() : Side::Right);
+    return {keepInside(p.x(), frame.width(), left, right), keepInside(p.y(), frame.height(), top, bottom)};
 }
 
 }  // namespace placement

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <initializer_list>
 #include <optional>
 
 namespace placement {
@@ -19,5 +20,11 @@ QPoint cascade(const QRect& screen, const QSize& frame, const QPoint& first,
 // with room on `screen`, moved along the side to stay on the screen. With no room on any side the
 // window goes to the right and is kept on the screen.
 QPoint beside(const QRect& screen, const QRect& owner, const QSize& frame);
+
+enum class Side { Right, Below, Left, Above };
+
+// As above with the sides tried in `order`; with no room on any of them the window goes to the
+// first and is kept on the screen.
+QPoint beside(const QRect& screen, const QRect& owner, const QSize& frame, std::initializer_list<Side> order);
 
 }  // namespace placement

@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "app/bitmapview.h"
+#include "app/captions.h"
 #include "app/fieldexit.h"
 #include "app/numfield.h"
 #include "app/zubnew.h"
@@ -675,8 +676,8 @@ void TWMain::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Document list and file commands
 
-std::string TWMain::ListLine(const std::string& path) const {
-    return GroupPathIndex() == 0 ? path : platform::fileNamePart(path);
+std::string TWMain::ListLine(const std::string& path, bool modified) const {
+    return captions::document(GroupPathIndex() == 0 ? path : platform::fileNamePart(path), modified);
 }
 
 int TWMain::GroupPathIndex() const {
@@ -701,7 +702,8 @@ void TWMain::GroupPathClick() { RefreshFileList(); }
 
 void TWMain::RefreshFileList() {
     ListFile->clear();
-    for (const DocumentEntry& e : m_documents) ListFile->addItem(qs(ListLine(e.path)));
+    for (const DocumentEntry& e : m_documents)
+        ListFile->addItem(qs(ListLine(e.path, e.window && e.window->Doc().Modified())));
     ListFile->setCurrentRow(-1);
 }
 
@@ -947,6 +949,14 @@ void TWMain::SetDocumentPath(TWPal* doc, const std::string& path) {
     for (DocumentEntry& e : m_documents)
         if (e.window == doc) e.path = path;
     RefreshFileList();
+}
+
+void TWMain::DocumentModifiedChanged(TWPal* doc) {
+    // The one line only: a full refresh would lose the list's selection.
+    for (std::size_t i = 0; i < m_documents.size() && i < static_cast<std::size_t>(ListFile->count()); ++i)
+        if (m_documents[i].window == doc)
+            ListFile->item(static_cast<int>(i))
+                ->setText(qs(ListLine(m_documents[i].path, doc->Doc().Modified())));
 }
 
 void TWMain::SetActiveDocument(TWPal* doc) { ZDocument::SetActive(doc ? &doc->Doc() : nullptr); }

@@ -56,6 +56,7 @@ public:
     QWidget* OwnerWindow() override { return this; }
     void DocumentActivated(TWPal* doc) override { SetActiveDocument(doc); }
     void DocumentRenamed(TWPal* doc, const std::string& path) override { SetDocumentPath(doc, path); }
+    void DocumentModifiedChanged(TWPal* doc) override;
     void DropFiles(const std::vector<std::string>& paths);
     // Files named on the command line or handed over by a later start: each is opened as a drop is,
     // and those that could not be opened are named together in one box afterwards.
@@ -266,7 +267,7 @@ private:
     void ExitNumericField(const NumericField& field);
     void PickGridColour(QFrame* square, std::int32_t EditOptions::*value);
     void ShowPluginCounts();
-    std::string ListLine(const std::string& path) const;
+    std::string ListLine(const std::string& path, bool modified = false) const;
     TWPal* SelectedDocument() const;
     void CloseDocumentWindow(TWPal* window);
     std::int32_t PageModifiers() const;

@@ -22,12 +22,14 @@
 #include <new>
 #include <optional>
 
+#include "app/captions.h"
 #include "app/placement.h"
 #include "app/zubedit.h"
 #include "document/splitsave.h"
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "platform/paths.h"
+#include "platform/titlefit.h"
 #include "platform/tooldialogs.h"
 #include "platform/zassert.h"
 #include "plugin-host/zplgin.h"
@@ -57,6 +59,18 @@ bool isLive(const TWPal* window) {
     const auto& live = registry();
     return std::find(live.begin(), live.end(), window) != live.end();
 }
+
+// The live document window a tool dialog was opened for (its parent chain reaches it), or null.
+TWPal* documentWindowOf(const QWidget* dialog) {
+    for (const QObject* o = dialog ? dialog->parent() : nullptr; o; o = o->parent())
+        for (TWPal* doc : registry())
+            if (o == doc) return doc;
+    return nullptr;
+}
+
+// What a tool dialog was made with, kept when its caption and width change.
+constexpr const char* kToolTitle = "zuboToolTitle";
+constexpr const char* kToolWidth = "zuboToolWidth";
 
 // A tile side from a split-size field's text, which may not have been checked yet.
 std::int32_t parseSplitSize(const std::string& text) {
@@ -113,7 +127,8 @@ TWPal::TWPal(DocumentOwner* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* file
                                         static_cast<WindowHandle>(static_cast<QWidget*>(this)));
     m_doc->SetListener(this);
 
-    setWindowTitle(QString::fromStdString(platform::fileNamePart(FileName())));
+    ShowCaptions();
+    platform::setToolDialogArranger(&TWPal::ArrangeToolDialog);
     m_saveFilter = m_fileHost ? m_fileHost->MakeFilter() : std::string("すべてのファイル (*.*)|*.*");
 
     PagePal = new QTabWidget(this);
@@ -151,6 +166,8 @@ TWPal::~TWPal() {
     m_doc->SetListener(nullptr);
     m_doc.reset();
     IconList.clear();
+    // The other documents' dialogs may have named this one.
+    NameToolDialogs();
 }
 
 void TWPal::BuildToolBar() {
@@ -201,6 +218,7 @@ const std::vector<TWPal*>& TWPal::LiveDocuments() { return registry(); }
 void TWPal::OpenView() {
     auto* view = new TWEdit(this, this, m_keys, &m_doc->Options(), CurrentImage(), FileName());
     m_views.push_back(view);
+    ShowCaptions();
     // The first one opens with the document, before its window is placed; that placing places it.
     if (m_shownOnce) PlaceView(view);
     view->show();
@@ -220,6 +238,7 @@ void TWPal::ButtonToolClick() { CallTool(ZDocument::kDialog); }
 
 void TWPal::FormActivate() {
     if (m_owner) m_owner->DocumentActivated(this);
+    NameToolDialogs();
     raise();
 }
 
@@ -248,11 +267,12 @@ void TWPal::showEvent(QShowEvent* event) {
 }
 
 QPoint TWPal::FrameOffset(const QWidget* window) const {
-    // Until the window manager has framed a window its frame is not known: take the main window's.
+    // Until the window manager has framed a window its frame is not known: take that of a window
+    // it has framed, the main window or else this one.
     if (window->frameGeometry() != window->geometry())
         return window->geometry().topLeft() - window->frameGeometry().topLeft();
-    const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr;
-    if (main && main->isVisible()) return main->geometry().topLeft() - main->frameGeometry().topLeft();
+    if (const QWidget* framed = FramedWindow())
+        return framed->geometry().topLeft() - framed->frameGeometry().topLeft();
     return {};
 }
 
@@ -261,9 +281,16 @@ QRect TWPal::FrameRect(const QWidget* window) const {
     QSize frame = inside;
     if (window->frameGeometry() != window->geometry())
         frame = window->frameGeometry().size();
-    else if (const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr; main && main->isVisible())
-        frame += main->frameGeometry().size() - main->size();
+    else if (const QWidget* framed = FramedWindow())
+        frame += framed->frameGeometry().size() - framed->size();
     return QRect(window->geometry().topLeft() - FrameOffset(window), frame);
+}
+
+const QWidget* TWPal::FramedWindow() const {
+    const QWidget* main = m_owner ? m_owner->OwnerWindow() : nullptr;
+    if (main && main->isVisible()) return main;
+    if (isVisible() && frameGeometry() != geometry()) return this;
+    return nullptr;
 }
 
 void TWPal::MoveFrame(QWidget* window, const QPoint& frameTopLeft) {
@@ -307,6 +334,78 @@ void TWPal::PlaceView(TWEdit* view) {
     MoveFrame(view, placement::cascade(area, frame, first, last, TitleBarHeight()));
 }
 
+void TWPal::PlaceToolDialog(QWidget* dialog) {
+    QScreen* s = screen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const QSize frame = FrameRect(dialog).size();
+    const QRect own = FrameRect(this);
+    // Below the document window (its edit windows open to the right), off the palette it works on;
+    // a further dialog of this document a title bar below the one before.
+    std::optional<QPoint> last;
+    for (QWidget* other : platform::toolDialogs())
+        if (other != dialog && other->isVisible() && documentWindowOf(other) == this)
+            last = FrameRect(other).topLeft();
+    using placement::Side;
+    const QPoint first =
+        placement::beside(area, own, frame, {Side::Below, Side::Left, Side::Above, Side::Right});
+    QPoint at = placement::cascade(area, frame, first, last, TitleBarHeight());
+    if (QRect(at, frame).intersects(own)) at = first;
+    MoveFrame(dialog, at);
+}
+
+void TWPal::ArrangeToolDialog(QWidget* dialog) {
+    TWPal* doc = documentWindowOf(dialog);
+    if (!doc) return;  // not one of ours: left as its tool made it
+    NameToolDialog(dialog);
+    doc->PlaceToolDialog(dialog);
+}
+
+void TWPal::NameToolDialogs() {
+    for (QWidget* dialog : platform::toolDialogs()) NameToolDialog(dialog);
+}
+
+TWPal* TWPal::ToolDialogTarget() {
+    // A tool dialog turns to the document activated last before it acts; with none, it stays with
+    // the one it acted on before.
+    const void* target = ZDocument::Active();
+    if (!target) target = ToolCallContext()->Host->Document;
+    for (TWPal* doc : registry())
+        if (&doc->Doc() == target) return doc;
+    return this;
+}
+
+void TWPal::NameToolDialog(QWidget* dialog) {
+    TWPal* owner = documentWindowOf(dialog);
+    if (!owner) return;
+    if (!dialog->property(kToolTitle).isValid()) {
+        dialog->setProperty(kToolTitle, dialog->windowTitle());
+        dialog->setProperty(kToolWidth, dialog->width());
+    }
+    const QString caption =
+        captions::toolDialog(dialog->property(kToolTitle).toString(),
+                             platform::fileNamePart(owner->ToolDialogTarget()->FileName()));
+    if (caption == dialog->windowTitle()) return;
+    dialog->setWindowTitle(caption);
+    // Wide enough for the whole caption, never narrower than its tool made it, nor wider than the screen.
+    const int made = dialog->property(kToolWidth).toInt();
+    int width = std::max(made, platform::titleFitWidth(caption));
+    QScreen* s = dialog->screen();
+    if (s) width = std::min(width, std::max(made, s->availableGeometry().width() - 16));
+    if (width == dialog->width()) return;
+    if (dialog->minimumWidth() == dialog->maximumWidth())
+        dialog->setFixedWidth(width);
+    else
+        dialog->resize(width, dialog->height());
+    if (s && dialog->isVisible()) {
+        const QRect area = s->availableGeometry();
+        const QRect frame = dialog->frameGeometry();
+        // Grown past the screen's right edge: back to the left, as far as the left edge allows.
+        const int over = std::min(frame.right() - area.right(), std::max(0, frame.left() - area.left()));
+        if (over > 0) dialog->move(dialog->pos() - QPoint(over, 0));
+    }
+}
+
 int TWPal::TitleBarHeight() const {
     const int top = FrameOffset(this).y();
     return top > 0 ? top : style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -333,6 +432,7 @@ void TWPal::MarkActiveView(TWEdit* view) {
 void TWPal::ViewActivated(TWEdit* view) {
     MarkActiveView(view);
     if (m_owner) m_owner->DocumentActivated(this);
+    NameToolDialogs();
 }
 
 void TWPal::HistoryTrimmed(std::int32_t undoSteps) {
@@ -405,13 +505,27 @@ static bool askSaveName(QWidget* owner, const std::string& fileName, const std::
 }
 
 void TWPal::ShowNewName() {
-    setWindowTitle(QString::fromStdString(platform::fileNamePart(FileName())));
     ShowFileName(FileName());
     for (TWEdit* view : m_views) view->ShowFileName(FileName());
+    ShowCaptions();
+    NameToolDialogs();
+}
+
+void TWPal::ShowCaptions() {
+    const bool modified = m_doc->Modified();
+    setWindowTitle(QString::fromStdString(captions::document(platform::fileNamePart(FileName()), modified)));
+    const QString full = QString::fromStdString(captions::document(FileName(), modified));
+    for (TWEdit* view : m_views) view->setWindowTitle(full);
+}
+
+void TWPal::ModifiedChanged(bool) {
+    ShowCaptions();
+    if (m_owner) m_owner->DocumentModifiedChanged(this);
 }
 
 bool TWPal::SaveFile(bool inPlace, bool confirm) {
-    if (inPlace) {
+    // A document never saved has no file to write over: its name is asked for first.
+    if (inPlace && m_doc->HasFile()) {
         // Silent on success and when the user kept the old file; a real failure is reported.
         const ZDocument::SaveResult result = m_doc->Save(confirm);
         if (result == ZDocument::SaveResult::Failed)

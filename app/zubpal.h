@@ -41,6 +41,7 @@ public:
     virtual QWidget* OwnerWindow() = 0;  // parents the document windows
     virtual void DocumentActivated(TWPal* doc) = 0;
     virtual void DocumentRenamed(TWPal* doc, const std::string& path) = 0;
+    virtual void DocumentModifiedChanged(TWPal* /*doc*/) {}  // Doc().Modified() has turned
 
 protected:
     ~DocumentOwner() = default;
@@ -107,6 +108,15 @@ public:
     std::string SaveDlgTypeChange(int filterIndex);
     // Every document window alive, in creation order.
     static const std::vector<TWPal*>& LiveDocuments();
+
+    // --- tool dialogs ---
+    // A tool dialog as it registers: sized to show its caption, which names the document it will act
+    // on, and placed beside its document window, off the palette.
+    static void ArrangeToolDialog(QWidget* dialog);
+    // Every open tool dialog's caption names the document it will act on (the one activated last).
+    static void NameToolDialogs();
+    // The document a tool dialog opened from this document will act on next.
+    TWPal* ToolDialogTarget();
 
     // --- palette and option pages --- (zubpal_palette.cpp, zubpal_options.cpp)
     std::string SplitWidthText() const;          // text of EditSPX, read by the split save
@@ -218,6 +228,7 @@ private:
     void PaletteChanged() override { DrawAllCells(); }
     void HistoryTrimmed(std::int32_t undoSteps) override;
     bool ViewCursor(ZDocument::ToolCursor& out) override;
+    void ModifiedChanged(bool modified) override;
 
     DocumentOwner* m_owner;
     ZKeychg* m_keys;
@@ -244,11 +255,16 @@ private:
     void PlaceView(TWEdit* view);
     QPoint FrameOffset(const QWidget* window) const;  // the inside's corner from the frame's
     QRect FrameRect(const QWidget* window) const;
+    const QWidget* FramedWindow() const;  // a window whose frame tells the others', or null
     void MoveFrame(QWidget* window, const QPoint& frameTopLeft);
     int TitleBarHeight() const;
+    void PlaceToolDialog(QWidget* dialog);
+    static void NameToolDialog(QWidget* dialog);
 
     void BuildToolBar();
     void ShowNewName();  // caption, EditFile and the edit windows' captions and file panels follow FileName
+    // The captions of this window and its edit windows: the name, marked while there are unsaved changes.
+    void ShowCaptions();
 
 protected:
     void changeEvent(QEvent* event) override;

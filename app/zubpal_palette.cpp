@@ -305,6 +305,8 @@ void TWPal::EditGExit() { ChannelExit(EditG, ScrG); }
 void TWPal::EditBExit() { ChannelExit(EditB, ScrB); }
 
 void TWPal::ShapeMainMouseDown() {
+    // The colour being adjusted is the current entry's, whatever the shared dialog held before.
+    m_colorDlgColour = GetEntryColour(CurrentColourIndex());
     std::uint32_t colour = m_colorDlgColour;
     if (!platform::dialogs().chooseColour(this, colour)) return;
     m_colorDlgColour = colour & 0xFFFFFF;

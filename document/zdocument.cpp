@@ -294,6 +294,7 @@ ZImage* ZDocument::Undo(std::string& status) {
         status = kNoHistory;
     else
         m_current = p;
+    NoteModified();
     return CurrentImage();
 }
 
@@ -303,10 +304,31 @@ ZImage* ZDocument::Redo(std::string& status) {
         status = kNoHistory;
     else
         m_current = Next(m_current);
+    NoteModified();
     return CurrentImage();
 }
 
-void ZDocument::MarkChanged() { m_stamps[static_cast<std::size_t>(m_current)] = m_nextStamp++; }
+void ZDocument::MarkChanged() {
+    m_stamps[static_cast<std::size_t>(m_current)] = m_nextStamp++;
+    NoteModified();
+}
+
+void ZDocument::MarkSaved() {
+    m_savedStamp = m_stamps[static_cast<std::size_t>(m_current)];
+    NoteModified();
+}
+
+void ZDocument::MarkUnsaved() {
+    m_savedStamp = 0;
+    NoteModified();
+}
+
+void ZDocument::NoteModified() {
+    const bool modified = Modified();
+    if (modified == m_toldModified) return;
+    m_toldModified = modified;
+    if (m_listener) m_listener->ModifiedChanged(modified);
+}
 
 // --- the histories' memory ----------------------------------------------------------------------
 

@@ -53,6 +53,8 @@ public:
         virtual void HistoryTrimmed(std::int32_t /*undoSteps*/) {}
         // The cursor of the view the user works in, for a tool that refills its image from a dialog.
         virtual bool ViewCursor(ToolCursor& /*out*/) { return false; }
+        // Modified() turned to `modified`: a change, an undo or redo across the saved state, a save.
+        virtual void ModifiedChanged(bool /*modified*/) {}
     };
 
     // Takes `image` over (copied into history slot 0). `window` owns the images the document makes
@@ -93,8 +95,8 @@ public:
     // The current image was changed in place, without a history step.
     void MarkChanged();
     // The current state is what the document's file holds (or, for recovered work, is not).
-    void MarkSaved() { m_savedStamp = m_stamps[static_cast<std::size_t>(m_current)]; }
-    void MarkUnsaved() { m_savedStamp = 0; }
+    void MarkSaved();
+    void MarkUnsaved();
     // Whether FileName names a file the document was read from or written to (a new image has none).
     bool HasFile() const { return m_hasFile; }
     void SetHasFile(bool hasFile) { m_hasFile = hasFile; }
@@ -160,6 +162,7 @@ private:
     std::int32_t OldestUndoSlot(std::int32_t keep) const;  // -1: none other than `keep`
     void DropSlot(std::int32_t slot);
     SaveResult SaveTo(const std::string& path, bool confirm);
+    void NoteModified();  // tells the listener when Modified() has turned
 
     ZPlgtl* m_tools;
     ZPlgin* m_files;
@@ -179,6 +182,7 @@ private:
     bool m_hasFile = true;
     bool m_strokeStep = false;       // a step was taken for the stroke under way (until its Up)
     std::int32_t m_strokeCalls = 0;  // Down, Drag or Up calls running
+    bool m_toldModified = false;  // what the listener last heard
 
     std::int32_t m_colourIndex = 0;
     std::array<std::uint32_t, 256> m_clipColours{};

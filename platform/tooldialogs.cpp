@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace platform {
@@ -14,10 +13,13 @@ std::vector<QPointer<QWidget>>& registry() {
     return list;
 }
 
+void (*g_arrange)(QWidget*) = nullptr;
+
 void prune() {
     auto& list = registry();
-    list.erase(std::remove_if(list.begin(), list.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
+        list.end());
 }
 
 bool ownedBy(const QObject* object, const QWidget* window) {
@@ -51,7 +53,10 @@ void registerToolDialog(QWidget* dialog) {
     if (!dialog) return;
     prune();
     registry().emplace_back(dialog);
+    if (g_arrange) g_arrange(dialog);
 }
+
+void setToolDialogArranger(void (*arrange)(QWidget* dialog)) { g_arrange = arrange; }
 
 void closeToolDialogs() {
     closeWhere([](QWidget*) { return true; });

@@ -10,8 +10,12 @@ class QWidget;
 namespace platform {
 
 // Registers a tool dialog; it leaves the registry by itself when it is destroyed. Its owner is its
-// parent widget (the document window it was opened for).
+// parent widget (the document window it was opened for). The arranger, if one is set, then sees it.
 void registerToolDialog(QWidget* dialog);
+
+// What the program does with each tool dialog as it registers, before its tool shows it (place it,
+// say in its caption which document it acts on). Null: nothing.
+void setToolDialogArranger(void (*arrange)(QWidget* dialog));
 
 // Deletes every registered dialog at once (not later: its code may be about to be unloaded).
 void closeToolDialogs();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/plugin/host.h"
+#include "platform/titlefit.h"
 #include "zhost.h"
 
 namespace platform::plugin {
@@ -104,6 +105,12 @@ std::int32_t toolMessageBox(void* owner, const char* text, const char* caption, 
 void registerToolDialog(QWidget* dialog) {
     if (!dialog || hostRegisterToolDialog(dialog)) return;
     g_ownDialogs.add(dialog);
+}
+
+void fitTitle(QWidget* dialog) {
+    if (!dialog) return;
+    const int wanted = titleFitWidth(dialog->windowTitle());
+    if (wanted > dialog->width()) dialog->setFixedWidth(wanted);
 }
 
 }  // namespace platform::plugin

@@ -20,4 +20,8 @@ std::int32_t toolMessageBox(void* owner, const char* text, const char* caption, 
 // without that list gets none: the tool deletes its dialogs still open when its library is unloaded.
 void registerToolDialog(QWidget* dialog);
 
+// Widens a dialog of fixed size, when needed, so that its whole title shows; its controls keep
+// their places. Call it once the title and the size are set.
+void fitTitle(QWidget* dialog);
+
 }  // namespace platform::plugin

@@ -61,7 +61,8 @@ typedef int32_t(ZHOST_CALL* ZHostMessageBoxFn)(void* owner, const char* text, co
 
 /* "ZHostRegisterToolDialog": a tool hands over a modeless dialog it just opened (a QWidget*, child
  * of the document window). The program closes it (deletes it at once) before it unloads the tools
- * and when its document closes; the dialog leaves the program's list by itself when destroyed.
+ * and when its document closes; the dialog leaves the program's list by itself when destroyed. The
+ * program may move the dialog, widen it and add to its caption the name of the document it acts on.
  * Without it: the tool closes its own open dialogs when its library is unloaded. */
 typedef void(ZHOST_CALL* ZHostRegisterToolDialogFn)(void* dialog);
 #define ZHOST_REGISTER_TOOL_DIALOG "ZHostRegisterToolDialog"

@@ -34,6 +34,7 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QString::fromUtf8("ペンツール"));
         setFixedSize(du(0, 0, 112, 23).size());
+        platform::plugin::fitTitle(this);
         auto* label = new QLabel(QString::fromUtf8("サイズ"), this);
         label->move(du(4, 7, 0, 0).topLeft());
         label->adjustSize();

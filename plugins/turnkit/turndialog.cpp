@@ -61,6 +61,7 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QString::fromUtf8("反転, 移動"));
         setFixedSize(du(0, 0, 67, 80).size());
+        platform::plugin::fitTitle(this);
         for (const auto& b : kButtons) {
             auto* button = new QPushButton(this);
             button->setObjectName(QStringLiteral("Button") + QString::number(b.id));

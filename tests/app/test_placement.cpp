@@ -48,6 +48,29 @@ private slots:
         if (!QByteArray(QTest::currentDataTag()).startsWith("no room"))
             QVERIFY(!QRect(at, frame).intersects(owner));
     }
+
+    // A tool dialog tries below first, then left, above and right of its document window.
+    void besideInOrder_data() {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("below") << QRect(500, 300, 267, 366) << QPoint(500, 666);
+        QTest::newRow("left") << QRect(500, 700, 267, 300) << QPoint(190, 674);
+        QTest::newRow("above") << QRect(0, 700, 267, 300) << QPoint(0, 350);
+        QTest::newRow("right") << QRect(0, 300, 900, 600) << QPoint(900, 300);
+        QTest::newRow("no room: below, on the screen") << QRect(0, 0, 1280, 1024) << QPoint(0, 674);
+    }
+    void besideInOrder() {
+        QFETCH(QRect, owner);
+        QFETCH(QPoint, expected);
+        const QSize frame(310, 350);
+        using placement::Side;
+        const QPoint at =
+            placement::beside(m_screen, owner, frame, {Side::Below, Side::Left, Side::Above, Side::Right});
+        QCOMPARE(at, expected);
+        QVERIFY(m_screen.contains(QRect(at, frame)));
+        if (!QByteArray(QTest::currentDataTag()).startsWith("no room"))
+            QVERIFY(!QRect(at, frame).intersects(owner));
+    }
 };
 
 QTEST_MAIN(TestPlacement)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -16,7 +18,9 @@
 #include "app/zubmain.h"
 #include "app/zubpal.h"
 #include "image/zimage.h"
+#include "keys/zkeychg.h"
 #include "platform/syserror.h"
+#include "platform/titlefit.h"
 #include "platform/tooldialogs.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgin.h"
@@ -588,6 +592,173 @@ private slots:
             QCOMPARE(dialogs.prompts[0].text, noFolder);
             QCOMPARE(dialogs.prompts[0].icon, platform::Icon::Warning);
         }
+    }
+
+    // A new image has no file: saving it in place (Ctrl+S, the edit menu) asks for a name as a save
+    // under a new name does, then writes there; a cancelled question writes nothing and says nothing.
+    void saveNewImage() {
+        QVERIFY(QDir(m_dir.path()).mkpath("fresh"));
+        TWPal* doc = addDoc(16, 8, path("新規作成0"));
+        doc->Doc().SetHasFile(false);
+        TWEdit* view = doc->Views()[0];
+        m_main->Keys()->Bind(ActSave, kModCtrl, 'S');
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answerFile("");
+            QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(dialogs.unexpected, 0);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
+            QCOMPARE(dialogs.prompts[0].kind, std::string("save"));
+            QCOMPARE(dialogs.prompts[0].text, path("新規作成0"));
+            QVERIFY(!QFile::exists(m_dir.filePath("新規作成0")));
+            QVERIFY(!doc->Doc().HasFile());
+        }
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answerFile(path("fresh/pic.bmp"), 2);
+            dialogs.answer(platform::Answer::Ok);
+            QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(dialogs.unexpected, 0);
+            QCOMPARE(dialogs.prompts.size(), std::size_t{2});
+            QCOMPARE(dialogs.prompts[0].kind, std::string("save"));
+            QCOMPARE(dialogs.prompts[1].text, std::string("セーブしました。"));
+            QVERIFY(QFile::exists(m_dir.filePath("fresh/pic.bmp")));
+            QCOMPARE(doc->FileName(), path("fresh/pic.bmp"));
+            QCOMPARE(m_main->DocumentList().back().path, path("fresh/pic.bmp"));
+            QVERIFY(doc->Doc().HasFile());
+        }
+        {
+            // From now on it has a file: the edit menu's save writes it in place, asking nothing.
+            ScriptedDialogs dialogs;
+            doc->CurrentImage()->Bits[0] = 7;
+            view->PSaveClick();
+            QVERIFY(dialogs.prompts.empty());
+            const QByteArray bytes = readAll(m_dir.filePath("fresh/pic.bmp"));
+            QVERIFY(!bytes.isEmpty());
+        }
+        m_main->Keys()->ClearKeys();
+    }
+
+    // A changed document carries "*" before its name in its window's caption, its edit windows'
+    // captions and its line of the document list, until it is saved or undone back to what was saved.
+    void unsavedMarker() {
+        QVERIFY(QDir(m_dir.path()).mkpath("mark"));
+        const std::string file = path("mark/m.bmp");
+        EditOptions options = m_main->Options();
+        options.UNDO = 4;
+        TWPal* doc = m_main->AddDocument(file, makeImage(m_main.get(), 16, 8), &options);
+        QVERIFY(doc);
+        doc->ButtonEditClick();
+        doc->Views()[1]->hide();
+        const int row = static_cast<int>(m_main->DocumentList().size()) - 1;
+        // The document window's caption, the edit windows' captions and the list line, as shown and
+        // as they should be.
+        auto shown = [&] {
+            QStringList texts{doc->windowTitle()};
+            for (TWEdit* view : doc->Views()) texts << view->windowTitle();
+            return texts << m_main->ListFile->item(row)->text();
+        };
+        auto marked = [&](bool on) {
+            const QString star = on ? QStringLiteral("*") : QString();
+            QStringList texts{star + QStringLiteral("m.bmp")};
+            for (std::size_t i = 0; i < doc->Views().size(); ++i)
+                texts << star + QString::fromStdString(file);
+            const bool full = m_main->RadioPathFull->isChecked();
+            return texts << star + (full ? QString::fromStdString(file) : QStringLiteral("m.bmp"));
+        };
+        QCOMPARE(shown(), marked(false));
+        std::string status;
+        doc->Backup();  // a stroke's history step
+        QCOMPARE(shown(), marked(true));
+        doc->Undo(status);
+        QCOMPARE(shown(), marked(false));
+        doc->Redo(status);
+        QCOMPARE(shown(), marked(true));
+        {
+            ScriptedDialogs dialogs;
+            QVERIFY(doc->SaveFile(true, false));
+        }
+        QCOMPARE(shown(), marked(false));
+        // A colour edit changes the saved state in place: undo cannot reach it again.
+        doc->SetEntryColour(3, 0x102030);
+        QCOMPARE(shown(), marked(true));
+        doc->Backup();
+        doc->Undo(status);
+        QCOMPARE(shown(), marked(true));
+        // The tools' changes count too, through the host's refresh.
+        {
+            ScriptedDialogs dialogs;
+            QVERIFY(doc->SaveFile(true, false));
+        }
+        QCOMPARE(shown(), marked(false));
+        ToolContext* context = doc->ToolCallContext();
+        context->Host->Refresh(context->Host->Document, nullptr);
+        QCOMPARE(shown(), marked(true));
+        // The list shows the marker in both of its forms, and a newly opened edit window has it.
+        m_main->RadioPathName->setChecked(true);
+        m_main->GroupPathClick();
+        QCOMPARE(m_main->ListFile->item(row)->text(), QStringLiteral("*m.bmp"));
+        m_main->RadioPathFull->setChecked(true);
+        m_main->GroupPathClick();
+        QCOMPARE(m_main->ListFile->item(row)->text(), QStringLiteral("*") + QString::fromStdString(file));
+        doc->OpenView();
+        QCOMPARE(shown(), marked(true));
+        // Saved under a new name: the captions name it, unmarked.
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answerFile(path("mark/n.bmp"), 2);
+            dialogs.answer(platform::Answer::Ok);
+            QVERIFY(doc->SaveFile(false, false));
+        }
+        QCOMPARE(doc->windowTitle(), QStringLiteral("n.bmp"));
+        QCOMPARE(doc->Views()[0]->windowTitle().toStdString(), path("mark/n.bmp"));
+        QCOMPARE(m_main->ListFile->item(row)->text().toStdString(), path("mark/n.bmp"));
+    }
+
+    // A tool dialog's caption is its tool's title and the name of the document it will act on: the
+    // one activated last, else the one it last acted on. It is wide enough for that caption and
+    // opens beside its document window, off it.
+    void toolDialogCaption() {
+        QVERIFY(QDir(m_dir.path()).mkpath("td"));
+        TWPal* a = addDoc(8, 8, path("td/a.bmp"));
+        TWPal* b = addDoc(8, 8, path("td/b.bmp"));
+        a->show();
+        a->FormActivate();
+        auto* combo = a->findChild<QComboBox*>("ComboTool");
+        const int flip = combo->findText(QStringLiteral("反転ツール"));
+        QVERIFY(flip >= 0);
+        combo->setCurrentIndex(flip);
+        a->ButtonToolClick();
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+        QWidget* dialog = platform::toolDialogs().back();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a.bmp"));
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
+        QVERIFY(!dialog->frameGeometry().intersects(a->frameGeometry()));
+
+        b->FormActivate();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - b.bmp"));
+        b->Views()[0]->activateWindow();
+        a->ViewActivated(a->Views()[0]);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a.bmp"));
+        b->FormActivate();
+        {
+            // Renamed by a save: the caption follows.
+            ScriptedDialogs dialogs;
+            dialogs.answerFile(path("td/a much longer name than before.bmp"), 2);
+            dialogs.answer(platform::Answer::Ok);
+            QVERIFY(b->SaveFile(false, false));
+        }
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a much longer name than before.bmp"));
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
+
+        // The active document closes: the dialog goes back to the one it was opened for.
+        const int row = static_cast<int>(m_main->DocumentList().size()) - 1;
+        QCOMPARE(m_main->DocumentList().back().window, b);
+        m_main->ListFile->setCurrentRow(row);
+        m_main->PEndClick();
+        QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a.bmp"));
+        platform::closeToolDialogs();
     }
 
     // When the histories' budget drops old steps, every edit window of the document says how many

@@ -364,6 +364,34 @@ private slots:
         QCOMPARE(dialogs.unexpected, 0);
     }
 
+    // The colour dialog of the current colour opens with the current entry's colour, whatever it
+    // held before; the grid colours' fields open it with the colour it last held.
+    void colourDialogStartsAtEntry() {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<TWPal> doc(makeDoc());
+        select(doc.get(), 2, 3, 2, 3);
+        dialogs.answerColour(false, 0);
+        doc->ShapeMainMouseDown();
+        QCOMPARE(dialogs.prompts.back().kind, std::string("colour"));
+        QCOMPARE(dialogs.prompts.back().colour, rgb(255 - 50, 151, 50));
+        dialogs.answerColour(true, rgb(30, 20, 10));
+        doc->ShapeMainMouseDown();
+        select(doc.get(), 7, 0, 7, 0);
+        dialogs.answerColour(false, 0);
+        doc->ShapeMainMouseDown();
+        QCOMPARE(dialogs.prompts.back().colour, rgb(255 - 7, 22, 7));
+        // The entry chosen last is what the shared dialog held last.
+        dialogs.answerColour(false, 0);
+        doc->ColMGMouseDown();
+        QCOMPARE(dialogs.prompts.back().colour, rgb(255 - 7, 22, 7));
+        dialogs.answerColour(true, rgb(1, 2, 3));
+        doc->ColSGMouseDown();
+        dialogs.answerColour(false, 0);
+        doc->ColMGMouseDown();
+        QCOMPARE(dialogs.prompts.back().colour, rgb(1, 2, 3));
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
     void gradient_data() {
         QTest::addColumn<QRect>("selection");
         QTest::addColumn<std::uint32_t>("start");

@@ -51,6 +51,21 @@ struct Recorder : ZDocument::Listener {
     void HistoryTrimmed(std::int32_t steps) override { trimmed.push_back(steps); }
 };
 
+// What the document said of its changed state: '*' changed, '.' as its file, one mark per turn.
+struct ModifiedTeller : ZDocument::Listener {
+    std::string told;
+    void ModifiedChanged(bool modified) override { told += modified ? '*' : '.'; }
+};
+
+// The turns of a '*'/'.' sequence that starts from '.'.
+std::string turns(const std::string& seen) {
+    std::string out;
+    char last = '.';
+    for (char c : seen)
+        if (c != last) out += last = c;
+    return out;
+}
+
 class DocumentFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,8 +83,9 @@ protected:
 }  // namespace
 
 // Script: 's' a stroke (a step, then a pixel changes), 'e' a palette entry edit in place, 'u' undo,
-// 'r' redo, 'S' save, 'F' a save that fails, 'A' save as a new name. After each, '*' when the
-// document differs from its file, '.' when not.
+// 'r' redo, 'U' marked unsaved (recovered work), 'S' save, 'F' a save that fails, 'A' save as a new name.
+// After each, '*' when the document differs from its file, '.' when not; the listener hears of each turn,
+// once.
 TEST_F(DocumentFiles, ChangedState) {
     struct Case {
         const char* name;
@@ -89,12 +105,15 @@ TEST_F(DocumentFiles, ChangedState) {
         {"the saved state overwritten in a full ring", 1, "sSsuu", "*.*.."},
         {"no history", 0, "sSsu", "*.**"},
         {"undo to what was loaded", 2, "ssuu", "***."},
+        {"recovered work is changed until saved", 10, "US", "*."},
     };
     for (const Case& c : cases) {
         const std::string path = dir / "d.bmp";
         std::filesystem::remove(path);
         auto doc = open(4, 3, c.undo, path);
         EXPECT_FALSE(doc->Modified()) << c.name;
+        ModifiedTeller teller;
+        doc->SetListener(&teller);
         std::string seen;
         int stroke = 0;
         std::string status;
@@ -111,6 +130,9 @@ TEST_F(DocumentFiles, ChangedState) {
                     break;
                 case 'r':
                     doc->Redo(status);
+                    break;
+                case 'U':
+                    doc->MarkUnsaved();
                     break;
                 case 'S':
                     EXPECT_EQ(doc->Save(false), ZDocument::SaveResult::Written) << c.name;
@@ -130,6 +152,8 @@ TEST_F(DocumentFiles, ChangedState) {
             seen += doc->Modified() ? '*' : '.';
         }
         EXPECT_EQ(seen, c.seen) << c.name;
+        EXPECT_EQ(teller.told, turns(seen)) << c.name;
+        doc->SetListener(nullptr);
     }
 }
 

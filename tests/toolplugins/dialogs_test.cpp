@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "inkline/penline.h"
+#include "platform/titlefit.h"
 #include "platform/toolchange.h"
 #include "platform/tooldialogs.h"
 #include "tests/support/scripted_dialogs.h"
@@ -128,6 +129,7 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), &window);
         QCOMPARE(dialog->windowTitle(), QString::fromUtf8("ペンツール"));
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
         auto* slider = dialog->findChild<QSlider*>("Slider1003");
         auto* edit = dialog->findChild<QLineEdit*>("Edit1002");
         QVERIFY(slider && edit);
@@ -253,6 +255,8 @@ private slots:
         QDialog* dialog = lastDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QString::fromUtf8("反転, 移動"));
+        // Wide enough for its whole title in any host, the program's or another.
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
         QMap<int, QPushButton*> b;
         QSet<QByteArray> pictures;
         for (int id = 1000; id <= 1007; ++id) {
@@ -260,6 +264,7 @@ private slots:
             QVERIFY(b[id]);
             QVERIFY(b[id]->text().isEmpty());
             QVERIFY(!b[id]->icon().isNull());
+            QVERIFY(dialog->rect().contains(b[id]->geometry()));
             const QImage img = b[id]->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
             pictures.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
         }

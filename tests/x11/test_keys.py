@@ -14,8 +14,8 @@ ACT_SAVE = 17         # "ファイルセーブ (上書き)"
 ACT_TOOL_DIALOG = 20  # "ツールダイアログ表示"
 # X key codes of the digit row's 8 and 9 keys (evdev: AE08, AE09), the same keys on every layout.
 KEY_8, KEY_9 = 17, 18
-TOOL_DIALOG = "ペンツール"    # the first tool's dialog
-SAVE_BOX = "ZUBO -Palette-"  # a save of a document that has no file type is refused in this box
+TOOL_DIALOG = "ペンツール - {}"  # the first tool's dialog, naming the document it acts on
+SAVE_BOX = "名前を付けて保存"  # a document never saved asks for a name when saved
 
 
 def binding(modifiers, key, action):
@@ -31,20 +31,21 @@ class KeyLayoutTest(unittest.TestCase):
             z.start()
             doc = z.new_document()
             edit = x.wait_window(os.path.join(z.folder, doc))
+            tool_dialog = TOOL_DIALOG.format(doc)
             for layout in ("jp", "de", "us"):
                 x.run(["setxkbmap", "-display", x.display, layout])
                 x.activate(edit)
                 x.key(f"shift+{KEY_8}")
                 try:
-                    dlg = x.wait_window(TOOL_DIALOG, timeout=5)
+                    dlg = x.wait_window(tool_dialog, timeout=5)
                     x.close(dlg)
-                    x.wait_no_window(TOOL_DIALOG)
+                    x.wait_no_window(tool_dialog)
                 except AssertionError:
                     failures.append(f"{layout}: Shift+8 did not open the tool dialog")
                 if x.windows(SAVE_BOX):
                     failures.append(f"{layout}: Shift+8 ran the Shift+9 binding")
                     x.activate(x.windows(SAVE_BOX)[0])
-                    x.key("Return")
+                    x.key("Escape")
                     x.wait_no_window(SAVE_BOX)
 
                 x.activate(edit)
@@ -52,14 +53,14 @@ class KeyLayoutTest(unittest.TestCase):
                 try:
                     box = x.wait_window(SAVE_BOX, timeout=5)
                     x.activate(box)
-                    x.key("Return")
+                    x.key("Escape")
                     x.wait_no_window(SAVE_BOX)
                 except AssertionError:
                     failures.append(f"{layout}: Shift+9 did not run its binding")
-                if x.windows(TOOL_DIALOG):
+                if x.windows(tool_dialog):
                     failures.append(f"{layout}: Shift+9 ran the Shift+8 binding")
-                    x.close(x.windows(TOOL_DIALOG)[0])
-                    x.wait_no_window(TOOL_DIALOG)
+                    x.close(x.windows(tool_dialog)[0])
+                    x.wait_no_window(tool_dialog)
             x.close(z.main_window())
             self.assertEqual(z.wait_exit(10), 0)
         self.assertEqual(failures, [])

@@ -76,7 +76,7 @@ class RecoveryTest(unittest.TestCase):
             box = x.wait_window("ZUBO")
             x.activate(box)
             x.key("Return")
-            x.wait_window("picture.bmp")
+            x.wait_window("*picture.bmp")  # reopened as changed
             wait_until("the recovery folder to be cleared", lambda: not os.path.exists(folder))
 
             # Reopened as changed: quitting asks, and yes saves it over the original file.
@@ -98,6 +98,7 @@ class RecoveryTest(unittest.TestCase):
             x.activate(view)
             _, _, w, h = x.geometry(view)
             x.click(view, w // 2, h // 2)
+            x.wait_window("*end.bmp")  # the document window's caption marks the change
 
             def end_editing(answer):
                 """Chooses "エディット終了" on the document's line and answers its question."""
@@ -112,11 +113,11 @@ class RecoveryTest(unittest.TestCase):
             # Escape cancels and the document stays.
             end_editing("Escape")
             x.wait_no_window("ZUBO")
-            self.assertEqual(len(x.windows("end.bmp")), 1)
+            self.assertEqual(len(x.windows("*end.bmp")), 1)
 
             # Asked again, "n" (いいえ) discards: the window goes and the file stays as it was.
             end_editing("n")
-            x.wait_no_window("end.bmp", visible=False)
+            x.wait_no_window("*end.bmp", visible=False)
             with open(picture, "rb") as f:
                 self.assertEqual(f.read(), original)
             x.close(main)
