@@ -12,9 +12,9 @@
 
 #include "app/fieldexit.h"
 #include "app/numfield.h"
-#include "app/titlefit.h"
 #include "image/zimage.h"
 #include "platform/dialogs.h"
+#include "platform/titlefit.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TWNew::TWNew(QWidget* owner, QWidget* bitmapWindow, ZImage* image)
     setFont(f);
     // The designed 182 pixels, or wider: a title bar that cuts the caption short hides which dialog
     // this is. The buttons keep to the right edge.
-    const int width = std::max(182, titleBarWidth(windowTitle()));
+    const int width = std::max(182, platform::titleFitWidth(windowTitle()));
     setFixedSize(width, 57);
     const int buttonsX = width - 70;
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "platform/colour.h"
+#include "platform/titlefit.h"
 
 namespace platform {
 
@@ -53,15 +54,10 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-// What a title bar takes beside its caption: the window's icon, its buttons and the margins.
-constexpr int kTitleBarExtras = 120;
-
 // The window manager writes the caption beside its buttons in the title bar; a box sized for a short
 // text alone ("セーブしました。") cuts its caption off there.
 void makeRoomForCaption(QMessageBox& box) {
-    QFont title = QApplication::font();  // title bars commonly use the desktop's font, bold
-    title.setBold(true);
-    const int need = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    const int need = titleFitWidth(box.windowTitle());
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
                       1, grid->columnCount());

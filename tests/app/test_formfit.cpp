@@ -32,6 +32,7 @@
 #include "app/zubpal.h"
 #include "image/zimage.h"
 #include "platform/qtdialogs.h"
+#include "platform/titlefit.h"
 #include "tests/support/scripted_dialogs.h"
 
 using testing_support::ScriptedDialogs;
@@ -264,9 +265,7 @@ private slots:
         const QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         // The title bar shows the caption whole beside the window's icon and buttons.
-        QFont title = QApplication::font();
-        title.setBold(true);
-        const int need = QFontMetrics(title).horizontalAdvance(dlg.windowTitle()) + 120;
+        const int need = platform::titleFitWidth(dlg.windowTitle());
         QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
     }
 
