@@ -1,24 +1,12 @@
-// The one parser and the one rule behind every numeric text field of the program.
+// The one rule behind every numeric text field of the program; the text is read by
+// document::parseDecimal.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace numfield {
-
-// Reads `text` as a decimal integer: blanks (space, tab) around it are ignored, one leading '+' or
-// '-' is allowed, then one or more ASCII digits and nothing else. Anything else (full-width digits,
-// hexadecimal, junk, an empty text) and values outside the 32-bit signed range give no number.
-std::optional<std::int32_t> parseDecimal(std::string_view text);
-
-// parseDecimal, with -1 for "not a number", as the fields' checks count it.
-std::int32_t valueOrMinusOne(std::string_view text);
-
-// As parseDecimal, but digits beyond the 32-bit range give the nearest 32-bit value: "99999999999"
-// is a number far above any bound, not a text that is no number.
-std::optional<std::int32_t> parseSaturating(std::string_view text);
 
 // How a field checks its text when it loses the focus. A value outside min .. max is refused (the
 // default comes back), except that with `clampAbove` max is a cap kept for sound arithmetic or

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/fieldexit.h"
-#include "app/numfield.h"
+#include "document/decimal.h"
 #include "image/zimage.h"
 #include "platform/dialogs.h"
 #include "platform/titlefit.h"
@@ -20,7 +20,7 @@ namespace {
 
 // The field as a whole number (digits beyond 32 bits saturate), or 256 for any other text.
 std::int32_t sideOf(const QLineEdit* edit) {
-    return numfield::parseSaturating(edit->text().toStdString()).value_or(256);
+    return document::parseSaturating(edit->text().toStdString()).value_or(256);
 }
 
 bool sideAcceptable(std::int32_t side) { return side >= 1 && side <= ZImage::kMaxSide; }

@@ -25,6 +25,7 @@
 #include "app/captions.h"
 #include "app/placement.h"
 #include "app/zubedit.h"
+#include "document/decimal.h"
 #include "document/splitsave.h"
 #include "image/draw.h"
 #include "image/zimage.h"
@@ -74,7 +75,7 @@ constexpr const char* kToolWidth = "zuboToolWidth";
 
 // A tile side from a split-size field's text, which may not have been checked yet.
 std::int32_t parseSplitSize(const std::string& text) {
-    const std::int32_t value = numfield::parseDecimal(text).value_or(kDefaultSplit);
+    const std::int32_t value = document::parseDecimal(text).value_or(kDefaultSplit);
     return value < kMinSplit ? kDefaultSplit : value;
 }
 

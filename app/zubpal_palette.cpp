@@ -21,13 +21,11 @@
 
 #include "app/bitmapview.h"
 #include "app/fieldexit.h"
-#include "app/numfield.h"
 #include "app/zubedit.h"
 #include "app/zubpal.h"
+#include "document/decimal.h"
 #include "document/palettefile.h"
 #include "image/zimage.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -287,7 +285,7 @@ void TWPal::ScrBChange() {
 // A value of 0 .. 255 moves the bar (showing its decimal text, as the bar's change would); anything
 // else puts the bar's value back silently. The entry is written once, afterwards.
 void TWPal::ChannelExit(QLineEdit* field, QScrollBar* bar) {
-    const std::int32_t value = numfield::valueOrMinusOne(field->text().toStdString());
+    const std::int32_t value = document::valueOrMinusOne(field->text().toStdString());
     if (value >= 0 && value <= 255) {
         if (value != bar->value()) {
             const QSignalBlocker block(bar);
@@ -411,24 +409,16 @@ void TWPal::LoadPalClick() {
     request.filter = kPaletteFilter;
     request.mustExist = true;
     if (!platform::dialogs().openFile(request)) return;
-    std::vector<unsigned char> bytes;
-    std::string why;
-    std::optional<document::Palette> palette;
-    if (platform::readFileLimited(request.path, document::kMaxPaletteFileBytes, bytes, &why)) {
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        auto format = document::paletteFormatOf(request.path);
-        if (!format) format = document::paletteFormatOfContent(text);
-        if (format)
-            palette = document::readPalette(*format, text, &why);
-        else
-            why = "パレットファイルの形式がわかりません。";
-    }
-    if (!palette) {
+    const document::PaletteFileRead read = document::readPaletteFile(request.path);
+    if (!read.palette) {
+        const std::string why = read.error == document::PaletteFileError::UnknownFormat
+                                    ? "パレットファイルの形式がわかりません。"
+                                    : read.why;
         PalMessage(request.path + "\nパレットファイルを読み込めませんでした。\n" + why,
                    platform::Icon::Warning);
         return;
     }
-    m_doc->LoadPalette(*palette);
+    m_doc->LoadPalette(*read.palette);
     DrawAllCells();
     RedrawViews(nullptr);
 }
@@ -443,11 +433,9 @@ void TWPal::SavePalClick() {
     };
     if (!platform::dialogs().saveFile(request)) return;
     const auto format = document::paletteFormatOf(request.path).value_or(document::PaletteFormat::Gpl);
-    const document::Palette palette = m_doc->PaletteOf();
-    const std::string name = platform::fileNamePart(platform::replaceExtension(request.path, ""));
-    const std::string bytes = document::writePalette(format, palette, name);
     std::string why;
-    if (!platform::writeFileAtomic(request.path, bytes.data(), bytes.size(), &why))
+    if (!document::writePaletteFile(request.path, format, m_doc->PaletteOf(),
+                                    document::paletteName(request.path), &why))
         PalMessage(why.empty() ? "セーブに失敗しました。" : "セーブに失敗しました。\n" + why,
                    platform::Icon::Warning);
 }

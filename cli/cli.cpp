@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/stderrdialogs.h"
+#include "document/decimal.h"
 #include "document/palettefile.h"
 #include "document/splitsave.h"
 #include "image/draw.h"
@@ -102,21 +103,13 @@ void reportWriteFailure(const std::string& file, const std::string& reason) {
 // A file that ends before its image does: the plug-in read what it holds, the rest is index 0.
 constexpr const char* kCutShort = "the file is cut short; only what it holds was read";
 
+// An option's number is its digits alone: no sign, no blanks.
+constexpr document::DecimalSyntax kOptionSyntax = document::DecimalSyntax::Digits;
+
 int usage(const std::string& text) {
     report({}, text);
     std::fprintf(stderr, "Try '%s --help'.\n", kProgram);
     return kUsage;
-}
-
-std::optional<std::int64_t> parseNumber(const std::string& text, std::int64_t min, std::int64_t max) {
-    if (text.empty() || text.size() > 12) return std::nullopt;
-    std::int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    if (v < min || v > max) return std::nullopt;
-    return v;
 }
 
 std::string dotted(const std::string& ext) { return ext.empty() || ext[0] == '.' ? ext : "." + ext; }
@@ -183,15 +176,17 @@ int parse(int argc, char** argv, Options& o) {
         if (a == "--plugins") {
             o.plugins = v;
         } else if (a == "-j" || a == "--jobs") {
-            const auto n = parseNumber(v, 1, 256);
+            const auto n = document::parseDecimalIn(v, 1, 256, kOptionSyntax);
             if (!n) return usage("-j: a number of processes from 1 to 256 is needed, not '" + v + "'");
             o.jobs = static_cast<int>(*n);
         } else if (a == "--size") {
             const std::size_t x = v.find_first_of("xX");
-            const auto w =
-                x == std::string::npos ? std::nullopt : parseNumber(v.substr(0, x), 8, ZImage::kMaxSide);
-            const auto h =
-                x == std::string::npos ? std::nullopt : parseNumber(v.substr(x + 1), 8, ZImage::kMaxSide);
+            const auto w = x == std::string::npos
+                               ? std::nullopt
+                               : document::parseDecimalIn(v.substr(0, x), 8, ZImage::kMaxSide, kOptionSyntax);
+            const auto h = x == std::string::npos ? std::nullopt
+                                                  : document::parseDecimalIn(v.substr(x + 1), 8,
+                                                                             ZImage::kMaxSide, kOptionSyntax);
             if (!w || !h)
                 return usage("--size: WxH with each side from 8 to 16384 is needed, not '" + v + "'");
             o.tileWidth = static_cast<std::int32_t>(*w);
@@ -199,7 +194,7 @@ int parse(int argc, char** argv, Options& o) {
         } else if (a == "--out") {
             o.out = v;
         } else if (a == "--columns") {
-            const auto n = parseNumber(v, 1, ZImage::kMaxSide);
+            const auto n = document::parseDecimalIn(v, 1, ZImage::kMaxSide, kOptionSyntax);
             if (!n) return usage("--columns: a number from 1 to 16384 is needed, not '" + v + "'");
             o.columns = static_cast<std::int32_t>(*n);
         } else if (a == "--palette-from") {
@@ -594,31 +589,35 @@ int Tool::split() {
 
 // Reads a palette file (standard input for "-", its format told by its content), refusing what is not
 // one with the reason.
-std::optional<document::Palette> readPaletteFile(std::optional<document::PaletteFormat> format,
-                                                 const std::string& path) {
-    std::vector<unsigned char> bytes;
-    std::string why;
+std::optional<document::Palette> readPaletteFile(const std::string& path) {
+    document::PaletteFileRead read;
     if (path == "-") {
+        std::string bytes;
         std::vector<char> buf(1 << 16);
         for (;;) {
             const std::size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
             if (n == 0) break;
-            bytes.insert(bytes.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
-            if (bytes.size() > document::kMaxPaletteFileBytes) break;  // refused below as too large
+            bytes.append(buf.data(), n);
+            if (bytes.size() > document::kMaxPaletteFileBytes) break;  // refused as too large
         }
-    } else if (!platform::readFileLimited(path, document::kMaxPaletteFileBytes, bytes, &why)) {
-        report(path, why.empty() ? "cannot read this file" : why);
-        return std::nullopt;
+        read = document::readPaletteBytes(path, bytes);
+    } else {
+        read = document::readPaletteFile(path);
     }
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!format) format = document::paletteFormatOfContent(text);
-    if (!format) {
-        report(path, "not a palette file (GIMP, JASC or Adobe)");
-        return std::nullopt;
+    switch (read.error) {
+        case document::PaletteFileError::None:
+            break;
+        case document::PaletteFileError::Unreadable:
+            report(path, read.why.empty() ? "cannot read this file" : read.why);
+            break;
+        case document::PaletteFileError::UnknownFormat:
+            report(path, "not a palette file (GIMP, JASC or Adobe)");
+            break;
+        case document::PaletteFileError::Refused:
+            report(path, read.why);
+            break;
     }
-    auto pal = document::readPalette(*format, text, &why);
-    if (!pal) report(path, why);
-    return pal;
+    return std::move(read.palette);
 }
 
 bool sameColours(const std::uint8_t* a, const std::uint8_t* b) {
@@ -640,8 +639,8 @@ int Tool::join() {
     std::optional<std::array<std::uint8_t, 1024>> imagePalette;
     if (m_o.paletteFrom) {
         const std::string& from = *m_o.paletteFrom;
-        if (const auto format = document::paletteFormatOf(from)) {
-            if (!(paletteFile = readPaletteFile(format, from))) return kFailed;
+        if (document::paletteFormatOf(from)) {
+            if (!(paletteFile = readPaletteFile(from))) return kFailed;
         } else {
             const auto source = load(from, from);
             if (!source) return kFailed;
@@ -709,13 +708,10 @@ int Tool::paletteExtract() {
     if (!openInput(inArg, {}, in)) return kFailed;
     const auto image = load(in.label, in.path);
     if (!image) return kFailed;
-    document::Palette pal;
-    pal.count = 256;
-    image->GetPalette(0, 256, pal.entries.data());
-    std::string stem = platform::fileNamePart(in.label);
-    stem = stem.substr(0, stem.size() - platform::extensionPart(stem).size());
-    const std::string bytes = document::writePalette(*format, pal, stem);
+    const document::Palette pal = document::paletteOfImage(*image);
+    const std::string name = document::paletteName(in.label);
     if (outArg == "-") {
+        const std::string bytes = document::writePalette(*format, pal, name);
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
             report("-", "cannot write standard output");
             return kFailed;
@@ -723,7 +719,7 @@ int Tool::paletteExtract() {
         return kOk;
     }
     std::string why;
-    if (!platform::writeFileAtomic(outArg, bytes.data(), bytes.size(), &why)) {
+    if (!document::writePaletteFile(outArg, *format, pal, name, &why)) {
         report(outArg, why.empty() ? "cannot write this file" : why);
         return kFailed;
     }
@@ -740,7 +736,7 @@ int Tool::paletteApply() {
     if (inArg == "-" && palArg == "-")
         return usage("palette apply: standard input serves PAL or IN, not both");
 
-    const auto pal = readPaletteFile(format, palArg);
+    const auto pal = readPaletteFile(palArg);
     if (!pal) return kFailed;
     Input in;
     Output out;
@@ -748,10 +744,7 @@ int Tool::paletteApply() {
     if (!openOutput(outArg, platform::extensionPart(in.path), out)) return kFailed;
     const auto image = load(in.label, in.path);
     if (!image) return kFailed;
-    std::uint8_t entries[1024];
-    image->GetPalette(0, 256, entries);
-    document::applyPalette(*pal, entries);
-    image->SetPalette(0, 256, entries);
+    document::applyPaletteToImage(*pal, *image);
     if (!save(out.label, out.path, *image) || !finishOutput(out)) return kFailed;
     return kOk;
 }

@@ -1,7 +1,12 @@
 #include "document/palettefile.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
+
+#include "image/zimage.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace document {
 
@@ -232,6 +237,60 @@ void applyPalette(const Palette& from, std::uint8_t* entries) {
         entries[4 * i + 2] = from.entries[4 * i + 2];
         entries[4 * i + 3] = 0;
     }
+}
+
+std::optional<PaletteFormat> paletteFormatOfFile(std::string_view path, std::string_view bytes) {
+    if (const auto format = paletteFormatOf(path)) return format;
+    return paletteFormatOfContent(bytes);
+}
+
+PaletteFileRead readPaletteBytes(std::string_view path, std::string_view bytes) {
+    PaletteFileRead r;
+    const auto format = paletteFormatOfFile(path, bytes);
+    if (!format) {
+        r.error = PaletteFileError::UnknownFormat;
+        return r;
+    }
+    r.palette = readPalette(*format, bytes, &r.why);
+    if (!r.palette) r.error = PaletteFileError::Refused;
+    return r;
+}
+
+PaletteFileRead readPaletteFile(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!platform::readFileLimited(path, kMaxPaletteFileBytes, bytes, &why)) {
+        PaletteFileRead r;
+        r.error = PaletteFileError::Unreadable;
+        r.why = std::move(why);
+        return r;
+    }
+    return readPaletteBytes(path,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool writePaletteFile(const std::string& path, PaletteFormat format, const Palette& palette,
+                      std::string_view name, std::string* why) {
+    const std::string bytes = writePalette(format, palette, name);
+    return platform::writeFileAtomic(path, bytes.data(), bytes.size(), why);
+}
+
+std::string paletteName(std::string_view path) {
+    return platform::fileNamePart(platform::replaceExtension(path, ""));
+}
+
+Palette paletteOfImage(const ZImage& image) {
+    Palette palette;
+    palette.count = Palette::kMaxEntries;
+    image.GetPalette(0, 256, palette.entries.data());
+    return palette;
+}
+
+void applyPaletteToImage(const Palette& palette, ZImage& image) {
+    std::uint8_t entries[4 * Palette::kMaxEntries];
+    image.GetPalette(0, 256, entries);
+    applyPalette(palette, entries);
+    image.SetPalette(0, 256, entries);
 }
 
 }  // namespace document

@@ -1,5 +1,6 @@
 // Palette files in the formats other programs exchange palettes in: GIMP ".gpl", JASC ".pal" and
-// Adobe ".act". Pure functions over bytes; no file is touched here.
+// Adobe ".act", and an image's palette to and from one. The editor and zubo-cli both read and write
+// palette files through here, each putting the failures into its own words.
 #pragma once
 
 #include <array>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+class ZImage;
 
 namespace document {
 
@@ -41,5 +44,41 @@ std::string writePalette(PaletteFormat format, const Palette& palette, std::stri
 // Entries 0 .. from.count - 1 of `entries` (256 entries, 1024 bytes) take the colours of `from` with
 // the reserved byte 0; later entries stay as they are.
 void applyPalette(const Palette& from, std::uint8_t* entries);
+
+// A file's format: by its path's extension, else by its content ("-" and unknown extensions).
+std::optional<PaletteFormat> paletteFormatOfFile(std::string_view path, std::string_view bytes);
+
+enum class PaletteFileError {
+    None,
+    Unreadable,     // the file could not be read; `why` holds the system's reason, possibly empty
+    UnknownFormat,  // neither the extension nor the content tells a palette format
+    Refused,        // not a valid palette file of its format; `why` says what is wrong
+};
+
+struct PaletteFileRead {
+    std::optional<Palette> palette;
+    PaletteFileError error = PaletteFileError::None;
+    std::string why;
+};
+
+// The palette in the bytes of the file at `path` (its format by paletteFormatOfFile).
+PaletteFileRead readPaletteBytes(std::string_view path, std::string_view bytes);
+
+// The palette in the file at `path`; a file larger than kMaxPaletteFileBytes is refused unread.
+PaletteFileRead readPaletteFile(const std::string& path);
+
+// Writes `palette` to `path` in `format` (see writePalette), replacing a file that is there only once
+// the new one is complete. On failure returns false and `why` has the system's reason, possibly empty.
+bool writePaletteFile(const std::string& path, PaletteFormat format, const Palette& palette,
+                      std::string_view name, std::string* why);
+
+// The name a palette written for the file at `path` carries: the file's name without its extension.
+std::string paletteName(std::string_view path);
+
+// All 256 entries of `image`'s palette.
+Palette paletteOfImage(const ZImage& image);
+
+// `image`'s palette with the colours of `palette` over its first entries (see applyPalette).
+void applyPaletteToImage(const Palette& palette, ZImage& image);
 
 }  // namespace document

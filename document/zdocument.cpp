@@ -429,19 +429,11 @@ void ZDocument::GradePalette(const PaletteBlock& block) {
 
 void ZDocument::LoadPalette(const document::Palette& palette) {
     Backup();
-    std::uint8_t entries[1024];
-    CurrentImage()->GetPalette(0, 256, entries);
-    document::applyPalette(palette, entries);
-    CurrentImage()->SetPalette(0, 256, entries);
+    document::applyPaletteToImage(palette, *CurrentImage());
     MarkChanged();
 }
 
-document::Palette ZDocument::PaletteOf() const {
-    document::Palette palette;
-    palette.count = document::Palette::kMaxEntries;
-    CurrentImage()->GetPalette(0, 256, palette.entries.data());
-    return palette;
-}
+document::Palette ZDocument::PaletteOf() const { return document::paletteOfImage(*CurrentImage()); }
 
 // --- saving -------------------------------------------------------------------------------------
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/bitmapview.h"
-#include "app/numfield.h"
 #include "app/zubedit.h"
 #include "app/zubmain.h"
 #include "app/zubpal.h"
@@ -133,38 +132,6 @@ private slots:
     void cleanupTestCase() {
         m_main.reset();
         m_quiet.reset();
-    }
-
-    void numericParser_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("value");  // -1: not a number
-        QTest::newRow("plain") << "128" << 128;
-        QTest::newRow("blanks trimmed") << " \t42 " << 42;
-        QTest::newRow("plus") << "+7" << 7;
-        QTest::newRow("minus") << "-3" << -3;
-        QTest::newRow("leading zeros") << "007" << 7;
-        QTest::newRow("largest") << "2147483647" << 2147483647;
-        QTest::newRow("smallest") << "-2147483648" << int(INT32_MIN);
-        QTest::newRow("too large") << "2147483648" << -1;
-        QTest::newRow("too small") << "-2147483649" << -1;
-        QTest::newRow("many digits") << "99999999999999999999" << -1;
-        QTest::newRow("empty") << "" << -1;
-        QTest::newRow("sign alone") << "-" << -1;
-        QTest::newRow("blank inside") << "1 2" << -1;
-        QTest::newRow("sign then blank") << "- 1" << -1;
-        QTest::newRow("hex") << "0x10" << -1;
-        QTest::newRow("dollar hex") << "$10" << -1;
-        QTest::newRow("trailing junk") << "12a" << -1;
-        QTest::newRow("word") << "abc" << -1;
-        QTest::newRow("full-width digits") << QStringLiteral("１２") << -1;
-        QTest::newRow("decimal point") << "1.0" << -1;
-    }
-
-    void numericParser() {
-        QFETCH(QString, text);
-        QFETCH(int, value);
-        QCOMPARE(numfield::valueOrMinusOne(text.toStdString()), value);
-        QCOMPARE(numfield::parseDecimal(text.toStdString()).has_value(), value != -1 || text == "-1");
     }
 
     void gridAndCells() {

@@ -107,6 +107,14 @@ class Cli(unittest.TestCase):
             (("convert", a), "convert: IN OUT"),
             (("info", a, "-j", "0"), "-j: a number of processes"),
             (("info", a, "-j"), "option '-j' needs a value"),
+            # An option's number is its digits alone, at most twelve of them, as a form's field is not.
+            (("info", a, "-j", "+4"), "-j: a number of processes"),
+            (("info", a, "-j", " 4"), "-j: a number of processes"),
+            (("info", a, "-j", "4 "), "-j: a number of processes"),
+            (("info", a, "-j", "0000000000004"), "-j: a number of processes"),
+            (("info", a, "-j", "99999999999999999999"), "-j: a number of processes"),
+            (("join", a, "out.bmp", "--columns", "-1"), "--columns: a number from 1 to 16384"),
+            (("split", a, "--size", "8x+8"), "--size: WxH with each side from 8 to 16384"),
             (("palette", "mix", a), "palette: unknown action 'mix'"),
             (("palette", "extract", a, "p.txt"), "OUT must end in .gpl, .pal or .act"),
         ]

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+
+#include "image/zimage.h"
+#include "tests/support/tempdir.h"
 
 using document::Palette;
 using document::PaletteFormat;
@@ -171,4 +175,121 @@ TEST(PaletteFile, FormatByExtension) {
     EXPECT_EQ(document::paletteFormatOf("b.Act"), PaletteFormat::Act);
     EXPECT_FALSE(document::paletteFormatOf("x.gpl/b"));
     EXPECT_FALSE(document::paletteFormatOf("b.bmp"));
+}
+
+// --- palette files on disk, and an image's palette ----------------------------------------------
+
+namespace {
+
+int g_tag = 0;
+
+Palette ramp(int count) {
+    Palette p;
+    p.count = count;
+    for (int i = 0; i < 4 * Palette::kMaxEntries; ++i)
+        p.entries[i] = (i % 4 == 3) ? 0 : static_cast<std::uint8_t>(i * 7 + 3);
+    return p;
+}
+
+}  // namespace
+
+TEST(PaletteFile, FileFormatByExtensionElseContent) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* content;  // null: no file
+        document::PaletteFileError error;
+        const char* colours;
+    } cases[] = {
+        {"x.pal", "JASC-PAL\n0100\n1\n1 2 3\n", document::PaletteFileError::None, "1,2,3"},
+        {"x.txt", "JASC-PAL\n0100\n1\n1 2 3\n", document::PaletteFileError::None, "1,2,3"},
+        {"noext", "GIMP Palette\n4 5 6\n", document::PaletteFileError::None, "4,5,6"},
+        // The extension wins over the content.
+        {"j.gpl", "JASC-PAL\n0100\n1\n1 2 3\n", document::PaletteFileError::Refused, nullptr},
+        {"x.bmp", "BM not a palette", document::PaletteFileError::UnknownFormat, nullptr},
+        {"missing.gpl", nullptr, document::PaletteFileError::Unreadable, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        if (c.content) testing_support::writeBytes(path, c.content);
+        const document::PaletteFileRead r = document::readPaletteFile(path);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.palette.has_value(), c.colours != nullptr);
+        if (r.palette) {
+            EXPECT_EQ(colours(*r.palette), c.colours);
+        }
+        if (c.error == document::PaletteFileError::Refused) {
+            EXPECT_NE(r.why.find("not a GIMP palette"), std::string::npos);
+        }
+    }
+    // Standard input has no extension: its content tells.
+    const document::PaletteFileRead piped = document::readPaletteBytes("-", act(2));
+    ASSERT_TRUE(piped.palette);
+    EXPECT_EQ(piped.palette->count, 256);
+}
+
+TEST(PaletteFile, LargeFileRefusedUnread) {
+    testing_support::TempDir dir;
+    testing_support::writeBytes(dir / "big.gpl",
+                                "GIMP Palette\n" + std::string(document::kMaxPaletteFileBytes, '#'));
+    const document::PaletteFileRead r = document::readPaletteFile(dir / "big.gpl");
+    EXPECT_EQ(r.error, document::PaletteFileError::Unreadable);
+    EXPECT_FALSE(r.palette);
+    EXPECT_FALSE(r.why.empty());
+}
+
+TEST(PaletteFile, WrittenFileReadsBackInEveryFormat) {
+    testing_support::TempDir dir;
+    const char* names[] = {"p.gpl", "p.pal", "p.act"};
+    const PaletteFormat formats[] = {PaletteFormat::Gpl, PaletteFormat::Jasc, PaletteFormat::Act};
+    for (int f = 0; f < 3; ++f) {
+        for (int count : {1, 100, 256}) {
+            SCOPED_TRACE(std::string(names[f]) + " " + std::to_string(count));
+            const Palette p = ramp(count);
+            std::string why;
+            ASSERT_TRUE(document::writePaletteFile(dir / names[f], formats[f], p, "p", &why)) << why;
+            const document::PaletteFileRead r = document::readPaletteFile(dir / names[f]);
+            ASSERT_TRUE(r.palette) << r.why;
+            EXPECT_EQ(r.palette->count, count);
+            EXPECT_TRUE(
+                std::equal(p.entries.begin(), p.entries.begin() + 4 * count, r.palette->entries.begin()));
+        }
+    }
+}
+
+TEST(PaletteFile, FailedWriteSaysWhy) {
+    testing_support::TempDir dir;
+    std::string why;
+    EXPECT_FALSE(
+        document::writePaletteFile(dir / "no/such/folder/p.gpl", PaletteFormat::Gpl, ramp(4), "p", &why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST(PaletteFile, NameFromPath) {
+    EXPECT_EQ(document::paletteName("sprites/sheet.bmp"), "sheet");
+    EXPECT_EQ(document::paletteName("sheet.tar.gpl"), "sheet.tar");
+    EXPECT_EQ(document::paletteName("a.b/sheet"), "sheet");
+    EXPECT_EQ(document::paletteName("-"), "-");
+    EXPECT_EQ(document::paletteName("/abs/x.GPL"), "x");
+}
+
+TEST(PaletteFile, ImagePaletteOutAndIn) {
+    ZImage image;
+    ASSERT_TRUE(image.Create(&g_tag, 8, 8, 8));
+    const Palette all = ramp(256);
+    image.SetPalette(0, 256, all.entries.data());
+
+    const Palette out = document::paletteOfImage(image);
+    EXPECT_EQ(out.count, 256);
+    EXPECT_EQ(out.entries, all.entries);
+
+    // Two colours over the first two entries; the reserved byte becomes 0, the rest stay.
+    const auto two = document::readPalette(PaletteFormat::Jasc, "JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n");
+    ASSERT_TRUE(two);
+    document::applyPaletteToImage(*two, image);
+    const Palette after = document::paletteOfImage(image);
+    const std::uint8_t want[] = {3, 2, 1, 0, 6, 5, 4, 0};
+    EXPECT_TRUE(std::equal(std::begin(want), std::end(want), after.entries.begin()));
+    EXPECT_TRUE(std::equal(all.entries.begin() + 8, all.entries.end(), after.entries.begin() + 8));
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/numfield.h"
+#include "document/decimal.h"
 #include "platform/inifile.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -49,23 +49,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::int32_t want = 0;
     const bool isNumber = referenceDecimal(text, want);
-    const auto got = numfield::parseDecimal(text);
+    const auto got = document::parseDecimal(text);
     FUZZ_CHECK(got.has_value() == isNumber);
     if (got) FUZZ_CHECK(*got == want);
-    FUZZ_CHECK(numfield::valueOrMinusOne(text) == (isNumber ? want : -1));
+    FUZZ_CHECK(document::valueOrMinusOne(text) == (isNumber ? want : -1));
     // Saturating: the same numbers, and a run of digits beyond 32 bits at the nearest end.
-    const auto saturated = numfield::parseSaturating(text);
+    const auto saturated = document::parseSaturating(text);
     if (isNumber) FUZZ_CHECK(saturated && *saturated == want);
     const std::string t = trimmed(text);
     const std::size_t sign = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
     FUZZ_CHECK(saturated.has_value() == allOf(t, sign, decimalDigit));
     if (saturated && !isNumber) FUZZ_CHECK(*saturated == (t[0] == '-' ? INT32_MIN : INT32_MAX));
 
+    // A command-line value: digits alone, at most twelve of them, within int32.
+    std::int32_t optionWant = 0;
+    const bool optionNumber = text.size() <= document::kMaxOptionDigits && allOf(text, 0, decimalDigit) &&
+                              referenceDecimal(text, optionWant);
+    const auto option = document::parseDecimal(text, document::DecimalSyntax::Digits);
+    FUZZ_CHECK(option.has_value() == optionNumber);
+    if (option) FUZZ_CHECK(*option == optionWant);
+
     // The settings file reads the same decimals, and hexadecimal after "0x" or "$" up to 32 bits.
     std::int32_t profile = 0;
     const bool profileNumber = platform::parseProfileInt(text, profile);
     const std::string s = trimmed(text);
-    const std::size_t prefix = s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0 ? 2 : s.rfind('$', 0) == 0 ? 1 : 0;
+    const std::size_t prefix = s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0 ? 2
+                               : s.rfind('$', 0) == 0                         ? 1
+                                                                              : 0;
     if (prefix) {
         std::string digits = s.substr(prefix);
         bool ok = allOf(digits, 0, hexDigit);
