@@ -1,6 +1,7 @@
 # Installation in a standard prefix layout, and the Debian package (cpack -G DEB):
 #   bin/zubo, bin/zubo-cli              the programs, finding their library through their run path
-#   lib/zubo/libzplatform.so            the platform layer they share
+#   lib/zubo/libzplatform.so            the platform layer they share (Qt Core and the system)
+#   lib/zubo/libzplatformwidgets.so     its widget part, which only the editor needs
 #   lib/zubo/plugins/*.zbi, *.zbt       the plug-ins, found there when the settings name no folder
 #   share/applications/zubo.desktop     with the image types the installed plug-ins read
 #   share/icons/hicolor/scalable/apps/zubo.svg, share/man/man1/*.1
@@ -17,7 +18,7 @@ foreach(program zubo zubo-cli)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-install(TARGETS zplatform LIBRARY DESTINATION ${ZUBO_INSTALL_LIB})
+install(TARGETS zplatform zplatformwidgets LIBRARY DESTINATION ${ZUBO_INSTALL_LIB})
 
 # Every declared plug-in, and the image types each says it reads (its ZUBO_MIME_TYPES property).
 get_property(plugins GLOBAL PROPERTY ZUBO_PLUGINS)
@@ -50,7 +51,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zubo.example.org/")
 # Dependencies from the libraries the programs and plug-ins link, as dpkg-shlibdeps finds them; the
-# package's own platform library is found in the build's output folder.
+# package's own platform libraries are found in the build's output folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ZUBO_OUT})
 # Qt's Japanese texts for its own dialogs, and a font with the designed metrics.

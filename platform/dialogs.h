@@ -1,7 +1,8 @@
 // The one seam for every message box and modal dialog, in the program and in the plug-ins.
-// The default implementation (qtdialogs.cpp) uses Qt; tests install their own and answer from a script.
-// The seam's state lives in the shared zplatform library; plug-ins reach it through the host
-// services it exports (hostservices.cpp), so their boxes pass through it too.
+// The default implementation (qtdialogs.cpp, in the widget library zplatformwidgets) uses Qt; tests
+// install their own and answer from a script. The seam itself needs no widget library: zubo-cli and
+// the document layer use it without one. Its state lives in the shared zplatform library; plug-ins
+// reach it through the host services it exports (hostservices.cpp), so their boxes pass through it too.
 #pragma once
 
 #include <cstdint>
@@ -59,10 +60,15 @@ public:
     virtual void openUrl(const std::string& url) = 0;
 };
 
-// The implementation in force: the Qt one unless a test installed its own.
+// The implementation in force: the default one unless a test installed its own.
 Dialogs& dialogs();
-// Installs `d` (not owned) and returns the previous one; null restores the Qt implementation.
+// Installs `d` (not owned) and returns the previous one; null restores the default.
 Dialogs* setDialogs(Dialogs* d);
+
+// The default: the Qt implementation, which the widget library sets here as it is loaded. A process
+// without that library gets one that writes each message to standard error, answers it with what
+// changes nothing, and declines every other dialog.
+void setDefaultDialogs(Dialogs* d);
 
 // Shorthand for dialogs().message({...}).
 Answer messageBox(QWidget* owner, const std::string& text, const std::string& caption, Icon icon = Icon::None,

@@ -1,13 +1,12 @@
 // The host services of zhost.h, exported as plain C functions from this library, which the program
 // and every test that loads plug-ins have loaded: a plug-in finds them in the process at run time
-// and so shares nothing with the program but the contract headers.
-#include <QWidget>
+// and so shares nothing with the program but the contract headers. These need no widget library;
+// ZHostRegisterToolDialog is exported beside the tool dialog list, in zplatformwidgets.
 #include <type_traits>
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/filewarnings.h"
-#include "platform/tooldialogs.h"
 #include "zhost.h"
 
 #define ZHOST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -73,13 +72,6 @@ ZHOST_EXPORT std::int32_t ZHOST_CALL ZHostMessageBox(void* owner, const char* te
     }
 }
 
-ZHOST_EXPORT void ZHOST_CALL ZHostRegisterToolDialog(void* dialog) {
-    try {
-        platform::registerToolDialog(static_cast<QWidget*>(dialog));
-    } catch (...) {
-    }
-}
-
 ZHOST_EXPORT void ZHOST_CALL ZHostFileWarning(const char* path, std::int32_t kind, const char* text) {
     try {
         platform::giveFileWarning(path, kind, text);
@@ -88,5 +80,4 @@ ZHOST_EXPORT void ZHOST_CALL ZHostFileWarning(const char* path, std::int32_t kin
 }
 
 static_assert(std::is_same_v<decltype(&ZHostMessageBox), ZHostMessageBoxFn>);
-static_assert(std::is_same_v<decltype(&ZHostRegisterToolDialog), ZHostRegisterToolDialogFn>);
 static_assert(std::is_same_v<decltype(&ZHostFileWarning), ZHostFileWarningFn>);

@@ -225,6 +225,11 @@ Dialogs& qtDialogs() {
     return instance;
 }
 
+namespace {
+// Whatever loads the widget library shows real boxes unless it installs its own seam.
+[[maybe_unused]] const bool g_defaultSet = (setDefaultDialogs(&qtDialogs()), true);
+}  // namespace
+
 std::vector<std::string> qtNameFilters(const std::string& filter) {
     std::vector<std::string> out;
     if (filter.empty()) return out;

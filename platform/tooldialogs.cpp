@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <type_traits>
+
+#include "zhost.h"
 
 namespace platform {
 
@@ -47,20 +50,21 @@ void closeWhere(Pick which) {
         if (!p.isNull()) delete p.data();
 }
 
+void closeAll() {
+    closeWhere([](QWidget*) { return true; });
+}
+
 }  // namespace
 
 void registerToolDialog(QWidget* dialog) {
     if (!dialog) return;
+    setToolDialogCloser(&closeAll);
     prune();
     registry().emplace_back(dialog);
     if (g_arrange) g_arrange(dialog);
 }
 
 void setToolDialogArranger(void (*arrange)(QWidget* dialog)) { g_arrange = arrange; }
-
-void closeToolDialogs() {
-    closeWhere([](QWidget*) { return true; });
-}
 
 void closeToolDialogsOf(QWidget* window) {
     if (!window) return;
@@ -75,3 +79,15 @@ std::vector<QWidget*> toolDialogs() {
 }
 
 }  // namespace platform
+
+// The host service of zhost.h behind it, exported from this library as the others are from
+// zplatform (hostservices.cpp): a tool plug-in finds it in the process, and in a process without
+// widgets (zubo-cli) does not, and keeps its dialogs to itself.
+extern "C" __attribute__((visibility("default"))) void ZHOST_CALL ZHostRegisterToolDialog(void* dialog) {
+    try {
+        platform::registerToolDialog(static_cast<QWidget*>(dialog));
+    } catch (...) {
+    }
+}
+
+static_assert(std::is_same_v<decltype(&ZHostRegisterToolDialog), ZHostRegisterToolDialogFn>);

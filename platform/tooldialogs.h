@@ -1,9 +1,12 @@
 // The open dialogs of tool plug-ins. A tool dialog holds a document's tool context and runs code
 // of its tool's library, so it must go before either does: the tool host closes them all before it
-// unloads the tools, and a document closes those it owns when it closes.
+// unloads the tools (closeToolDialogs, in toolclosing.h), and a document closes those it owns when it
+// closes. Part of the widget library (zplatformwidgets).
 #pragma once
 
 #include <vector>
+
+#include "platform/toolclosing.h"
 
 class QWidget;
 
@@ -16,9 +19,6 @@ void registerToolDialog(QWidget* dialog);
 // What the program does with each tool dialog as it registers, before its tool shows it (place it,
 // say in its caption which document it acts on). Null: nothing.
 void setToolDialogArranger(void (*arrange)(QWidget* dialog));
-
-// Deletes every registered dialog at once (not later: its code may be about to be unloaded).
-void closeToolDialogs();
 
 // Deletes the registered dialogs whose parent chain reaches `window`.
 void closeToolDialogsOf(QWidget* window);

@@ -5,7 +5,7 @@
 
 #include "platform/folderlist.h"
 #include "platform/paths.h"
-#include "platform/tooldialogs.h"
+#include "platform/toolclosing.h"
 #include "platform/zassert.h"
 #include "plugin-host/recordcache.h"
 

@@ -747,8 +747,8 @@ private slots:
 
     // The program runs once: while another process holds the lock it ends at once with 1.
     void secondInstance() {
-        // The program and its platform library, in the scratch folder so nothing lands beside the build.
-        for (const char* name : {"zubo", "libzplatform.so"})
+        // The program and its platform libraries, in the scratch folder so nothing lands beside the build.
+        for (const char* name : {"zubo", "libzplatform.so", "libzplatformwidgets.so"})
             QVERIFY(QFile::copy(QDir(QStringLiteral(ZUBO_OUT)).filePath(QString::fromLatin1(name)),
                                 file(QString::fromLatin1(name))));
         platform::InstanceLock lock = platform::InstanceLock::acquire("ZUBOMUTEX");

@@ -305,7 +305,8 @@ private slots:
     void programProcess() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char* name : {"zubo", "libzplatform.so", "dibport.zbi", "inkline.zbt", "pourkit.zbt", "turnkit.zbt"})
+        for (const char* name : {"zubo", "libzplatform.so", "libzplatformwidgets.so", "dibport.zbi", "inkline.zbt",
+                                 "pourkit.zbt", "turnkit.zbt"})
             QVERIFY2(QFile::copy(out(name), dir.filePath(QString::fromLatin1(name))), name);
         // A private runtime folder holds the instance lock, so no other run of the program (or of
         // these tests) on this machine takes part.

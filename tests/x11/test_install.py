@@ -1,5 +1,5 @@
 """The installed program works from a standard prefix: `cmake --install` into a scratch prefix,
-then the installed program, started there, finds its platform library and plug-ins, opens a file
+then the installed program, started there, finds its platform libraries and plug-ins, opens a file
 named on its command line, and keeps its settings in the user's folder across a restart."""
 
 import os
@@ -21,7 +21,8 @@ class InstallTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="zubo-prefix-") as prefix:
             subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                            stdout=subprocess.DEVNULL)
-            for path in ("bin/zubo", "lib/zubo/libzplatform.so", "lib/zubo/plugins/dibport.zbi",
+            for path in ("bin/zubo", "lib/zubo/libzplatform.so", "lib/zubo/libzplatformwidgets.so",
+                         "lib/zubo/plugins/dibport.zbi",
                          "lib/zubo/plugins/inkline.zbt", "share/applications/zubo.desktop",
                          "share/icons/hicolor/scalable/apps/zubo.svg", "share/man/man1/zubo.1"):
                 self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
