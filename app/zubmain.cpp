@@ -38,6 +38,7 @@
 #include "app/numfield.h"
 #include "app/zubnew.h"
 #include "app/zubpal.h"
+#include "document/optionkeys.h"
 #include "document/recovery.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
@@ -525,17 +526,7 @@ std::string TWMain::KeyFilePath() const {
 }
 std::string TWMain::ProgramFolder() const { return platform::folderPart(m_programPath); }
 
-void TWMain::BoundOptions(EditOptions& o) {
-    const EditOptions def;
-    if (o.BG_N < 0 || o.BG_N > 255) o.BG_N = def.BG_N;
-    // The views divide by the spacings.
-    for (auto [v, d] : {std::pair{&o.MG_X, def.MG_X}, std::pair{&o.MG_Y, def.MG_Y},
-                        std::pair{&o.SG_X, def.SG_X}, std::pair{&o.SG_Y, def.SG_Y}})
-        *v = *v < 1 ? d : std::min(*v, kMaxGridSpacing);
-    // Every document allocates its history and layer slots from these.
-    o.UNDO = std::clamp(o.UNDO, 0, kMaxHistory);
-    o.LAYER = std::clamp(o.LAYER, 0, kMaxLayers);
-}
+void TWMain::BoundOptions(EditOptions& o) { document::boundOptions(o); }
 
 void TWMain::FormCreate() {
     m_documents.clear();
@@ -575,16 +566,8 @@ void TWMain::ReadSettings() {
         const platform::IniFile ini(path);
         const std::int32_t x = ini.readInt("SYSTEM", "X", 50);
         const std::int32_t y = ini.readInt("SYSTEM", "Y", 50);
-        EditOptions& o = m_options;
-        o.BG_N = ini.readInt("EDIT", "BG_N", o.BG_N);
-        o.MG_C = ini.readInt("EDIT", "MG_C", o.MG_C);
-        o.MG_X = ini.readInt("EDIT", "MG_X", o.MG_X);
-        o.MG_Y = ini.readInt("EDIT", "MG_Y", o.MG_Y);
-        o.SG_C = ini.readInt("EDIT", "SG_C", o.SG_C);
-        o.SG_X = ini.readInt("EDIT", "SG_X", o.SG_X);
-        o.SG_Y = ini.readInt("EDIT", "SG_Y", o.SG_Y);
-        o.UNDO = ini.readInt("EDIT", "UNDO", o.UNDO);
-        o.LAYER = ini.readInt("EDIT", "LAYER", o.LAYER);
+        for (const document::OptionKey& k : document::kOptionKeys)
+            m_options.*(k.field) = ini.readInt("EDIT", k.key, k.def);
         // 0 or missing: half the physical memory.
         const std::int32_t mib = ini.readInt("EDIT", "HISTMEM", 0);
         ZDocument::SetHistoryBudget(mib >= kMinHistoryMiB ? std::int64_t{mib} << 20 : 0);
@@ -625,15 +608,12 @@ void TWMain::ShowOptions(std::int32_t save) {
 
 bool TWMain::WriteSettings() {
     platform::IniFile ini(SettingsPath());
-    const EditOptions& o = m_options;
     const std::int32_t save = (CheckSave->isChecked() ? 1 : 0) + (RadioSave2->isChecked() ? 2 : 0);
     // Every write rewrites the file; after the first failure the rest would fail the same way.
-    return ini.writeInt("SYSTEM", "X", x()) && ini.writeInt("SYSTEM", "Y", y()) &&
-           ini.writeInt("EDIT", "BG_N", o.BG_N) && ini.writeInt("EDIT", "MG_C", o.MG_C) &&
-           ini.writeInt("EDIT", "MG_X", o.MG_X) && ini.writeInt("EDIT", "MG_Y", o.MG_Y) &&
-           ini.writeInt("EDIT", "SG_C", o.SG_C) && ini.writeInt("EDIT", "SG_X", o.SG_X) &&
-           ini.writeInt("EDIT", "SG_Y", o.SG_Y) && ini.writeInt("EDIT", "UNDO", o.UNDO) &&
-           ini.writeInt("EDIT", "LAYER", o.LAYER) && ini.writeInt("SYSTEM", "PATH", GroupPathIndex()) &&
+    bool ok = ini.writeInt("SYSTEM", "X", x()) && ini.writeInt("SYSTEM", "Y", y());
+    for (const document::OptionKey& k : document::kOptionKeys)
+        ok = ok && ini.writeInt("EDIT", k.key, m_options.*(k.field));
+    return ok && ini.writeInt("SYSTEM", "PATH", GroupPathIndex()) &&
            ini.writeString("SYSTEM", "PLGF", ss(EditPlgF->text())) &&
            ini.writeString("SYSTEM", "PLGT", ss(EditPlgT->text())) && ini.writeInt("SYSTEM", "SAVE", save) &&
            ini.writeInt("EDIT", "HISTMEM", HistoryBudgetMiB());
@@ -998,16 +978,23 @@ void TWMain::ExitNumericField(const NumericField& f) {
     });
 }
 
-void TWMain::EditBGExit() { ExitNumericField({EditBG, &EditOptions::BG_N, {0, 255, -1, 0}}); }
-void TWMain::EditMXExit() { ExitNumericField({EditMX, &EditOptions::MG_X, {1, 255, -1, 1}}); }
-void TWMain::EditMYExit() { ExitNumericField({EditMY, &EditOptions::MG_Y, {1, 255, -1, 1}}); }
-void TWMain::EditSXExit() { ExitNumericField({EditSX, &EditOptions::SG_X, {1, 255, -1, 16}}); }
-void TWMain::EditSYExit() { ExitNumericField({EditSY, &EditOptions::SG_Y, {1, 255, -1, 16}}); }
+namespace {
+// The page keeps the spacings to 255; a file or a document's own page takes them up to the cap.
+numfield::Rule spacingRule(std::int32_t EditOptions::*field) {
+    const document::OptionKey& k = document::optionKey(field);
+    return {k.min, 255, -1, k.def};
+}
+}  // namespace
+
+void TWMain::EditBGExit() { ExitNumericField({EditBG, &EditOptions::BG_N, optionRule(&EditOptions::BG_N)}); }
+void TWMain::EditMXExit() { ExitNumericField({EditMX, &EditOptions::MG_X, spacingRule(&EditOptions::MG_X)}); }
+void TWMain::EditMYExit() { ExitNumericField({EditMY, &EditOptions::MG_Y, spacingRule(&EditOptions::MG_Y)}); }
+void TWMain::EditSXExit() { ExitNumericField({EditSX, &EditOptions::SG_X, spacingRule(&EditOptions::SG_X)}); }
+void TWMain::EditSYExit() { ExitNumericField({EditSY, &EditOptions::SG_Y, spacingRule(&EditOptions::SG_Y)}); }
 // Each document allocates this many history and layer slots: larger values are brought to the cap.
 // A text that is no number and a refused value both give the default number of steps.
 void TWMain::EditUndoExit() {
-    constexpr std::int32_t def = EditOptions{}.UNDO;
-    ExitNumericField({EditUndo, &EditOptions::UNDO, {0, kMaxHistory, def, def, true}});
+    ExitNumericField({EditUndo, &EditOptions::UNDO, optionRule(&EditOptions::UNDO, EditOptions{}.UNDO)});
 }
 std::int32_t TWMain::HistoryBudgetMiB() {
     const std::int64_t budget = ZDocument::HistoryBudget();
@@ -1025,7 +1012,7 @@ void TWMain::EditHistMemExit() {
     ZDocument::SetHistoryBudget(mib == def ? 0 : std::int64_t{mib} << 20);
 }
 void TWMain::EditLayerExit() {
-    ExitNumericField({EditLayer, &EditOptions::LAYER, {0, kMaxLayers, 1, 1, true}});
+    ExitNumericField({EditLayer, &EditOptions::LAYER, optionRule(&EditOptions::LAYER, 1)});
 }
 
 // ---------------------------------------------------------------------------------------------
