@@ -16,6 +16,11 @@ std::int32_t checkNumericField(QLineEdit* field, const numfield::Rule& rule,
     return c.value;
 }
 
+numfield::Rule optionRule(std::int32_t EditOptions::*field, std::int32_t notNumber) {
+    const document::OptionKey& k = document::optionKey(field);
+    return {k.min, k.max, notNumber, k.def, k.above == document::OutOfRange::Nearest};
+}
+
 void FieldExitFilter::watch(QLineEdit* field, std::function<void()> onExit) {
     m_handlers[field] = std::move(onExit);
     field->installEventFilter(this);

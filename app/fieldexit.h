@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/numfield.h"
+#include "document/optionkeys.h"
 
 class QLineEdit;
 
@@ -16,6 +17,11 @@ class QLineEdit;
 // the default and a capped one by the cap, each after `tell` has shown its message.
 std::int32_t checkNumericField(QLineEdit* field, const numfield::Rule& rule,
                                const std::function<void(const std::string& text)>& tell);
+
+// The exit rule of an option's field by the option's bounds: a value below them is refused, one above
+// them refused too unless the bound is a cap, which it then becomes. `notNumber` is what a text that
+// is no number counts as.
+numfield::Rule optionRule(std::int32_t EditOptions::*field, std::int32_t notNumber = -1);
 
 class FieldExitFilter : public QObject {
 public:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/zubpal.h"
+#include "document/optionkeys.h"
 #include "document/zdocument.h"
 #include "document/zubtypes.h"
 #include "keys/zkeychg.h"
@@ -99,11 +100,12 @@ public:
     std::string SettingsPath() const;
     std::string KeyFilePath() const;
     std::string ProgramFolder() const;
-    // Settings-file values that would harm a document are brought into range: a grid spacing below 1
-    // becomes its default and one above kMaxGridSpacing the cap, BG_N outside 0..255 becomes 0, UNDO and
-    // LAYER are clamped to 0..kMaxHistory and 0..kMaxLayers.
+    // Settings-file values that would harm a document are brought into range by the bounds of
+    // document::kOptionKeys: a grid spacing below 1 becomes its default and one above kMaxGridSpacing
+    // the cap, BG_N outside 0..255 becomes 0, UNDO and LAYER are clamped to 0..kMaxHistory and
+    // 0..kMaxLayers.
     static constexpr std::int32_t kMaxHistory = ZDocument::kMaxHistory;
-    static constexpr std::int32_t kMaxLayers = 100;
+    static constexpr std::int32_t kMaxLayers = document::kMaxLayers;
     // The histories' memory budget in MiB, as the settings page and file hold it; 0 in the file is
     // the default, half the physical memory.
     static constexpr std::int32_t kMinHistoryMiB = 16;

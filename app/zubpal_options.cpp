@@ -16,9 +16,6 @@
 
 namespace {
 
-// Spacings have no upper bound of their own; above the cap they are brought down to it.
-constexpr numfield::Rule spacingRule(std::int32_t def) { return {1, kMaxGridSpacing, -1, def, true}; }
-
 QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -139,27 +136,28 @@ std::int32_t TWPal::CheckField(QLineEdit* field, const numfield::Rule& rule) {
 }
 
 void TWPal::EditBGExit() {
-    m_doc->Options().BG_N = CheckField(EditBG, {0, 255, -1, 0});
+    m_doc->Options().BG_N = CheckField(EditBG, optionRule(&EditOptions::BG_N));
     UpdateColourViews();
 }
 
+// Spacings have no upper bound of their own; above the cap they are brought down to it.
 void TWPal::EditMXExit() {
-    m_doc->Options().MG_X = CheckField(EditMX, spacingRule(1));
+    m_doc->Options().MG_X = CheckField(EditMX, optionRule(&EditOptions::MG_X));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditMYExit() {
-    m_doc->Options().MG_Y = CheckField(EditMY, spacingRule(1));
+    m_doc->Options().MG_Y = CheckField(EditMY, optionRule(&EditOptions::MG_Y));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditSXExit() {
-    m_doc->Options().SG_X = CheckField(EditSX, spacingRule(16));
+    m_doc->Options().SG_X = CheckField(EditSX, optionRule(&EditOptions::SG_X));
     RefreshViews(nullptr);
 }
 
 void TWPal::EditSYExit() {
-    m_doc->Options().SG_Y = CheckField(EditSY, spacingRule(16));
+    m_doc->Options().SG_Y = CheckField(EditSY, optionRule(&EditOptions::SG_Y));
     RefreshViews(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "document/optionkeys.h"
 #include "document/zdocument.h"
 #include "platform/inifile.h"
 #include "plugin-host/zplgin.h"
@@ -16,17 +17,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSection = "RECOVERY";
 // A folder holds at most this many documents; more would be a folder nobody cleared.
 constexpr int kMaxNumber = 9999;
-
-// The options in the order of EditOptions, under the settings file's keys.
-struct OptionKey {
-    const char* key;
-    std::int32_t EditOptions::*field;
-};
-constexpr OptionKey kOptionKeys[] = {
-    {"BG_N", &EditOptions::BG_N}, {"MG_C", &EditOptions::MG_C}, {"MG_X", &EditOptions::MG_X},
-    {"MG_Y", &EditOptions::MG_Y}, {"SG_C", &EditOptions::SG_C}, {"SG_X", &EditOptions::SG_X},
-    {"SG_Y", &EditOptions::SG_Y}, {"UNDO", &EditOptions::UNDO}, {"LAYER", &EditOptions::LAYER},
-};
 
 }  // namespace
 
