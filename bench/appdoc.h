@@ -18,7 +18,8 @@ public:
     AppBench(int& argc, char** argv, const std::string& name)
         : m_env(setOffscreen()), m_app(argc, argv), m_folder(scratchFolder(name)) {
         for (const char* file : {"dibport.zbi", "inkline.zbt", "pourkit.zbt", "turnkit.zbt"})
-            std::filesystem::copy_file(std::filesystem::path(ZUBO_OUT) / file, std::filesystem::path(m_folder) / file);
+            std::filesystem::copy_file(std::filesystem::path(ZUBO_OUT) / file,
+                                       std::filesystem::path(m_folder) / file);
         main = std::make_unique<TWMain>(m_folder + "/zubo");
     }
     ~AppBench() {

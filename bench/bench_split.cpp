@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
                 return bench::timed([&] {
                     for (const std::string& file : limitNames) {
                         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::exit(1);
+                        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+                            std::exit(1);
                         ::close(fd);
                     }
                 });

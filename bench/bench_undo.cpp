@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         TWPal* doc = app.makeDoc(side, side, 1, "undo.bmp");
         const std::size_t n = std::size_t(side) * side;
         std::vector<std::uint8_t> target(n, 1);  // faulted in, as a reused slot is
-        doc->Backup();  // both slots written: from here on every step reuses a slot
+        doc->Backup();                           // both slots written: from here on every step reuses a slot
         const bench::Pair p = bench::measure(
             reps, [&] { return bench::timed([&] { doc->Backup(); }); },
             [&] {

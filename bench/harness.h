@@ -60,8 +60,8 @@ inline void row(const std::string& name, const Pair& p, double scale, const char
     const double ratio = p.limit > 0 ? p.ours / p.limit : 0;
     char goal[64];
     std::snprintf(goal, sizeof goal, "<= %g", goalRatio);
-    std::printf("ROW\t%s\t%.4g %s\t%.4g %s\t%.2f\t%s\t%s\n", name.c_str(), p.ours * scale, unit, p.limit * scale,
-                unit, ratio, goal, ratio <= goalRatio ? "ok" : "MISSED");
+    std::printf("ROW\t%s\t%.4g %s\t%.4g %s\t%.2f\t%s\t%s\n", name.c_str(), p.ours * scale, unit,
+                p.limit * scale, unit, ratio, goal, ratio <= goalRatio ? "ok" : "MISSED");
     std::fflush(stdout);
 }
 
@@ -69,8 +69,8 @@ inline void row(const std::string& name, const Pair& p, double scale, const char
 inline void rowAbsolute(const std::string& name, const Pair& p, double scale, const char* unit, double goal,
                         const char* goalText) {
     const double ratio = p.limit > 0 ? p.ours / p.limit : 0;
-    std::printf("ROW\t%s\t%.4g %s\t%.4g %s\t%.2f\t%s\t%s\n", name.c_str(), p.ours * scale, unit, p.limit * scale,
-                unit, ratio, goalText, p.ours <= goal ? "ok" : "MISSED");
+    std::printf("ROW\t%s\t%.4g %s\t%.4g %s\t%.2f\t%s\t%s\n", name.c_str(), p.ours * scale, unit,
+                p.limit * scale, unit, ratio, goalText, p.ours <= goal ? "ok" : "MISSED");
     std::fflush(stdout);
 }
 

@@ -182,7 +182,7 @@ private:
     bool m_hasFile = true;
     bool m_strokeStep = false;       // a step was taken for the stroke under way (until its Up)
     std::int32_t m_strokeCalls = 0;  // Down, Drag or Up calls running
-    bool m_toldModified = false;  // what the listener last heard
+    bool m_toldModified = false;     // what the listener last heard
 
     std::int32_t m_colourIndex = 0;
     std::array<std::uint32_t, 256> m_clipColours{};

@@ -74,8 +74,8 @@ struct DibSection {
     std::int32_t height = 0;
     std::int32_t depth = 0;
     std::int32_t palsize = 0;
-    std::vector<std::uint8_t> colours;  // palsize entries of blue, green, red, reserved
-    PixelStore pixels;                  // packed rows, top row first
+    std::vector<std::uint8_t> colours;     // palsize entries of blue, green, red, reserved
+    PixelStore pixels;                     // packed rows, top row first
     struct DrawContext* heldBy = nullptr;  // the context it is selected into, if any
 };
 

@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+unsigned char lowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
 
 // Bytes of the UTF-8 character at `s[i]`; a stray byte counts as one character.
 std::size_t charLength(const std::string& s, std::size_t i) {
@@ -43,8 +45,8 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += charLength(name, n);
-        } else if (p < pattern.size() &&
-                   lowerAscii(static_cast<unsigned char>(pattern[p])) == lowerAscii(static_cast<unsigned char>(name[n]))) {
+        } else if (p < pattern.size() && lowerAscii(static_cast<unsigned char>(pattern[p])) ==
+                                             lowerAscii(static_cast<unsigned char>(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {
@@ -76,7 +78,8 @@ std::vector<FolderEntry> listFolder(const std::string& folder, const std::string
         entry.isFolder = fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         out.push_back(std::move(entry));
     }
-    std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::sort(out.begin(), out.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return out;
 }
 

@@ -7,8 +7,8 @@
 namespace platform {
 
 struct FolderEntry {
-    std::string name;      // the entry's name, without the folder
-    bool isFolder = false; // a folder (or a link to one); a dangling or looping link is not
+    std::string name;       // the entry's name, without the folder
+    bool isFolder = false;  // a folder (or a link to one); a dangling or looping link is not
 };
 
 // Entries of `folder` whose names match `pattern` ('*' any run, '?' one character), compared

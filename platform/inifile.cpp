@@ -77,9 +77,9 @@ Loaded loadLines(const std::string& path, std::vector<std::string>& lines) {
 
 // Where a key stands. Only the first section of a name counts, and in it the first entry of a key.
 struct Place {
-    std::ptrdiff_t section = -1;  // the section's header line
-    std::ptrdiff_t entry = -1;    // the key's line
-    std::ptrdiff_t lastLine = -1; // the section's last non-blank line
+    std::ptrdiff_t section = -1;   // the section's header line
+    std::ptrdiff_t entry = -1;     // the key's line
+    std::ptrdiff_t lastLine = -1;  // the section's last non-blank line
     std::string_view value;
 };
 
@@ -107,7 +107,9 @@ Place locate(const std::vector<std::string>& lines, std::string_view section, st
     return p;
 }
 
-bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool hasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -164,7 +166,8 @@ std::int32_t IniFile::readInt(const std::string& section, const std::string& key
     return p.entry >= 0 && parseProfileInt(std::string(p.value), v) ? v : def;
 }
 
-std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
     std::vector<std::string> lines;
     if (loadLines(m_path, lines) != Loaded::Ok) return def;
     Place p = locate(lines, section, key);
@@ -198,7 +201,8 @@ bool IniFile::writeString(const std::string& section, const std::string& key, co
     // Names that could not be read back as written are refused; a value never adds lines.
     if (hasLineBreakOrNul(section) || section.find(']') != std::string::npos) return false;
     std::string_view k = trim(key);
-    if (k.empty() || hasLineBreakOrNul(key) || key.find('=') != std::string::npos || k.front() == '[') return false;
+    if (k.empty() || hasLineBreakOrNul(key) || key.find('=') != std::string::npos || k.front() == '[')
+        return false;
     std::string_view v = value;
     v = v.substr(0, v.find_first_of(std::string_view("\r\n\0", 3)));
 

@@ -16,7 +16,9 @@ public:
     // The export's address, or nullptr when the library lacks it.
     void* symbolAddress(const char* name) const;
     template <class Fn>
-    Fn symbol(const char* name) const { return reinterpret_cast<Fn>(symbolAddress(name)); }
+    Fn symbol(const char* name) const {
+        return reinterpret_cast<Fn>(symbolAddress(name));
+    }
     void close();
 
     Library(const Library&) = delete;

@@ -16,4 +16,4 @@ std::vector<std::string> qtNameFilters(const std::string& filter);
 // The 1-based entry of `chosen` among `nameFilters`, given whole or as its description alone (as
 // Qt reports it when the patterns are hidden); 1 when it is none of them.
 int filterIndexOf(const std::vector<std::string>& nameFilters, const std::string& chosen);
-}
+}  // namespace platform

@@ -83,27 +83,27 @@ typedef struct ImageInfo {
 /* The buffers of one image, all allocated and owned by the host. [host] */
 typedef struct ImageData {
     /* ZBI_PALETTE_BYTES bytes: 256 entries of blue, green, red, reserved. */
-    uint8_t *Palette;
+    uint8_t* Palette;
     /* Width x Height bytes, one palette index each; rows packed top row first: pixel (x, y) is
      * byte y * Width + x. */
-    uint8_t *Bits;
+    uint8_t* Bits;
     /* AnimeFrames entries of ZBI_FRAME_BYTES opaque bytes, or null when AnimeFrames is 0. */
-    uint8_t *Table;
+    uint8_t* Table;
 } ImageData;
 
 /* Writes both texts of `format` (a 64-byte buffer the host may not have cleared); opens no file.
  * Any value returned is ignored. */
-typedef void(CONTRACT_CALL *GetInfoFn)(FormatInfo *format);
+typedef void(CONTRACT_CALL* GetInfoFn)(FormatInfo* format);
 /* Examines the file at `path` and fills all five fields of `info`. Nonzero = the plug-in reads this
  * file; 0 = it cannot (it may have told the user in a message box of its own). */
-typedef int32_t(CONTRACT_CALL *GetDataFn)(const char *path, ImageInfo *info);
+typedef int32_t(CONTRACT_CALL* GetDataFn)(const char* path, ImageInfo* info);
 /* Fills all ZBI_PALETTE_BYTES of data->Palette and all Width x Height bytes of data->Bits, for the
  * size its own GetData reported for the same path, and data->Table when frames were reported.
  * Nonzero = success. */
-typedef int32_t(CONTRACT_CALL *LoadFn)(const char *path, ImageData *data);
+typedef int32_t(CONTRACT_CALL* LoadFn)(const char* path, ImageData* data);
 /* Writes the image to `path`, replacing any file there. Reads the size from `info` and the
  * buffers of `data`. Nonzero = the whole file was written. */
-typedef int32_t(CONTRACT_CALL *SaveFn)(const char *path, const ImageInfo *info, const ImageData *data);
+typedef int32_t(CONTRACT_CALL* SaveFn)(const char* path, const ImageInfo* info, const ImageData* data);
 
 /* The export names, looked up in this order. */
 #define ZBI_EXPORT_GETINFO "GetInfo"
@@ -120,7 +120,7 @@ CONTRACT_ASSERT(offsetof(ImageInfo, Height) == 4);
 CONTRACT_ASSERT(offsetof(ImageInfo, Depth) == 8);
 CONTRACT_ASSERT(offsetof(ImageInfo, AnimeValue) == 12);
 CONTRACT_ASSERT(offsetof(ImageInfo, AnimeFrames) == 16);
-CONTRACT_ASSERT(sizeof(ImageData) == 3 * sizeof(void *));
+CONTRACT_ASSERT(sizeof(ImageData) == 3 * sizeof(void*));
 
 #ifdef __cplusplus
 }

@@ -39,6 +39,8 @@ extern "C" {
 #define ZBT_EXPORT ZBT_EXTERN_C __attribute__((visibility("default")))
 #endif
 
+/* The records' fields and the host functions are laid out as aligned tables. */
+/* clang-format off */
 enum {
     ZBT_NAME_SIZE = 32,        /* Info's name buffer: at most 31 bytes and a NUL */
     ZBT_PALETTE_SIZE = 1024,   /* 256 entries of blue, green, red, reserved */
@@ -119,7 +121,9 @@ ZBT_EXPORT void ZBT_CALL Up(ToolContext *context);
 ZBT_EXPORT void ZBT_CALL Dialog(ToolContext *context);
 #endif
 
-#define ZBT_PTR_SIZE sizeof(void *)
+/* clang-format on */
+
+#define ZBT_PTR_SIZE sizeof(void*)
 ZBT_ASSERT(sizeof(ToolRect) == 16);
 ZBT_ASSERT(offsetof(ToolImage, ColourIndex) == 0);
 ZBT_ASSERT(offsetof(ToolImage, CursorX) == 4);

@@ -1,7 +1,5 @@
 // The pen tool: a click sets one pixel, a drag draws round-ended lines of the pen's width.
 #define ZBT_DECLARE_EXPORTS
-#include "zbt.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "platform/plugin/toolchange.h"
 #include "plugins/inkline/pendialog.h"
 #include "plugins/inkline/penline.h"
+#include "zbt.h"
 
 using inkline::PenState;
 
@@ -23,7 +22,7 @@ bool usable(const ToolContext* c) { return c && c->Target && c->Host; }
 
 std::int32_t clampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                             std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 void refresh(ToolContext* c, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
@@ -48,8 +47,8 @@ ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) {
     // The stroke's undo step; the host has usually taken it at the press already.
     platform::plugin::hostBeginChange(c->Host->Document);
     if (img.Bits && x >= 0 && y >= 0 && x < img.Width && y < img.Height)
-        img.Bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.Width) + static_cast<std::size_t>(x)] =
-            static_cast<std::uint8_t>(img.ColourIndex);
+        img.Bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.Width) +
+                 static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(img.ColourIndex);
     if (PenState* s = stateOf(c)) {
         s->LastX = x;
         s->LastY = y;
@@ -65,8 +64,10 @@ ZBT_EXPORT void ZBT_CALL Drag(ToolContext* c) {
     platform::plugin::hostBeginChange(c->Host->Document);
     inkline::drawPenLine(img.Bits, img.Width, img.Height, s->LastX, s->LastY, img.CursorX, img.CursorY, size,
                          static_cast<std::uint8_t>(img.ColourIndex));
-    refresh(c, std::int64_t{std::min(s->LastX, img.CursorX)} - size, std::int64_t{std::min(s->LastY, img.CursorY)} - size,
-            std::int64_t{std::max(s->LastX, img.CursorX)} + size, std::int64_t{std::max(s->LastY, img.CursorY)} + size);
+    refresh(c, std::int64_t{std::min(s->LastX, img.CursorX)} - size,
+            std::int64_t{std::min(s->LastY, img.CursorY)} - size,
+            std::int64_t{std::max(s->LastX, img.CursorX)} + size,
+            std::int64_t{std::max(s->LastY, img.CursorY)} + size);
     s->LastX = img.CursorX;
     s->LastY = img.CursorY;
 }

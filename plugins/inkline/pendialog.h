@@ -1,9 +1,8 @@
 // The pen's size dialog.
 #pragma once
 
-#include "zbt.h"
-
 #include "plugins/inkline/penline.h"
+#include "zbt.h"
 
 class QAbstractSlider;
 

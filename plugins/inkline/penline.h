@@ -9,7 +9,7 @@ namespace inkline {
 struct PenState {
     std::int32_t LastX;  // last point of the current stroke
     std::int32_t LastY;
-    std::int32_t Size;   // pen width, 1..100
+    std::int32_t Size;  // pen width, 1..100
     std::int32_t SliderMin;
     std::int32_t SliderMax;
     std::int32_t SliderPage;
@@ -31,8 +31,8 @@ bool penCovers(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y
 
 // Writes `index` into every pixel of the image the pen covers (clipped to the image). Each covered
 // pixel is written once, row span by row span. Sizes outside 1..100 are taken as the nearest one.
-void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0,
-                 std::int32_t x1, std::int32_t y1, std::int32_t size, std::uint8_t index);
+void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, std::int32_t x0,
+                 std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t size, std::uint8_t index);
 
 // The size after a slider notification: 0/1 one step down/up, 2/3 one page down/up, 4 thumb
 // released at `position`, 5 thumb dragged to `position`; any other code leaves it.

@@ -19,7 +19,8 @@ struct Span {
 // index: two entries with one colour are one area. Nothing happens when the seed lies outside the
 // image or already shows the colour of `ink`. `stack` is scratch space, kept by the caller so that
 // small fills allocate nothing. Returns the number of pixels painted.
-std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t height, const std::uint8_t* palette,
-                      std::int32_t x, std::int32_t y, std::uint8_t ink, std::vector<Span>& stack);
+std::int64_t fillArea(std::uint8_t* bits, std::int32_t width, std::int32_t height,
+                      const std::uint8_t* palette, std::int32_t x, std::int32_t y, std::uint8_t ink,
+                      std::vector<Span>& stack);
 
 }  // namespace pourkit

@@ -1,14 +1,13 @@
 // The fill tool: a click paints the area of the clicked pixel's colour with the current colour.
 #define ZBT_DECLARE_EXPORTS
-#include "zbt.h"
-#include "zhost.h"
-
 #include <cstring>
 #include <vector>
 
 #include "platform/plugin/toolchange.h"
 #include "platform/plugin/toolwidgets.h"
 #include "plugins/pourkit/fill.h"
+#include "zbt.h"
+#include "zhost.h"
 
 extern "C" {
 // The one body behind Drag and Up: a stroke's later steps do nothing.
@@ -42,8 +41,8 @@ ZBT_EXPORT void ZBT_CALL Up(ToolContext*) __attribute__((alias("pourkitNothing")
 ZBT_EXPORT void ZBT_CALL Dialog(ToolContext* c) {
     if (!c || !c->Host) return;
     try {
-        platform::plugin::toolMessageBox(c->Host->Window, "設定はありません。", "フィルツール", ZHOST_ICON_WARNING,
-                                         ZHOST_BUTTONS_OK);
+        platform::plugin::toolMessageBox(c->Host->Window, "設定はありません。", "フィルツール",
+                                         ZHOST_ICON_WARNING, ZHOST_BUTTONS_OK);
     } catch (...) {
     }
 }

@@ -19,53 +19,60 @@ Area commandArea(std::int32_t width, std::int32_t height, const std::int32_t sel
     return a;
 }
 
-void applyCommand(std::uint8_t* bits, std::int32_t width, std::int32_t height, const Area& area, int command) {
+void applyCommand(std::uint8_t* bits, std::int32_t width, std::int32_t height, const Area& area,
+                  int command) {
     const std::int32_t L = area.L, T = area.T, R = area.R, B = area.B;
-    if (!bits || width <= 0 || height <= 0 || R <= L || B <= T || L < 0 || T < 0 || R > width || B > height) return;
+    if (!bits || width <= 0 || height <= 0 || R <= L || B <= T || L < 0 || T < 0 || R > width || B > height)
+        return;
     if (command < kMirrorLeftRight || command > kTurnClockwise) return;
     const std::size_t w = static_cast<std::size_t>(width), aw = static_cast<std::size_t>(R - L);
     // C: a copy of the area alone; P: the image.
     std::vector<std::uint8_t> copy(aw * static_cast<std::size_t>(B - T));
     for (std::int32_t y = T; y < B; ++y)
-        std::memcpy(&copy[static_cast<std::size_t>(y - T) * aw], bits + static_cast<std::size_t>(y) * w + L, aw);
-    auto C = [&](std::int32_t y, std::int32_t x) { return copy[static_cast<std::size_t>(y - T) * aw + static_cast<std::size_t>(x - L)]; };
-    auto P = [&](std::int32_t y, std::int32_t x) -> std::uint8_t& { return bits[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)]; };
+        std::memcpy(&copy[static_cast<std::size_t>(y - T) * aw], bits + static_cast<std::size_t>(y) * w + L,
+                    aw);
+    auto C = [&](std::int32_t y, std::int32_t x) {
+        return copy[static_cast<std::size_t>(y - T) * aw + static_cast<std::size_t>(x - L)];
+    };
+    auto P = [&](std::int32_t y, std::int32_t x) -> std::uint8_t& {
+        return bits[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+    };
     const std::int32_t n = std::min(R - L, B - T);
     switch (command) {
-    case kMirrorLeftRight:
-        for (std::int32_t y = T; y < B; ++y)
-            for (std::int32_t x = L; x < R; ++x) P(y, x) = C(y, L + R - 1 - x);
-        break;
-    case kMirrorTopBottom:
-        for (std::int32_t y = T; y < B; ++y)
-            for (std::int32_t x = L; x < R; ++x) P(y, x) = C(T + B - 1 - y, x);
-        break;
-    case kShiftLeft:
-        for (std::int32_t y = T; y < B; ++y)
-            for (std::int32_t x = L; x < R; ++x) P(y, x) = x < R - 1 ? C(y, x + 1) : C(y, L);
-        break;
-    case kShiftRight:
-        for (std::int32_t y = T; y < B; ++y)
-            for (std::int32_t x = L; x < R; ++x) P(y, x) = x > L ? C(y, x - 1) : C(y, R - 1);
-        break;
-    case kShiftDown:
-        for (std::int32_t y = T; y < B; ++y)
-            for (std::int32_t x = L; x < R; ++x) P(y, x) = y > T ? C(y - 1, x) : C(B - 1, x);
-        break;
-    case kShiftUp:
-        for (std::int32_t y = T; y < B; ++y)
-            for (std::int32_t x = L; x < R; ++x) P(y, x) = y < B - 1 ? C(y + 1, x) : C(T, x);
-        break;
-    case kTurnAnticlockwise:
-        for (std::int32_t i = 0; i < n; ++i)
-            for (std::int32_t j = 0; j < n; ++j) P(T + i, L + j) = C(T + j, L + n - 1 - i);
-        break;
-    case kTurnClockwise:
-        for (std::int32_t i = 0; i < n; ++i)
-            for (std::int32_t j = 0; j < n; ++j) P(T + i, L + j) = C(T + n - 1 - j, L + i);
-        break;
-    default:
-        break;
+        case kMirrorLeftRight:
+            for (std::int32_t y = T; y < B; ++y)
+                for (std::int32_t x = L; x < R; ++x) P(y, x) = C(y, L + R - 1 - x);
+            break;
+        case kMirrorTopBottom:
+            for (std::int32_t y = T; y < B; ++y)
+                for (std::int32_t x = L; x < R; ++x) P(y, x) = C(T + B - 1 - y, x);
+            break;
+        case kShiftLeft:
+            for (std::int32_t y = T; y < B; ++y)
+                for (std::int32_t x = L; x < R; ++x) P(y, x) = x < R - 1 ? C(y, x + 1) : C(y, L);
+            break;
+        case kShiftRight:
+            for (std::int32_t y = T; y < B; ++y)
+                for (std::int32_t x = L; x < R; ++x) P(y, x) = x > L ? C(y, x - 1) : C(y, R - 1);
+            break;
+        case kShiftDown:
+            for (std::int32_t y = T; y < B; ++y)
+                for (std::int32_t x = L; x < R; ++x) P(y, x) = y > T ? C(y - 1, x) : C(B - 1, x);
+            break;
+        case kShiftUp:
+            for (std::int32_t y = T; y < B; ++y)
+                for (std::int32_t x = L; x < R; ++x) P(y, x) = y < B - 1 ? C(y + 1, x) : C(T, x);
+            break;
+        case kTurnAnticlockwise:
+            for (std::int32_t i = 0; i < n; ++i)
+                for (std::int32_t j = 0; j < n; ++j) P(T + i, L + j) = C(T + j, L + n - 1 - i);
+            break;
+        case kTurnClockwise:
+            for (std::int32_t i = 0; i < n; ++i)
+                for (std::int32_t j = 0; j < n; ++j) P(T + i, L + j) = C(T + n - 1 - j, L + i);
+            break;
+        default:
+            break;
     }
 }
 

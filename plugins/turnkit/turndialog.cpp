@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QPushButton>
-
 #include <cmath>
 #include <vector>
 
@@ -48,15 +47,16 @@ const struct {
     int icon;
     int x, y;
 } kButtons[] = {
-    {kMirrorLeftRight, 110, 3, 3},   {kMirrorTopBottom, 111, 43, 3}, {kTurnAnticlockwise, 116, 3, 23},
-    {kShiftUp, 115, 23, 23},         {kTurnClockwise, 117, 43, 23},  {kShiftLeft, 113, 3, 42},
-    {kShiftRight, 114, 43, 42},      {kShiftDown, 112, 23, 60},
+    {kMirrorLeftRight, 110, 3, 3}, {kMirrorTopBottom, 111, 43, 3}, {kTurnAnticlockwise, 116, 3, 23},
+    {kShiftUp, 115, 23, 23},       {kTurnClockwise, 117, 43, 23},  {kShiftLeft, 113, 3, 42},
+    {kShiftRight, 114, 43, 42},    {kShiftDown, 112, 23, 60},
 };
 
 class TurnDialog : public QDialog {
 public:
     TurnDialog(QWidget* owner, ToolContext* context)
-        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                             Qt::MSWindowsFixedSizeDialogHint),
           m_context(context) {
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QString::fromUtf8("反転, 移動"));
@@ -70,7 +70,8 @@ public:
             button->setIconSize(QSize(20, 20));
             button->setAutoDefault(false);
             const int command = b.id;
-            QObject::connect(button, &QPushButton::clicked, this, [this, command] { runCommand(m_context, command); });
+            QObject::connect(button, &QPushButton::clicked, this,
+                             [this, command] { runCommand(m_context, command); });
         }
     }
 
@@ -86,15 +87,32 @@ QIcon turnIcon(int iconId) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (iconId) {
-    case 110: drawArrow(p, {{4, 16}, {28, 16}}, true); break;              // left and right
-    case 111: drawArrow(p, {{16, 4}, {16, 28}}, true); break;              // up and down
-    case 112: drawArrow(p, {{16, 3}, {16, 28}}, false); break;             // down
-    case 113: drawArrow(p, {{29, 16}, {4, 16}}, false); break;             // left
-    case 114: drawArrow(p, {{3, 16}, {28, 16}}, false); break;             // right
-    case 115: drawArrow(p, {{16, 29}, {16, 4}}, false); break;             // up
-    case 116: drawArrow(p, {{29, 7}, {9, 7}, {9, 28}}, false); break;      // from the right, bending down
-    case 117: drawArrow(p, {{3, 7}, {23, 7}, {23, 28}}, false); break;     // from the left, bending down
-    default: break;
+        case 110:
+            drawArrow(p, {{4, 16}, {28, 16}}, true);
+            break;  // left and right
+        case 111:
+            drawArrow(p, {{16, 4}, {16, 28}}, true);
+            break;  // up and down
+        case 112:
+            drawArrow(p, {{16, 3}, {16, 28}}, false);
+            break;  // down
+        case 113:
+            drawArrow(p, {{29, 16}, {4, 16}}, false);
+            break;  // left
+        case 114:
+            drawArrow(p, {{3, 16}, {28, 16}}, false);
+            break;  // right
+        case 115:
+            drawArrow(p, {{16, 29}, {16, 4}}, false);
+            break;  // up
+        case 116:
+            drawArrow(p, {{29, 7}, {9, 7}, {9, 28}}, false);
+            break;  // from the right, bending down
+        case 117:
+            drawArrow(p, {{3, 7}, {23, 7}, {23, 28}}, false);
+            break;  // from the left, bending down
+        default:
+            break;
     }
     p.end();
     return QIcon(pm);

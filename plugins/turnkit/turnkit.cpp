@@ -1,10 +1,9 @@
 // The flip and shift tool: it works through its dialog only; strokes do nothing.
 #define ZBT_DECLARE_EXPORTS
-#include "zbt.h"
-
 #include <cstring>
 
 #include "plugins/turnkit/turndialog.h"
+#include "zbt.h"
 
 extern "C" {
 // The one body behind Down, Drag and Up.

@@ -19,9 +19,9 @@ typedef struct RecorderLog {
     RecorderCall calls[RECORDER_MAX];
 } RecorderLog;
 
-static void record(ToolContext *c, int kind) {
-    RecorderLog *log = c && c->Private ? (RecorderLog *)*c->Private : NULL;
-    ToolImage *t = c->Target;
+static void record(ToolContext* c, int kind) {
+    RecorderLog* log = c && c->Private ? (RecorderLog*)*c->Private : NULL;
+    ToolImage* t = c->Target;
     if (log && log->count < RECORDER_MAX) {
         log->calls[log->count].kind = kind;
         log->calls[log->count].x = t->CursorX;
@@ -40,11 +40,11 @@ static void record(ToolContext *c, int kind) {
     }
 }
 
-ZBT_EXPORT void ZBT_CALL Info(char *name, void **slot) {
+ZBT_EXPORT void ZBT_CALL Info(char* name, void** slot) {
     strcpy(name, "Recorder");
     *slot = calloc(1, sizeof(RecorderLog));
 }
-ZBT_EXPORT void ZBT_CALL Down(ToolContext *c) { record(c, 0); }
-ZBT_EXPORT void ZBT_CALL Drag(ToolContext *c) { record(c, 1); }
-ZBT_EXPORT void ZBT_CALL Up(ToolContext *c) { record(c, 2); }
-ZBT_EXPORT void ZBT_CALL Dialog(ToolContext *c) { record(c, 3); }
+ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) { record(c, 0); }
+ZBT_EXPORT void ZBT_CALL Drag(ToolContext* c) { record(c, 1); }
+ZBT_EXPORT void ZBT_CALL Up(ToolContext* c) { record(c, 2); }
+ZBT_EXPORT void ZBT_CALL Dialog(ToolContext* c) { record(c, 3); }

@@ -19,16 +19,16 @@
 
 static int failures = 0;
 
-#define CHECK(cond)                                                        \
-    do {                                                                   \
-        if (!(cond)) {                                                     \
+#define CHECK(cond)                                                               \
+    do {                                                                          \
+        if (!(cond)) {                                                            \
             fprintf(stderr, "bare_host: %s:%d: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                    \
-        }                                                                  \
+            ++failures;                                                           \
+        }                                                                         \
     } while (0)
 
-static void *need(void *lib, const char *name) {
-    void *p = dlsym(lib, name);
+static void* need(void* lib, const char* name) {
+    void* p = dlsym(lib, name);
     if (!p) {
         fprintf(stderr, "bare_host: export %s missing\n", name);
         exit(1);
@@ -38,7 +38,7 @@ static void *need(void *lib, const char *name) {
 
 /* Everything written to stderr between capture_begin and capture_end. */
 static int g_saved = -1;
-static FILE *g_capture = NULL;
+static FILE* g_capture = NULL;
 
 static void capture_begin(void) {
     fflush(stderr);
@@ -48,13 +48,13 @@ static void capture_begin(void) {
     dup2(fileno(g_capture), 2);
 }
 
-static char *capture_end(void) {
+static char* capture_end(void) {
     fflush(stderr);
     dup2(g_saved, 2);
     close(g_saved);
     long n = ftell(g_capture);
     if (n < 0) n = 0;
-    char *text = calloc(1, (size_t)n + 1);
+    char* text = calloc(1, (size_t)n + 1);
     if (!text) exit(2);
     rewind(g_capture);
     n = (long)fread(text, 1, (size_t)n, g_capture);
@@ -66,9 +66,9 @@ static char *capture_end(void) {
 
 static char g_folder[] = "/tmp/bare_host.XXXXXX";
 
-static void remove_file(const char *path) { unlink(path); }
+static void remove_file(const char* path) { unlink(path); }
 
-static void image_file_plugin(void *lib, const char *box) {
+static void image_file_plugin(void* lib, const char* box) {
     GetInfoFn getInfo = (GetInfoFn)need(lib, ZBI_EXPORT_GETINFO);
     GetDataFn getData = (GetDataFn)need(lib, ZBI_EXPORT_GETDATA);
     LoadFn load = (LoadFn)need(lib, ZBI_EXPORT_LOAD);
@@ -82,7 +82,7 @@ static void image_file_plugin(void *lib, const char *box) {
 
     /* A round trip through the plug-in's own file writing and reading. */
     char path[64];
-    const char *dot = strchr(format.Extensions, ';');
+    const char* dot = strchr(format.Extensions, ';');
     snprintf(path, sizeof path, "%s/image%.*s", g_folder,
              (int)(dot ? (size_t)(dot - format.Extensions) : strlen(format.Extensions)), format.Extensions);
     uint8_t palette[ZBI_PALETTE_BYTES], bits[6] = {1, 2, 3, 4, 5, 250};
@@ -103,14 +103,15 @@ static void image_file_plugin(void *lib, const char *box) {
 
     if (box) {
         snprintf(path, sizeof path, "%s/junk%.*s", g_folder,
-                 (int)(dot ? (size_t)(dot - format.Extensions) : strlen(format.Extensions)), format.Extensions);
-        FILE *f = fopen(path, "wb");
+                 (int)(dot ? (size_t)(dot - format.Extensions) : strlen(format.Extensions)),
+                 format.Extensions);
+        FILE* f = fopen(path, "wb");
         if (!f) exit(2);
         for (int i = 0; i < 200; ++i) fputc('x', f);
         fclose(f);
         capture_begin();
         const int32_t answer = getData(path, &read);
-        char *said = capture_end();
+        char* said = capture_end();
         CHECK(answer == 0);
         CHECK(strstr(said, box) != NULL);
         free(said);
@@ -119,19 +120,19 @@ static void image_file_plugin(void *lib, const char *box) {
 }
 
 static int g_refreshes = 0;
-static void ZBT_CALL host_refresh(void *document, const ToolRect *rect) {
+static void ZBT_CALL host_refresh(void* document, const ToolRect* rect) {
     (void)document;
     (void)rect;
     ++g_refreshes;
 }
-static void ZBT_CALL host_refill(void *document, ToolImage *image) {
+static void ZBT_CALL host_refill(void* document, ToolImage* image) {
     (void)document;
     (void)image;
 }
-static void *ZBT_CALL host_get_active(void *document) { return document; }
-static void ZBT_CALL host_apply(void *document) { (void)document; }
+static void* ZBT_CALL host_get_active(void* document) { return document; }
+static void ZBT_CALL host_apply(void* document) { (void)document; }
 
-static void tool_plugin(void *lib, const char *box) {
+static void tool_plugin(void* lib, const char* box) {
     ToolInfoFn info = (ToolInfoFn)need(lib, "Info");
     ToolCallFn down = (ToolCallFn)need(lib, "Down");
     ToolCallFn drag = (ToolCallFn)need(lib, "Drag");
@@ -139,7 +140,7 @@ static void tool_plugin(void *lib, const char *box) {
     ToolCallFn dialog = (ToolCallFn)need(lib, "Dialog");
 
     char name[ZBT_NAME_SIZE];
-    void *privateBlock = NULL;
+    void* privateBlock = NULL;
     memset(name, 0, sizeof name);
     info(name, &privateBlock);
     CHECK(name[0] != 0 && memchr(name, 0, sizeof name) != NULL);
@@ -147,8 +148,8 @@ static void tool_plugin(void *lib, const char *box) {
     uint8_t bits[8 * 8] = {0}, palette[ZBT_PALETTE_SIZE] = {0};
     ToolAnime anime = {0, 0, NULL};
     ToolImage image = {5, 2, 3, {0, 0, 0, 0}, 8, 8, bits, palette, &anime, NULL};
-    ToolCallbacks callbacks = {lib, NULL, &image, host_refresh, host_refill, host_get_active, host_apply,
-                               host_apply};
+    ToolCallbacks callbacks = {lib,        NULL,      &image, host_refresh, host_refill, host_get_active,
+                               host_apply, host_apply};
     ToolContext context = {&image, &callbacks, &privateBlock};
     down(&context);
     image.CursorX = 6;
@@ -159,23 +160,23 @@ static void tool_plugin(void *lib, const char *box) {
      * host does not run; neither may take the process down. */
     capture_begin();
     dialog(&context);
-    char *said = capture_end();
+    char* said = capture_end();
     if (box) CHECK(strstr(said, box) != NULL);
     free(said);
     free(privateBlock);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2 && !(argc == 4 && strcmp(argv[2], "box") == 0)) {
         fprintf(stderr, "usage: bare_host <library.zbi|library.zbt> [box <text>]\n");
         return 2;
     }
-    const char *path = argv[1];
-    const char *box = argc == 4 ? argv[3] : NULL;
+    const char* path = argv[1];
+    const char* box = argc == 4 ? argv[3] : NULL;
     const size_t n = strlen(path);
     const int tool = n > 4 && strcmp(path + n - 4, ".zbt") == 0;
 
-    void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         fprintf(stderr, "bare_host: cannot load %s: %s\n", path, dlerror());
         return 1;

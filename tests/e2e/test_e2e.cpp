@@ -1,6 +1,8 @@
 // The whole program driven as a user drives it: the real windows and the four real plug-ins in a
 // scratch program folder, input through widget events and menu items, only the file dialogs and
 // message boxes answered by the scripted seam. A second case starts the built program as a process.
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,15 +19,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/bitmapview.h"
 #include "app/zubedit.h"
@@ -105,7 +104,8 @@ void clickLine(QListWidget* list, const QString& text, Qt::MouseButton button = 
 
 void clickTab(QTabWidget* pages, QWidget* page) {
     const int index = pages->indexOf(page);
-    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, pages->tabBar()->tabRect(index).center());
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                      pages->tabBar()->tabRect(index).center());
     QCOMPARE(pages->currentWidget(), page);
 }
 
@@ -127,10 +127,10 @@ std::uint32_t le32(const QByteArray& b, int at) {
 }  // namespace
 
 // Runs a checking helper and stops the test when it failed.
-#define STEP(call)                                \
-    do {                                          \
-        call;                                     \
-        if (QTest::currentTestFailed()) return;   \
+#define STEP(call)                              \
+    do {                                        \
+        call;                                   \
+        if (QTest::currentTestFailed()) return; \
     } while (false)
 
 class TestEndToEnd : public QObject {
@@ -142,7 +142,8 @@ private slots:
     void drawSaveLoad() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char* name : kPlugins) QVERIFY2(QFile::copy(out(name), dir.filePath(QString::fromLatin1(name))), name);
+        for (const char* name : kPlugins)
+            QVERIFY2(QFile::copy(out(name), dir.filePath(QString::fromLatin1(name))), name);
         ScriptedDialogs dialogs;
         TWMain main(dir.filePath(QStringLiteral("zubo")).toStdString());
         main.show();
@@ -182,7 +183,8 @@ private slots:
         QCOMPARE(tools->currentIndex(), pen);
         QTest::mouseClick(doc->ImagePal, Qt::LeftButton, Qt::NoModifier, QPoint(kInk * 16 + 8, 6));
         QCOMPARE(doc->CurrentColourIndex(), kInk);
-        for (int i = 0; i < 2; ++i) QTest::mouseClick(view->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(3, 3));
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(view->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(3, 3));
         QCOMPARE(view->Scale(), kScale);
         QCOMPARE(view->ScrollPosX(), 0);
         QCOMPARE(view->ScrollPosY(), 0);
@@ -192,7 +194,8 @@ private slots:
         QTest::mouseMove(view->ImageEdit, cellPoint(11, 6));
         QTest::mouseMove(view->ImageEdit, cellPoint(20, 9));
         QTest::mouseMove(view->ImageEdit, cellPoint(kWidth - 1, kHeight - 1));
-        QTest::mouseRelease(view->ImageEdit, Qt::LeftButton, Qt::NoModifier, cellPoint(kWidth - 1, kHeight - 1));
+        QTest::mouseRelease(view->ImageEdit, Qt::LeftButton, Qt::NoModifier,
+                            cellPoint(kWidth - 1, kHeight - 1));
         QCOMPARE(view->Mode(), TWEdit::Idle);
         const QByteArray stroke = pixelsOf(*doc->CurrentImage());
         const auto at = [&](int x, int y) { return int(std::uint8_t(stroke[y * kWidth + x])); };
@@ -225,13 +228,15 @@ private slots:
         QCOMPARE(pixelsOf(*doc->CurrentImage()), blank);
         QCOMPARE(paletteOf(*doc->CurrentImage()), firstPalette);
         QCOMPARE(doc->EditR->text(), QString::number(doc->GetEntryColour(kInk) & 0xFF));
-        QCOMPARE(view->Surface().pixel(cellPoint(3, 4)), QColor(doc->GetEntryColour(0) & 0xFF,
-                                                                doc->GetEntryColour(0) >> 8 & 0xFF,
-                                                                doc->GetEntryColour(0) >> 16 & 0xFF).rgb());
+        QCOMPARE(view->Surface().pixel(cellPoint(3, 4)),
+                 QColor(doc->GetEntryColour(0) & 0xFF, doc->GetEntryColour(0) >> 8 & 0xFF,
+                        doc->GetEntryColour(0) >> 16 & 0xFF)
+                     .rgb());
 
         // Redo through a key the user binds on the key page: Ctrl+Y for "リドゥ".
         STEP(clickTab(main.PageMain, main.TabKey));
-        QTest::mouseClick(main.CheckCtrl, Qt::LeftButton, Qt::NoModifier, QPoint(5, main.CheckCtrl->height() / 2));
+        QTest::mouseClick(main.CheckCtrl, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(5, main.CheckCtrl->height() / 2));
         QVERIFY(main.CheckCtrl->isChecked());
         STEP(clickLine(main.ListKey, QStringLiteral("Ctrl+Y")));
         STEP(clickLine(main.ListDo, QString::fromUtf8(kActionCaptions[ActRedo])));
@@ -256,7 +261,8 @@ private slots:
         QCOMPARE(QString::fromStdString(main.DocumentList()[0].path), saved);
         QCOMPARE(dialogs.prompts.size(), std::size_t{2});
         QCOMPARE(dialogs.prompts[0].kind, std::string("save"));
-        QVERIFY2(dialogs.prompts[0].filter.find("*.bmp") != std::string::npos, dialogs.prompts[0].filter.c_str());
+        QVERIFY2(dialogs.prompts[0].filter.find("*.bmp") != std::string::npos,
+                 dialogs.prompts[0].filter.c_str());
         QCOMPARE(dialogs.prompts[1].text, std::string("セーブしました。"));
         QCOMPARE(dialogs.prompts[1].icon, platform::Icon::Information);
 
@@ -282,7 +288,8 @@ private slots:
         }
 
         // "ロード" brings it back as a second document with every pixel and all 256 entries.
-        STEP(rightClick(main.ListFile->viewport(), main.ListFile->visualItemRect(main.ListFile->item(0)).center()));
+        STEP(rightClick(main.ListFile->viewport(),
+                        main.ListFile->visualItemRect(main.ListFile->item(0)).center()));
         dialogs.answerFile(saved.toStdString(), 1);
         STEP(pick(main.PopFile, main.PLoad));
         QCOMPARE(dialogs.prompts.back().kind, std::string("open"));
@@ -305,8 +312,8 @@ private slots:
     void programProcess() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char* name : {"zubo", "libzplatform.so", "libzplatformwidgets.so", "dibport.zbi", "inkline.zbt",
-                                 "pourkit.zbt", "turnkit.zbt"})
+        for (const char* name : {"zubo", "libzplatform.so", "libzplatformwidgets.so", "dibport.zbi",
+                                 "inkline.zbt", "pourkit.zbt", "turnkit.zbt"})
             QVERIFY2(QFile::copy(out(name), dir.filePath(QString::fromLatin1(name))), name);
         // A private runtime folder holds the instance lock, so no other run of the program (or of
         // these tests) on this machine takes part.

@@ -8,7 +8,6 @@
  */
 #include <stdio.h>
 #include <string.h>
-
 #include <zbi.h>
 
 #if FAKE_VARIANT == 1
@@ -25,14 +24,14 @@
 
 static int32_t g_width, g_height, g_frames, g_loadResult;
 
-CONTRACT_EXPORT void CONTRACT_CALL GetInfo(FormatInfo *format) {
+CONTRACT_EXPORT void CONTRACT_CALL GetInfo(FormatInfo* format) {
     memset(format, 0x5A, sizeof *format); /* anything the texts do not cover stays dirty */
     strcpy(format->Extensions, FAKE_EXTS);
     strcpy(format->Description, FAKE_DESC);
 }
 
-CONTRACT_EXPORT int32_t CONTRACT_CALL GetData(const char *path, ImageInfo *info) {
-    FILE *f = fopen(path, "r");
+CONTRACT_EXPORT int32_t CONTRACT_CALL GetData(const char* path, ImageInfo* info) {
+    FILE* f = fopen(path, "r");
     int w, h, d, v, n, r;
     int got;
     if (!f) return 0;
@@ -51,7 +50,7 @@ CONTRACT_EXPORT int32_t CONTRACT_CALL GetData(const char *path, ImageInfo *info)
     return 1;
 }
 
-CONTRACT_EXPORT int32_t CONTRACT_CALL Load(const char *path, ImageData *data) {
+CONTRACT_EXPORT int32_t CONTRACT_CALL Load(const char* path, ImageData* data) {
     int32_t i;
     (void)path;
     for (i = 0; i < ZBI_PALETTE_BYTES; ++i) data->Palette[i] = (uint8_t)(i * 7 + 1);
@@ -61,13 +60,14 @@ CONTRACT_EXPORT int32_t CONTRACT_CALL Load(const char *path, ImageData *data) {
 }
 
 #ifndef FAKE_NO_SAVE
-CONTRACT_EXPORT int32_t CONTRACT_CALL Save(const char *path, const ImageInfo *info, const ImageData *data) {
-    FILE *f = fopen(path, "w");
+CONTRACT_EXPORT int32_t CONTRACT_CALL Save(const char* path, const ImageInfo* info, const ImageData* data) {
+    FILE* f = fopen(path, "w");
     int32_t last = info->Width * info->Height - 1;
     if (!f) return 0;
-    fprintf(f, "saved %d %d %d %d %d pal %d %d %d %d bits %d %d table %d\n", (int)info->Width, (int)info->Height,
-            (int)info->Depth, (int)info->AnimeValue, (int)info->AnimeFrames, data->Palette[0], data->Palette[1],
-            data->Palette[2], data->Palette[3], data->Bits[0], data->Bits[last], data->Table ? data->Table[0] : -1);
+    fprintf(f, "saved %d %d %d %d %d pal %d %d %d %d bits %d %d table %d\n", (int)info->Width,
+            (int)info->Height, (int)info->Depth, (int)info->AnimeValue, (int)info->AnimeFrames,
+            data->Palette[0], data->Palette[1], data->Palette[2], data->Palette[3], data->Bits[0],
+            data->Bits[last], data->Table ? data->Table[0] : -1);
     return fclose(f) == 0;
 }
 #endif

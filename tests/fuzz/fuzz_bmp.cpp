@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_support::writeScratch(path, data, size);
 
     dibport::BmpLayout layout;
-    const dibport::HeaderFault fault = dibport::parseHeaders(data, std::min(size, dibport::kHeadBytes), size, layout);
+    const dibport::HeaderFault fault =
+        dibport::parseHeaders(data, std::min(size, dibport::kHeadBytes), size, layout);
 
     dialogs.boxes = 0;
     ImageInfo info{-1, -1, -1, -1, -1};
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(dialogs.boxes == (readable ? 0 : 1));
     if (!readable) return 0;
     FUZZ_CHECK(info.Width == layout.width && info.Height == layout.height);
-    FUZZ_CHECK(info.Width >= 1 && info.Width <= ZBI_MAX_SIDE && info.Height >= 1 && info.Height <= ZBI_MAX_SIDE);
+    FUZZ_CHECK(info.Width >= 1 && info.Width <= ZBI_MAX_SIDE && info.Height >= 1 &&
+               info.Height <= ZBI_MAX_SIDE);
     FUZZ_CHECK(info.Depth == 8 && info.AnimeValue == 0 && info.AnimeFrames == 0);
 
     const std::size_t pixels = std::size_t(info.Width) * std::size_t(info.Height);

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the program reads changes.
     const std::size_t w = data[0] >> 6 < kKeyCount ? data[0] >> 6 : 0;
     FUZZ_CHECK(ini.writeString(kKeys[w].first, kKeys[w].second, value));
-    const std::string_view cut = std::string_view(value).substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+    const std::string_view cut =
+        std::string_view(value).substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
     FUZZ_CHECK(valueOf(ini, kKeys[w].first, kKeys[w].second) == trimmed(cut));
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         if (i != w) FUZZ_CHECK(valueOf(ini, kKeys[i].first, kKeys[i].second) == before[i]);

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(bytes.empty() || std::memcmp(bytes.data(), data, bytes.size()) == 0);
 
     // Every action a record may hold, the stored odd ones included, has a text made only of names.
-    for (std::int32_t action : {INT32_MIN, -1, 0, 46, 47, 48, INT32_MAX}) (void)keys.BindingText(action).size();
+    for (std::int32_t action : {INT32_MIN, -1, 0, 46, 47, 48, INT32_MAX})
+        (void)keys.BindingText(action).size();
     for (const KeyBinding& b : records) {
         const std::string text = keys.BindingText(b.action);
         FUZZ_CHECK(!text.empty() && text.back() == '.');

@@ -61,7 +61,11 @@ TEST(ZImage, ConstructsEmpty) {
 }
 
 TEST(ZImage, CreateFillsHeaderAndZeroPixels) {
-    struct Case { int w, h, depth; std::uint32_t sizeImage; int palsize; };
+    struct Case {
+        int w, h, depth;
+        std::uint32_t sizeImage;
+        int palsize;
+    };
     const Case cases[] = {
         {10, 3, 8, 30, 256},
         {10, 3, 4, 15, 16},
@@ -91,8 +95,12 @@ TEST(ZImage, InitialColourRamp) {
     ZImage img;
     img.Create(window(), 2, 2, 8);
     const auto pal = palette(img);
-    struct Row { int i; std::uint8_t blue, green, red; };
-    const Row rows[] = {{0, 127, 0, 255}, {1, 126, 1, 254}, {127, 0, 127, 128}, {128, 255, 128, 127}, {255, 128, 255, 0}};
+    struct Row {
+        int i;
+        std::uint8_t blue, green, red;
+    };
+    const Row rows[] = {
+        {0, 127, 0, 255}, {1, 126, 1, 254}, {127, 0, 127, 128}, {128, 255, 128, 127}, {255, 128, 255, 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.i);
         EXPECT_EQ(pal[r.i * 4 + 0], r.blue);
@@ -108,10 +116,22 @@ TEST(ZImage, InitialColourRamp) {
 }
 
 TEST(ZImage, CreateRefusesSizesThatCannotWork) {
-    struct Case { int w, h, depth; };
+    struct Case {
+        int w, h, depth;
+    };
     const Case cases[] = {
-        {0, 4, 8}, {4, 0, 8}, {-1, 4, 8}, {4, -1, 8}, {16385, 1, 8}, {1, 16385, 8}, {INT_MAX, INT_MAX, 8},
-        {INT_MIN, 4, 8}, {4, 4, 0}, {4, 4, -8}, {4, 4, 3}, {4, 4, 33},
+        {0, 4, 8},
+        {4, 0, 8},
+        {-1, 4, 8},
+        {4, -1, 8},
+        {16385, 1, 8},
+        {1, 16385, 8},
+        {INT_MAX, INT_MAX, 8},
+        {INT_MIN, 4, 8},
+        {4, 4, 0},
+        {4, 4, -8},
+        {4, 4, 3},
+        {4, 4, 33},
         {16384, 16384, 16},  // a store above the largest 8-bit image
     };
     for (const Case& c : cases) {
@@ -257,7 +277,9 @@ TEST(ZImage, AnimeTable) {
     const AnimeFrame f = frame(1);
     AnimeFrame out = frame(200);
     // No frames: nothing is copied and nothing is checked.
-    struct Range { int idx, num; };
+    struct Range {
+        int idx, num;
+    };
     for (const Range& r : {Range{0, 1}, Range{5, -3}, Range{-1, 1}, Range{INT_MAX, INT_MAX}}) {
         EXPECT_EQ(img.SetAnime(r.idx, r.num, &f), 0);
         EXPECT_EQ(img.GetAnime(r.idx, r.num, &out), 0);
@@ -305,10 +327,12 @@ TEST_F(ZImageDeathTest, ContextPreconditions) {
     EXPECT_DEATH(empty.Create(nullptr, 4, 4, 8), assertion("Wnd != NULL"));
     ZImage img;
     img.Create(window(), 4, 4, 8);
-    EXPECT_DEATH({
-        img.OpenDC();
-        img.OpenDC();
-    }, assertion("BakDib == NULL"));
+    EXPECT_DEATH(
+        {
+            img.OpenDC();
+            img.OpenDC();
+        },
+        assertion("BakDib == NULL"));
 }
 
 TEST_F(ZImageDeathTest, IndexPreconditions) {
@@ -317,12 +341,13 @@ TEST_F(ZImageDeathTest, IndexPreconditions) {
     img.AllocAnime(3);
     std::vector<std::uint8_t> buf(2048);
     std::vector<AnimeFrame> frames(8);
-    struct Case { int idx, num; const char* text; };
+    struct Case {
+        int idx, num;
+        const char* text;
+    };
     const Case paletteCases[] = {
-        {256, 1, "idx < Palsize"},
-        {-1, 1, "idx >= 0"},
-        {0, 257, "idx+num-1 < Palsize"},
-        {255, 2, "idx+num-1 < Palsize"},
+        {256, 1, "idx < Palsize"},           {-1, 1, "idx >= 0"},
+        {0, 257, "idx+num-1 < Palsize"},     {255, 2, "idx+num-1 < Palsize"},
         {2, INT_MAX, "idx+num-1 < Palsize"},
     };
     for (const Case& c : paletteCases) {

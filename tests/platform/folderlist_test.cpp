@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "platform/folderlist.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/folderlist.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -37,12 +37,24 @@ TEST(FolderList, MissingOrNotAFolderGivesNothing) {
 }
 
 TEST(Wildcard, Cases) {
-    struct Case { const char* pattern; const char* name; bool match; };
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
     const Case cases[] = {
-        {"*.ZBI", "pen.zbi", true},   {"*.ZBI", "pen.zbix", false}, {"*.ZBI", "zbi", false},
-        {"?.bmp", "表.bmp", true},     {"??.bmp", "表.bmp", false},  {"a*b*c", "aXbYbZc", true},
-        {"a*b", "ab", true},          {"*", "", true},              {"?", "", false},
-        {"*.*", "noext", true},       {"a*", "ba", false},          {"*a", "aab", false},
+        {"*.ZBI", "pen.zbi", true},
+        {"*.ZBI", "pen.zbix", false},
+        {"*.ZBI", "zbi", false},
+        {"?.bmp", "表.bmp", true},
+        {"??.bmp", "表.bmp", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b", "ab", true},
+        {"*", "", true},
+        {"?", "", false},
+        {"*.*", "noext", true},
+        {"a*", "ba", false},
+        {"*a", "aab", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "platform/inifile.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 
-#include "platform/inifile.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -48,17 +48,21 @@ TEST(IniRead, Integers) {
     TempDir dir;
     writeBytes(dir / "s.ini", kSample);
     IniFile ini(dir / "s.ini");
-    struct Case { const char* section; const char* key; int expected; };
+    struct Case {
+        const char* section;
+        const char* key;
+        int expected;
+    };
     const Case cases[] = {
-        {"SYSTEM", "X", -20},        {"system", "hex", 65280},      {"SYSTEM", "upper", 31},
-        {"SYSTEM", "dollar", 31},    {"SYSTEM", "all", -1},         {"SYSTEM", "wide", 99},
-        {"SYSTEM", "max", INT_MAX},  {"SYSTEM", "over", 99},        {"SYSTEM", "min", INT_MIN},
-        {"SYSTEM", "under", 99},     {"SYSTEM", "word", 99},        {"SYSTEM", "junk", 99},
-        {"SYSTEM", "bare0x", 99},    {"SYSTEM", "bare$", 99},       {"SYSTEM", "signedhex", 99},
-        {"SYSTEM", "plus", 7},       {"SYSTEM", "inner", 99},       {"SYSTEM", "empty", 99},
-        {"SYSTEM", "noequals", 99},  {"SYSTEM", "missing", 99},     {"SYSTEM", "orphan", 99},
+        {"SYSTEM", "X", -20},       {"system", "hex", 65280},  {"SYSTEM", "upper", 31},
+        {"SYSTEM", "dollar", 31},   {"SYSTEM", "all", -1},     {"SYSTEM", "wide", 99},
+        {"SYSTEM", "max", INT_MAX}, {"SYSTEM", "over", 99},    {"SYSTEM", "min", INT_MIN},
+        {"SYSTEM", "under", 99},    {"SYSTEM", "word", 99},    {"SYSTEM", "junk", 99},
+        {"SYSTEM", "bare0x", 99},   {"SYSTEM", "bare$", 99},   {"SYSTEM", "signedhex", 99},
+        {"SYSTEM", "plus", 7},      {"SYSTEM", "inner", 99},   {"SYSTEM", "empty", 99},
+        {"SYSTEM", "noequals", 99}, {"SYSTEM", "missing", 99}, {"SYSTEM", "orphan", 99},
         {"SYSTEM", "late", 99},  // only the first section of a name is read
-        {"Edit", "mg_x", 4},         {"NOPE", "X", 99},
+        {"Edit", "mg_x", 4},        {"NOPE", "X", 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "." + c.key);
@@ -95,10 +99,10 @@ TEST(IniWrite, PlacesKeys) {
     TempDir dir;
     writeBytes(dir / "s.ini", "[A]\r\nk1=1\r\n\r\n[B]\r\nk2=2\n");
     IniFile ini(dir / "s.ini");
-    EXPECT_TRUE(ini.writeString("a", "K1", "x"));     // replaced where it stands
-    EXPECT_TRUE(ini.writeInt("A", "new", -3));        // end of its section, before the blank line
-    EXPECT_TRUE(ini.writeString("C", "c", "3"));      // new section at the end
-    EXPECT_TRUE(ini.writeString("b", "k2", " y "));   // written as it is
+    EXPECT_TRUE(ini.writeString("a", "K1", "x"));    // replaced where it stands
+    EXPECT_TRUE(ini.writeInt("A", "new", -3));       // end of its section, before the blank line
+    EXPECT_TRUE(ini.writeString("C", "c", "3"));     // new section at the end
+    EXPECT_TRUE(ini.writeString("b", "k2", " y "));  // written as it is
     EXPECT_EQ(readBytes(dir / "s.ini"), "[A]\r\nK1=x\r\nnew=-3\r\n\r\n[B]\r\nk2= y \r\n\r\n[C]\r\nc=3\r\n");
     EXPECT_EQ(ini.readString("B", "K2", ""), "y");
 }
@@ -122,7 +126,8 @@ TEST(IniWrite, RepeatsAndInjection) {
     EXPECT_TRUE(ini.writeString("S", "p", std::string("a\r\n[T]\r\nq=1", 12)));
     EXPECT_EQ(readBytes(dir / "s.ini"), "[S]\r\nk=9\r\nk=2\r\np=a\r\n[S]\r\nk=3\r\n");
     // Names that could not be read back are refused and change nothing.
-    const std::pair<const char*, const char*> bad[] = {{"S", ""}, {"S", "a=b"}, {"S", "[x"}, {"S", "a\nb"}, {"S]", "k"}};
+    const std::pair<const char*, const char*> bad[] = {
+        {"S", ""}, {"S", "a=b"}, {"S", "[x"}, {"S", "a\nb"}, {"S]", "k"}};
     for (const auto& [section, key] : bad) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(ini.writeInt(section, key, 1));

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "platform/instancelock.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "platform/instancelock.h"
 
 namespace {
 

@@ -1,14 +1,18 @@
+#include "platform/paths.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 
 using platform::PathStyle;
 
 namespace {
 
 TEST(Sjis, ConvertsBothWays) {
-    struct Case { const char* utf8; const char* sjis; };
+    struct Case {
+        const char* utf8;
+        const char* sjis;
+    };
     const Case cases[] = {
         {"ビットマップデータ(*.bmp)",
          "\x83\x72\x83\x62\x83\x67\x83\x7D\x83\x62\x83\x76\x83\x66\x81\x5B\x83\x5E(*.bmp)"},
@@ -27,10 +31,16 @@ TEST(Sjis, ConvertsBothWays) {
 }
 
 TEST(Sjis, ReplacesWhatDoesNotConvert) {
-    EXPECT_EQ(platform::sjisToUtf8("a\x81"), "a\xEF\xBF\xBD");         // lead byte cut off at the end
-    EXPECT_EQ(platform::sjisToUtf8("\x81\x20" "b"), "\xEF\xBF\xBD b");  // bad trail: the ASCII byte survives
-    EXPECT_EQ(platform::utf8ToSjis("a\xF0\x9F\x98\x80" "b"), "a?b");    // no such character in 932
-    EXPECT_EQ(platform::utf8ToSjis("a\xC3" "b"), "a?b");                // broken UTF-8
+    EXPECT_EQ(platform::sjisToUtf8("a\x81"), "a\xEF\xBF\xBD");  // lead byte cut off at the end
+    EXPECT_EQ(platform::sjisToUtf8("\x81\x20"
+                                   "b"),
+              "\xEF\xBF\xBD b");  // bad trail: the ASCII byte survives
+    EXPECT_EQ(platform::utf8ToSjis("a\xF0\x9F\x98\x80"
+                                   "b"),
+              "a?b");  // no such character in 932
+    EXPECT_EQ(platform::utf8ToSjis("a\xC3"
+                                   "b"),
+              "a?b");  // broken UTF-8
     EXPECT_EQ(platform::utf8ToSjis(std::string_view("a\0b", 3)), std::string("a\0b", 3));
 }
 
@@ -95,12 +105,18 @@ const PathCase kPaths[] = {
 
 std::string apply(const PathCase& c) {
     switch (c.op) {
-    case Op::Name: return platform::fileNamePart(c.in, c.style);
-    case Op::Ext: return platform::extensionPart(c.in, c.style);
-    case Op::Folder: return platform::folderPart(c.in, c.style);
-    case Op::Replace: return platform::replaceExtension(c.in, c.arg, c.style);
-    case Op::Join: return platform::joinPath(c.in, c.arg, c.style);
-    case Op::Upper: return platform::upperAscii(c.in, c.style);
+        case Op::Name:
+            return platform::fileNamePart(c.in, c.style);
+        case Op::Ext:
+            return platform::extensionPart(c.in, c.style);
+        case Op::Folder:
+            return platform::folderPart(c.in, c.style);
+        case Op::Replace:
+            return platform::replaceExtension(c.in, c.arg, c.style);
+        case Op::Join:
+            return platform::joinPath(c.in, c.arg, c.style);
+        case Op::Upper:
+            return platform::upperAscii(c.in, c.style);
     }
     return {};
 }
@@ -108,7 +124,8 @@ std::string apply(const PathCase& c) {
 TEST(Paths, Table) {
     const char* names[] = {"name", "ext", "folder", "replace", "join", "upper"};
     for (const auto& c : kPaths) {
-        SCOPED_TRACE(std::string(names[static_cast<int>(c.op)]) + (c.style == W ? " windows " : " posix ") + c.in);
+        SCOPED_TRACE(std::string(names[static_cast<int>(c.op)]) + (c.style == W ? " windows " : " posix ") +
+                     c.in);
         EXPECT_EQ(apply(c), c.expected);
     }
 }

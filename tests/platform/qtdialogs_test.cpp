@@ -1,3 +1,5 @@
+#include "platform/qtdialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,15 +7,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "platform/qtdialogs.h"
-
 namespace {
 
 TEST(QtFilter, TranslatesHostFilters) {
     const std::string filter =
         "プラグイン形式|*.BMP;*.DIB|ビットマップデータ(*.bmp)|*.BMP;*.DIB|すべてのファイル (*.*)|*.*";
-    const std::vector<std::string> expected = {
-        "プラグイン形式 (*.BMP *.DIB)", "ビットマップデータ(*.bmp) (*.BMP *.DIB)", "すべてのファイル (*.*) (*.*)"};
+    const std::vector<std::string> expected = {"プラグイン形式 (*.BMP *.DIB)",
+                                               "ビットマップデータ(*.bmp) (*.BMP *.DIB)",
+                                               "すべてのファイル (*.*) (*.*)"};
     const auto names = platform::qtNameFilters(filter);
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(platform::qtNameFilters("").empty());
@@ -28,8 +29,10 @@ TEST(QtFilter, TranslatesHostFilters) {
 
 TEST(QtDialogs, WithoutAnApplicationBoxesAnswerAsClosed) {
     auto& d = platform::qtDialogs();
-    EXPECT_EQ(d.message({nullptr, "c", "t", platform::Icon::Warning, platform::Buttons::YesNo}), platform::Answer::No);
-    EXPECT_EQ(d.message({nullptr, "c", "t", platform::Icon::None, platform::Buttons::Ok}), platform::Answer::Ok);
+    EXPECT_EQ(d.message({nullptr, "c", "t", platform::Icon::Warning, platform::Buttons::YesNo}),
+              platform::Answer::No);
+    EXPECT_EQ(d.message({nullptr, "c", "t", platform::Icon::None, platform::Buttons::Ok}),
+              platform::Answer::Ok);
     platform::FileRequest r;
     EXPECT_FALSE(d.openFile(r));
     std::uint32_t colour = 0x123456;

@@ -13,33 +13,41 @@ typedef struct ProbeBlock {
     int32_t calls[4]; /* Down, Drag, Up, Dialog */
 } ProbeBlock;
 
-static void count(ToolContext *c, int kind) {
-    if (c && c->Private && *c->Private) ((ProbeBlock *)*c->Private)->calls[kind]++;
+static void count(ToolContext* c, int kind) {
+    if (c && c->Private && *c->Private) ((ProbeBlock*)*c->Private)->calls[kind]++;
 }
 
-ZBT_EXPORT void ZBT_CALL Info(char *name, void **slot) {
+ZBT_EXPORT void ZBT_CALL Info(char* name, void** slot) {
     switch (PROBE_VARIANT) {
-    case 3: strcpy(name, "\x83\x65\x83\x58\x83\x67"); break; /* テスト */
-    case 4: memset(name, 'L', ZBT_NAME_SIZE); break;
-    case 2:
-    case 1: strcpy(name, "ProbeA"); break;
-    default: strcpy(name, "Probe"); break;
+        case 3:
+            strcpy(name, "\x83\x65\x83\x58\x83\x67");
+            break; /* テスト */
+        case 4:
+            memset(name, 'L', ZBT_NAME_SIZE);
+            break;
+        case 2:
+        case 1:
+            strcpy(name, "ProbeA");
+            break;
+        default:
+            strcpy(name, "Probe");
+            break;
     }
     *slot = calloc(1, sizeof(ProbeBlock));
-    if (*slot) ((ProbeBlock *)*slot)->variant = PROBE_VARIANT;
+    if (*slot) ((ProbeBlock*)*slot)->variant = PROBE_VARIANT;
 }
 
 #if PROBE_VARIANT == 6
-static void ZBT_CALL stroke(ToolContext *c) { count(c, 0); }
-ZBT_EXPORT void ZBT_CALL Down(ToolContext *c) __attribute__((alias("stroke")));
-ZBT_EXPORT void ZBT_CALL Drag(ToolContext *c) __attribute__((alias("stroke")));
-ZBT_EXPORT void ZBT_CALL Up(ToolContext *c) __attribute__((alias("stroke")));
+static void ZBT_CALL stroke(ToolContext* c) { count(c, 0); }
+ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) __attribute__((alias("stroke")));
+ZBT_EXPORT void ZBT_CALL Drag(ToolContext* c) __attribute__((alias("stroke")));
+ZBT_EXPORT void ZBT_CALL Up(ToolContext* c) __attribute__((alias("stroke")));
 #else
-ZBT_EXPORT void ZBT_CALL Down(ToolContext *c) { count(c, 0); }
-ZBT_EXPORT void ZBT_CALL Drag(ToolContext *c) { count(c, 1); }
-ZBT_EXPORT void ZBT_CALL Up(ToolContext *c) { count(c, 2); }
+ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) { count(c, 0); }
+ZBT_EXPORT void ZBT_CALL Drag(ToolContext* c) { count(c, 1); }
+ZBT_EXPORT void ZBT_CALL Up(ToolContext* c) { count(c, 2); }
 #endif
 
 #if PROBE_VARIANT != 5
-ZBT_EXPORT void ZBT_CALL Dialog(ToolContext *c) { count(c, 3); }
+ZBT_EXPORT void ZBT_CALL Dialog(ToolContext* c) { count(c, 3); }
 #endif
