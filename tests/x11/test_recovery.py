@@ -4,40 +4,22 @@ document, saved when the program is quit, holds the pixels of that moment."""
 
 import os
 import signal
-import struct
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpfiles import read_bmp, write_bmp  # noqa: E402
 from xsession import XSession, Zubo, wait_until  # noqa: E402
 
 SIDE = 600
 FILL = 5
 
 
-def write_bmp(path, width, height, index):
-    """An 8-bit BMP with a grey table, every pixel `index`."""
-    stride = (width + 3) & ~3
-    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
-    pixels = (bytes([index]) * width + bytes(stride - width)) * height
-    offset = 14 + 40 + len(table)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 0, 0, 256, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + table + pixels)
-
-
 def read_pixels(path):
     """Width, height and the rows (top first) of an uncompressed 8-bit BMP."""
-    with open(path, "rb") as f:
-        data = f.read()
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    bits = struct.unpack_from("<H", data, 28)[0]
-    assert bits == 8, f"{path}: {bits} bits per pixel"
-    stride = (width + 3) & ~3
-    rows = [data[offset + r * stride: offset + r * stride + width] for r in range(abs(height))]
-    return width, abs(height), rows[::-1] if height > 0 else rows
+    read = read_bmp(path)
+    assert read, f"{path}: no whole 8-bit BMP"
+    return read
 
 
 def make_picture(z, name):

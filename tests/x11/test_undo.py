@@ -8,6 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpfiles import read_bmp, write_bmp  # noqa: E402
 from xsession import XSession, Zubo, wait_until  # noqa: E402
 
 SIDE = 32
@@ -24,32 +25,10 @@ def binding(modifiers, key, action):
     return struct.pack("<HHi", modifiers, key, action)
 
 
-def write_bmp(path, width, height, index):
-    """An 8-bit BMP with a grey table, every pixel `index`."""
-    stride = (width + 3) & ~3
-    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
-    pixels = (bytes([index]) * width + bytes(stride - width)) * height
-    offset = 14 + 40 + len(table)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 0, 0, 256, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + table + pixels)
-
-
 def read_rows(path):
-    """The rows (top first) of an uncompressed 8-bit BMP, or None while it cannot be read whole."""
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-        offset = struct.unpack_from("<I", data, 10)[0]
-        width, height = struct.unpack_from("<ii", data, 18)
-        stride = (width + 3) & ~3
-        rows = [data[offset + r * stride: offset + r * stride + width] for r in range(abs(height))]
-        if any(len(r) != width for r in rows):
-            return None
-        return rows[::-1] if height > 0 else rows
-    except (OSError, struct.error):
-        return None
+    """The rows (top first) of the BMP, or None while it cannot be read whole."""
+    read = read_bmp(path)
+    return read[2] if read else None
 
 
 def drawn(rows):

@@ -1,0 +1,34 @@
+"""The 8-bit BMP files the x11 tests give the program and read back from it."""
+
+import struct
+
+
+def write_bmp(path, width, height, index):
+    """An 8-bit BMP with a grey table, every pixel `index`."""
+    stride = (width + 3) & ~3
+    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    pixels = (bytes([index]) * width + bytes(stride - width)) * height
+    offset = 14 + 40 + len(table)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 0, 0, 256, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + table + pixels)
+
+
+def read_bmp(path):
+    """Width, height and the rows (top first) of an uncompressed 8-bit BMP, or None while the file
+    cannot be read whole (missing, being written, not 8 bits per pixel)."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+        offset = struct.unpack_from("<I", data, 10)[0]
+        width, height = struct.unpack_from("<ii", data, 18)
+        if struct.unpack_from("<H", data, 28)[0] != 8:
+            return None
+        stride = (width + 3) & ~3
+        rows = [data[offset + r * stride: offset + r * stride + width] for r in range(abs(height))]
+        if any(len(r) != width for r in rows):
+            return None
+        return width, abs(height), rows[::-1] if height > 0 else rows
+    except (OSError, struct.error):
+        return None
