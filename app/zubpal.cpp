@@ -46,11 +46,6 @@ constexpr const char* kSaveFailed = "セーブに失敗しました。";
 constexpr std::int32_t kDefaultSplit = 32;
 constexpr std::int32_t kMinSplit = 8;
 
-// The failure, with the system's text for the error on a second line where it is known.
-std::string saveFailedText(const std::string& reason) {
-    return reason.empty() ? std::string(kSaveFailed) : kSaveFailed + ("\n" + reason);
-}
-
 std::vector<TWPal*>& registry() {
     static std::vector<TWPal*> live;
     return live;
@@ -512,6 +507,11 @@ void TWPal::ShowNewName() {
     NameToolDialogs();
 }
 
+void TWPal::SaveFailedMessage(const std::string& reason) {
+    PalMessage(reason.empty() ? std::string(kSaveFailed) : kSaveFailed + ("\n" + reason),
+               platform::Icon::Warning);
+}
+
 void TWPal::ShowCaptions() {
     const bool modified = m_doc->Modified();
     setWindowTitle(QString::fromStdString(captions::document(platform::fileNamePart(FileName()), modified)));
@@ -529,8 +529,7 @@ bool TWPal::SaveFile(bool inPlace, bool confirm) {
     if (inPlace && m_doc->HasFile()) {
         // Silent on success and when the user kept the old file; a real failure is reported.
         const ZDocument::SaveResult result = m_doc->Save(confirm);
-        if (result == ZDocument::SaveResult::Failed)
-            PalMessage(saveFailedText(m_doc->LastSaveReason()), platform::Icon::Warning);
+        if (result == ZDocument::SaveResult::Failed) SaveFailedMessage(m_doc->LastSaveReason());
         return result == ZDocument::SaveResult::Written;
     }
     std::string chosen;
@@ -541,7 +540,7 @@ bool TWPal::SaveFile(bool inPlace, bool confirm) {
     // A declined overwrite counts as a failure here: the file under the new name was not written,
     // and the document keeps the name of a file it still is.
     if (m_doc->SaveAs(chosen, confirm) != ZDocument::SaveResult::Written) {
-        PalMessage(saveFailedText(m_doc->LastSaveReason()), platform::Icon::Warning);
+        SaveFailedMessage(m_doc->LastSaveReason());
         return false;
     }
     PalMessage(kSaved, platform::Icon::Information);
@@ -573,6 +572,5 @@ void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
     // after the others were tried.
     const document::SplitResult result = m_doc->SaveSplit(tw, th, confirm, firstOnly);
     if (!result.allWritten())
-        PalMessage(saveFailedText(result.failures.empty() ? std::string() : result.failures.front().reason),
-                   platform::Icon::Warning);
+        SaveFailedMessage(result.failures.empty() ? std::string() : result.failures.front().reason);
 }

@@ -64,6 +64,8 @@ public:
     void ButtonToolClick();
     void FormActivate();
     void PalMessage(const std::string& text, platform::Icon icon);
+    // "セーブに失敗しました。", with the system's text for the error on a second line where known.
+    void SaveFailedMessage(const std::string& reason);
 
     // --- history (the document's) ---
     ZImage* Backup() { return m_doc->Backup(); }

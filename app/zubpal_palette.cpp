@@ -436,8 +436,7 @@ void TWPal::SavePalClick() {
     std::string why;
     if (!document::writePaletteFile(request.path, format, m_doc->PaletteOf(),
                                     document::paletteName(request.path), &why))
-        PalMessage(why.empty() ? "セーブに失敗しました。" : "セーブに失敗しました。\n" + why,
-                   platform::Icon::Warning);
+        SaveFailedMessage(why);
 }
 
 void TWPal::GradePalClick() {
