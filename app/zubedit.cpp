@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/bitmapview.h"
+#include "app/captions.h"
 #include "app/keymap.h"
 #include "image/draw.h"
 #include "image/zimage.h"
@@ -121,9 +122,8 @@ std::int64_t firstFrom(const editview::GridRun& run, std::int64_t from) {
 
 }  // namespace
 
-TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys, const EditOptions* options, ZImage* image,
-               const std::string& caption)
-    : QWidget(window, Qt::Window), m_host(host), m_keys(keys), m_options(options), m_image(image) {
+TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
+    : QWidget(window, Qt::Window), m_host(host), m_doc(host->Doc()), m_keys(keys) {
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
@@ -205,7 +205,8 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys, const EditOptions
     connect(ComboScale, &QComboBox::activated, this, [this] { ComboScaleChange(); });
 
     // Creation steps.
-    ShowFileName(caption);
+    ShowFileName(m_doc.FileName());
+    showCaption();
     m_cursorX = m_cursorY = 0;
     m_scale = 1;
     m_mode = Idle;
@@ -218,9 +219,55 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys, const EditOptions
     }
     ShowColours();
     Redraw(nullptr, false);
+    m_doc.AddListener(this);
 }
 
-TWEdit::~TWEdit() = default;
+TWEdit::~TWEdit() { m_doc.RemoveListener(this); }
+
+// ---------------------------------------------------------------------------------------------
+// The document's news. A hidden view is skipped; it shows what is current when shown again.
+
+void TWEdit::showAll() {
+    if (!isVisible()) return;
+    ShowColours();
+    Redraw(nullptr, true);
+}
+
+void TWEdit::ImageChanged(const CellRect* rect) {
+    if (isVisible()) Redraw(rect, true);
+}
+
+void TWEdit::PaletteChanged() { showAll(); }
+void TWEdit::OptionsChanged() { showAll(); }
+
+void TWEdit::HistoryChanged(ZDocument::HistoryEvent event, std::int32_t undoSteps) {
+    using Event = ZDocument::HistoryEvent;
+    if (event == Event::Undo || event == Event::Redo) showAll();
+    if (event == Event::Trim)
+        ShowStatus("履歴のメモリが上限に達しました。アンドゥできるのは " + std::to_string(undoSteps) +
+                   " 回です。");
+}
+
+void TWEdit::NameChanged() {
+    ShowFileName(m_doc.FileName());
+    showCaption();
+}
+
+void TWEdit::ModifiedChanged(bool) { showCaption(); }
+
+void TWEdit::showCaption() {
+    setWindowTitle(QString::fromStdString(captions::document(m_doc.FileName(), m_doc.Modified())));
+}
+
+void TWEdit::ColourChanged(std::int32_t) {
+    if (isVisible()) ShowColours();
+}
+
+bool TWEdit::ViewCursor(ZDocument::ToolCursor& out) {
+    if (!m_active) return false;
+    out = Cursor();
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Layout and drawing
@@ -253,8 +300,8 @@ void TWEdit::AreaEditResize() {
     ScrY->setGeometry(inner.left() + inner.width() - barW, inner.top(), barW,
                       std::max(inner.height() - barH, 0));
 
-    const std::int32_t w = m_image ? m_image->Width : 0;
-    const std::int32_t h = m_image ? m_image->Height : 0;
+    const std::int32_t w = Image()->Width;
+    const std::int32_t h = Image()->Height;
     editview::AreaGeometry area;
     area.innerWidth = inner.width();
     area.innerHeight = inner.height();
@@ -297,17 +344,18 @@ void TWEdit::flush() {
 }
 
 void TWEdit::Redraw(const CellRect* rect, bool outline) {
-    if (m_host) m_image = m_host->Doc().CurrentImage();
     // The outlines are drawn over what lies under them: take them away before the copy may cover
     // part of them.
     eraseOutlines();
     DrawImage(rect);
-    if (m_options && ButtonMG->isChecked()) {
-        DrawGrid(rect, m_options->MG_X, static_cast<std::uint32_t>(m_options->MG_C), m_options->MG_Y);
+    if (true && ButtonMG->isChecked()) {
+        DrawGrid(rect, m_doc.Options().MG_X, static_cast<std::uint32_t>(m_doc.Options().MG_C),
+                 m_doc.Options().MG_Y);
     }
     // The sub grid over the main grid.
-    if (m_options && ButtonSG->isChecked()) {
-        DrawGrid(rect, m_options->SG_X, static_cast<std::uint32_t>(m_options->SG_C), m_options->SG_Y);
+    if (true && ButtonSG->isChecked()) {
+        DrawGrid(rect, m_doc.Options().SG_X, static_cast<std::uint32_t>(m_doc.Options().SG_C),
+                 m_doc.Options().SG_Y);
     }
     DrawCursor(m_cursorX, m_cursorY);
     if (outline) DrawSelection();
@@ -315,27 +363,28 @@ void TWEdit::Redraw(const CellRect* rect, bool outline) {
 }
 
 void TWEdit::DrawImage(const CellRect* rect) {
-    if (m_surface.isNull() || !m_image || !m_image->Dib) return;
+    const ZImage* image = Image();
+    if (m_surface.isNull() || !image->Dib) return;
     const draw::ViewSurface view{reinterpret_cast<std::uint32_t*>(m_surface.bits()),
                                  static_cast<int>(m_surface.bytesPerLine() / 4), m_surface.width(),
                                  m_surface.height()};
     const std::int32_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
     if (rect) {
         CellRect c;
-        if (!editview::clampToImage(*rect, m_image->Width, m_image->Height, c)) return;
+        if (!editview::clampToImage(*rect, image->Width, image->Height, c)) return;
         const int dx = c.x0 * s - px, dy = c.y0 * s - py;
         const int w = c.x1 - c.x0, h = c.y1 - c.y0;
-        draw::scaledCopy(view, dx, dy, *m_image, c.x0, c.y0, w, h, s);
+        draw::scaledCopy(view, dx, dy, *image, c.x0, c.y0, w, h, s);
         invalidate(QRect(dx, dy, w * s, h * s));
     } else {
         const editview::Blit b = editview::wholeViewBlit(px, py, s, m_surface.width(), m_surface.height());
-        draw::scaledCopy(view, b.dx, b.dy, *m_image, b.sx, b.sy, b.w, b.h, s);
+        draw::scaledCopy(view, b.dx, b.dy, *image, b.sx, b.sy, b.w, b.h, s);
         invalidate(m_surface.rect());
     }
 }
 
 void TWEdit::DrawGrid(const CellRect* rect, std::int32_t pitchX, std::uint32_t colour, std::int32_t pitchY) {
-    if (m_surface.isNull() || !m_image) return;
+    if (m_surface.isNull()) return;
     const std::int32_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
     editview::GridRun vertical, horizontal;
     // The box the lines are drawn in: the whole surface, or the redrawn cells and the line just
@@ -343,7 +392,7 @@ void TWEdit::DrawGrid(const CellRect* rect, std::int32_t pitchX, std::uint32_t c
     std::int64_t bx0 = 0, by0 = 0, bx1 = m_surface.width(), by1 = m_surface.height();
     if (rect) {
         CellRect c;
-        if (!editview::clampToImage(*rect, m_image->Width, m_image->Height, c)) return;
+        if (!editview::clampToImage(*rect, Image()->Width, Image()->Height, c)) return;
         vertical = editview::gridCells(c.x0, c.x1, px, s, pitchX);
         horizontal = editview::gridCells(c.y0, c.y1, py, s, pitchY);
         bx0 = std::max<std::int64_t>(bx0, std::int64_t{c.x0} * s - px - 1);
@@ -419,9 +468,8 @@ void TWEdit::DrawSelection() {
 }
 
 void TWEdit::paintSelection() {
-    const editview::OutlineTones tones =
-        editview::outlineTones(static_cast<std::uint32_t>(m_options ? m_options->MG_C : 0),
-                               static_cast<std::uint32_t>(m_options ? m_options->SG_C : 0));
+    const editview::OutlineTones tones = editview::outlineTones(
+        static_cast<std::uint32_t>(m_doc.Options().MG_C), static_cast<std::uint32_t>(m_doc.Options().SG_C));
     m_selectionCovered.clear();
     m_selectionDrawn =
         editview::paintDashedRect(m_surface, m_selectionRect[0], m_selectionRect[1], m_selectionRect[2],
@@ -445,23 +493,23 @@ void TWEdit::eraseOutlines() {
 
 void TWEdit::ShowColours() {
     const int w = m_colourImage.width(), h = m_colourImage.height();
-    const std::int32_t bg = std::clamp(m_options ? m_options->BG_N : 0, 0, 255);
+    const std::int32_t bg = std::clamp(m_doc.Options().BG_N, 0, 255);
     QPainter painter(&m_colourImage);
     painter.setPen(QPen(Qt::black, 1));
     // A 1-pixel pen outlines w x h pixels when drawRect is given w - 1 x h - 1.
-    painter.setBrush(toQColor(m_host ? m_host->CurrentColour() : 0));
+    painter.setBrush(toQColor(m_doc.CurrentColour()));
     painter.drawRect(0, 0, w / 2 - 1, h - 1);
-    painter.setBrush(toQColor(m_host ? m_host->Doc().EntryColour(bg) : 0));
+    painter.setBrush(toQColor(m_doc.EntryColour(bg)));
     painter.drawRect(w / 2, 0, w - w / 2 - 1, h - 1);
     painter.end();
     ImageCol->update();
 }
 
 void TWEdit::PickColour(std::int32_t x, std::int32_t y) {
-    if (!m_image || !m_image->Bits) return;
-    if (x < 0 || y < 0 || x >= m_image->Width || y >= m_image->Height) return;
-    m_host->SelectColour(m_image->Bits[std::int64_t{y} * m_image->Width + x]);
-    ShowColours();
+    const ZImage* image = Image();
+    if (!image->Bits) return;
+    if (x < 0 || y < 0 || x >= image->Width || y >= image->Height) return;
+    m_doc.SetColourIndex(image->Bits[std::int64_t{y} * image->Width + x]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -550,14 +598,14 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
             m_selection = CellRect{m_anchorX, m_anchorY, m_anchorX, m_anchorY};
             flush();
         } else {
-            if (ZImage* image = m_host->Doc().BeginStroke()) m_image = image;
             m_mode = Stroke;
             m_cursorX = cellX(x);
             m_cursorY = cellY(y);
             DrawCursor(m_cursorX, m_cursorY);
             flush();
             showCursorCell();
-            m_host->CallTool(ZDocument::kDown, Cursor());
+            const ZDocument::ToolCursor at = Cursor();
+            m_doc.UseTool(ZDocument::kDown, &at, true);
         }
     } else if (button == Qt::RightButton) {
         if (modifiers & kModCtrl) {
@@ -600,9 +648,11 @@ void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
     DrawCursor(m_cursorX, m_cursorY);
     flush();
     switch (m_mode) {
-        case Stroke:
-            m_host->CallTool(ZDocument::kDrag, Cursor());
+        case Stroke: {
+            const ZDocument::ToolCursor at = Cursor();
+            m_doc.UseTool(ZDocument::kDrag, &at);
             break;
+        }
         case Select:
             if (m_cursorX != m_selection.x1 || m_cursorY != m_selection.y1) {
                 m_selection.x1 = m_cursorX;
@@ -639,7 +689,8 @@ void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
         flush();
         showCursorCell();
         m_mode = Idle;
-        m_host->CallTool(ZDocument::kUp, Cursor());
+        const ZDocument::ToolCursor at = Cursor();
+        m_doc.UseTool(ZDocument::kUp, &at);
     }
     m_mode = Idle;
 }
@@ -650,7 +701,7 @@ void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
 void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat) {
     const std::int32_t action = m_keys ? m_keys->Lookup(modifiers, key) : -1;
     if (action >= ActToolA && action <= ActToolZ) {
-        m_host->SelectTool(action - ActToolA);
+        m_doc.SetTool(action - ActToolA);
         return;
     }
     switch (action) {
@@ -658,7 +709,7 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRe
         case ActCursorDown:
         case ActCursorLeft:
         case ActCursorRight: {
-            const std::int32_t w = m_image ? m_image->Width : 0, h = m_image ? m_image->Height : 0;
+            const std::int32_t w = Image()->Width, h = Image()->Height;
             int dx = 0, dy = 0, edge = 0;
             if (action == ActCursorUp) {
                 if (m_cursorY <= 0) return;
@@ -688,7 +739,10 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRe
                 if (dy != 0) setScroll(ScrY, std::int64_t{ScrollPosY()} + dy * m_scale);
                 Redraw(nullptr, true);
             }
-            if (m_mode == KeyStroke) m_host->CallTool(ZDocument::kDrag, Cursor());
+            if (m_mode == KeyStroke) {
+                const ZDocument::ToolCursor at = Cursor();
+                m_doc.UseTool(ZDocument::kDrag, &at);
+            }
             break;
         }
         case ActPickColour:
@@ -740,15 +794,17 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRe
         case ActToolUse:
             // A keyboard stroke is one undo step, as a mouse stroke is; the repeats of the held key
             // belong to it.
-            if (!autoRepeat) {
-                if (ZImage* image = m_host->Doc().BeginStroke()) m_image = image;
+            {
+                const ZDocument::ToolCursor at = Cursor();
+                m_doc.UseTool(ZDocument::kDown, &at, !autoRepeat);
+                m_mode = KeyStroke;
+                break;
             }
-            m_host->CallTool(ZDocument::kDown, Cursor());
-            m_mode = KeyStroke;
+        case ActToolDialog: {
+            const ZDocument::ToolCursor at = Cursor();
+            m_doc.UseTool(ZDocument::kDialog, &at);
             break;
-        case ActToolDialog:
-            m_host->CallTool(ZDocument::kDialog, Cursor());
-            break;
+        }
         default:
             break;  // unbound, ActNone, or a number from a key file that means nothing
     }
@@ -757,7 +813,8 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRe
 void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
     if (!m_keys || m_keys->Lookup(modifiers, key) != ActToolUse) return;
     m_mode = Idle;
-    m_host->CallTool(ZDocument::kUp, Cursor());
+    const ZDocument::ToolCursor at = Cursor();
+    m_doc.UseTool(ZDocument::kUp, &at);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -765,15 +822,13 @@ void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
 
 void TWEdit::PUndoClick() {
     std::string status;
-    if (ZImage* image = m_host->Doc().Undo(status)) m_image = image;
-    m_host->RefreshViews(nullptr);
+    m_doc.Undo(status);
     m_status[0]->setText(QString::fromStdString(status));
 }
 
 void TWEdit::PRedoClick() {
     std::string status;
-    if (ZImage* image = m_host->Doc().Redo(status)) m_image = image;
-    m_host->RefreshViews(nullptr);
+    m_doc.Redo(status);
     m_status[0]->setText(QString::fromStdString(status));
 }
 

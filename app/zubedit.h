@@ -23,18 +23,13 @@ class ZImage;
 class ZKeychg;
 class TWEdit;
 
-// What an edit window asks of the window of its document: the edit window reports the user's input
-// here and never reaches into that window.
+// What an edit window asks of the window of its document: what needs that window (its dialogs and
+// settings). Everything else the edit window asks of the document itself and hears from it.
 class EditHost {
 public:
     virtual ZDocument& Doc() = 0;
-    virtual std::uint32_t CurrentColour() const = 0;  // display colour of the current entry
-    virtual void SelectColour(std::int32_t index) = 0;
-    virtual void ViewActivated(TWEdit* view) = 0;
-    virtual void CallTool(ZDocument::ToolCallKind kind, const ZDocument::ToolCursor& at) = 0;
-    virtual void SelectTool(std::int32_t idx) = 0;
-    virtual bool CheckMoveChecked() const = 0;  // "カーソルにあわせてビューを動かす。"
-    virtual void RefreshViews(const CellRect* rect) = 0;
+    virtual void ViewActivated(TWEdit* view) = 0;  // the document window follows the active view
+    virtual bool CheckMoveChecked() const = 0;     // "カーソルにあわせてビューを動かす。"
     virtual bool SaveFile(bool inPlace, bool confirm) = 0;
     virtual void SaveSplit(bool inPlace, bool confirm, bool firstOnly) = 0;
 
@@ -126,12 +121,12 @@ QRect restoreCovered(QImage& surface, std::vector<CoveredPixel>& covered);
 
 }  // namespace editview
 
-class TWEdit : public QWidget {
+class TWEdit : public QWidget, private ZDocument::Listener {
     Q_OBJECT
 public:
-    // `window` is the document's window, which parents this one.
-    TWEdit(EditHost* host, QWidget* window, ZKeychg* keys, const EditOptions* options, ZImage* image,
-           const std::string& caption);
+    // `window` is the document's window, which parents this one. The view shows host->Doc() and
+    // follows its changes until it goes.
+    TWEdit(EditHost* host, QWidget* window, ZKeychg* keys);
     ~TWEdit() override;
 
     enum EditMode : std::int32_t { Idle = 0, Stroke = 1, Select = 2, Pick = 3, Pan = 4, KeyStroke = 5 };
@@ -140,8 +135,6 @@ public:
     void Redraw(const CellRect* rect, bool outline);
     void ShowColours();
     void PickColour(std::int32_t x, std::int32_t y);
-    // Takes the image that Backup, Undo or Redo returned.
-    void SetImage(ZImage* image) { m_image = image; }
     // The document's path: the caption shows it whole, status panel 0 its file-name part.
     void ShowFileName(const std::string& path);
 
@@ -196,7 +189,7 @@ public:
     EditMode Mode() const { return m_mode; }
     std::int32_t ScrollPosX() const;
     std::int32_t ScrollPosY() const;
-    ZImage* Image() const { return m_image; }
+    ZImage* Image() const { return m_doc.CurrentImage(); }
     EditHost* Host() const { return m_host; }
     const QImage& Surface() const { return m_surface; }
     const QImage& ColourImage() const { return m_colourImage; }
@@ -231,6 +224,18 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // ZDocument::Listener: the view follows its document.
+    void ImageChanged(const CellRect* rect) override;
+    void PaletteChanged() override;
+    void HistoryChanged(ZDocument::HistoryEvent event, std::int32_t undoSteps) override;
+    void OptionsChanged() override;
+    void NameChanged() override;
+    void ModifiedChanged(bool modified) override;
+    void ColourChanged(std::int32_t index) override;
+    bool ViewCursor(ZDocument::ToolCursor& out) override;
+    void showAll();  // colours and the whole view, when shown
+    void showCaption();
+
     void zoomTo(int index);
     void setScroll(QScrollBar* bar, std::int64_t value);  // limited to the bar's range, no scroll event
     std::int32_t cellX(std::int32_t x) const;
@@ -243,13 +248,12 @@ private:
     void flush();  // one repaint of what changed on the surface
 
     EditHost* m_host;
+    ZDocument& m_doc;
     ZKeychg* m_keys;
-    const EditOptions* m_options;
     std::int32_t m_cursorX = 0;
     std::int32_t m_cursorY = 0;
     CellRect m_selection;
     bool m_active = false;
-    ZImage* m_image;
     std::int32_t m_scale = 1;
     EditMode m_mode = Idle;
     std::int32_t m_anchorX = 0;

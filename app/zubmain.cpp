@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -216,12 +217,9 @@ void TWMain::FormDestroy() {
     if (!WriteSettings())
         platform::messageBox(nullptr, SettingsPath() + "\nに設定を書き込めませんでした。",
                              platform::applicationTitle(), platform::Icon::Error);
-    // Whatever was to be asked about unsaved changes was asked when the window closed.
-    for (DocumentEntry& e : m_documents) {
-        TWPal* window = e.window;
-        e.window = nullptr;  // a closing window may still call back into the list
-        CloseDocumentWindow(window);
-    }
+    // Whatever was to be asked about unsaved changes was asked when the window closed. Each window
+    // leaves the list as it goes.
+    for (TWPal* window : Documents()) CloseDocumentWindow(window);
     if (m_keys) m_keys->SaveKeys(KeyFilePath());  // reports a failure itself, naming the file
     m_keys.reset();
     m_toolHost.reset();
@@ -259,7 +257,7 @@ void TWMain::GroupPathClick() { RefreshFileList(); }
 void TWMain::RefreshFileList() {
     ListFile->clear();
     for (const DocumentEntry& e : m_documents)
-        ListFile->addItem(qs(ListLine(e.path, e.window && e.window->Doc().Modified())));
+        ListFile->addItem(qs(ListLine(e.Path(), e.window && e.window->Doc().Modified())));
     ListFile->setCurrentRow(-1);
 }
 
@@ -290,20 +288,21 @@ bool TWMain::OpenDocument(const std::string& path) {
 
 TWPal* TWMain::AddDocument(const std::string& path, std::unique_ptr<ZImage> image,
                            const EditOptions* options) {
-    m_documents.push_back({path, nullptr});
-    ListFile->addItem(qs(ListLine(path)));
-    const std::size_t index = m_documents.size() - 1;
     TWPal* window = nullptr;
     try {
+        // The window joins the list itself (DocumentOpened) once it is whole.
         window = new TWPal(this, m_keys.get(), m_toolHost.get(), m_fileHost.get(), std::move(image),
                            options ? options : &m_options, path);
     } catch (const std::exception&) {
-        // The entry stays without a window: the list's commands pass over it.
+        // The entry is listed without a window: the list's commands pass over it.
+        DocumentEntry entry;
+        entry.unopened = path;
+        m_documents.push_back(std::move(entry));
+        ListFile->addItem(qs(ListLine(path)));
         platform::messageBox(this, "ドキュメントウィンドウを作成できませんでした。",
                              platform::applicationTitle(), platform::Icon::Error);
         return nullptr;
     }
-    m_documents[index].window = window;
     window->show();
     return window;
 }
@@ -426,18 +425,54 @@ void TWMain::ListFileClick() {
     }
 }
 
-void TWMain::SetDocumentPath(TWPal* doc, const std::string& path) {
-    for (DocumentEntry& e : m_documents)
-        if (e.window == doc) e.path = path;
-    RefreshFileList();
+std::string TWMain::DocumentEntry::Path() const { return window ? window->FileName() : unopened; }
+
+namespace {
+
+// The main window's ear on one document: its line follows the name and the changed state.
+class ListWatch : public ZDocument::Listener {
+public:
+    ListWatch(std::function<void()> show) : m_show(std::move(show)) {}
+    void NameChanged() override { m_show(); }
+    void ModifiedChanged(bool) override { m_show(); }
+
+private:
+    std::function<void()> m_show;
+};
+
+}  // namespace
+
+void TWMain::DocumentOpened(TWPal* doc) {
+    DocumentEntry entry;
+    entry.window = doc;
+    entry.watch = std::make_shared<ListWatch>([this, doc] { ShowDocumentLine(doc); });
+    doc->Doc().AddListener(entry.watch.get());
+    m_documents.push_back(std::move(entry));
+    ListFile->addItem(qs(ListLine(doc->FileName(), doc->Doc().Modified())));
 }
 
-void TWMain::DocumentModifiedChanged(TWPal* doc) {
-    // The one line only: a full refresh would lose the list's selection.
+void TWMain::DocumentClosed(TWPal* doc) {
+    const auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                                 [doc](const DocumentEntry& e) { return e.window == doc; });
+    if (it == m_documents.end()) return;
+    doc->Doc().RemoveListener(it->watch.get());
+    const int row = static_cast<int>(it - m_documents.begin());
+    m_documents.erase(it);
+    if (row < ListFile->count()) delete ListFile->takeItem(row);
+}
+
+std::vector<TWPal*> TWMain::Documents() const {
+    std::vector<TWPal*> windows;
+    for (const DocumentEntry& e : m_documents)
+        if (e.window) windows.push_back(e.window);
+    return windows;
+}
+
+void TWMain::ShowDocumentLine(const TWPal* doc) {
     for (std::size_t i = 0; i < m_documents.size() && i < static_cast<std::size_t>(ListFile->count()); ++i)
         if (m_documents[i].window == doc)
             ListFile->item(static_cast<int>(i))
-                ->setText(qs(ListLine(m_documents[i].path, doc->Doc().Modified())));
+                ->setText(qs(ListLine(doc->FileName(), doc->Doc().Modified())));
 }
 
 void TWMain::SetActiveDocument(TWPal* doc) { ZDocument::SetActive(doc ? &doc->Doc() : nullptr); }

@@ -50,14 +50,14 @@ public:
     TWPal* AddDocument(const std::string& path, std::unique_ptr<ZImage> image,
                        const EditOptions* options = nullptr);
     void RefreshFileList();
-    void SetDocumentPath(TWPal* doc, const std::string& path);
     void SetActiveDocument(TWPal* doc);
     TWPal* ActiveDocument() const;
     // DocumentOwner
     QWidget* OwnerWindow() override { return this; }
     void DocumentActivated(TWPal* doc) override { SetActiveDocument(doc); }
-    void DocumentRenamed(TWPal* doc, const std::string& path) override { SetDocumentPath(doc, path); }
-    void DocumentModifiedChanged(TWPal* doc) override;
+    void DocumentOpened(TWPal* doc) override;
+    void DocumentClosed(TWPal* doc) override;
+    std::vector<TWPal*> Documents() const override;
     void DropFiles(const std::vector<std::string>& paths);
     // Files named on the command line or handed over by a later start: each is opened as a drop is,
     // and those that could not be opened are named together in one box afterwards.
@@ -83,9 +83,12 @@ public:
     ZKeychg* Keys() const { return m_keys.get(); }
     const std::string& ProgramPath() const { return m_programPath; }
 
+    // The one list of open documents: the program ends with this window, which asks about each.
     struct DocumentEntry {
-        std::string path;
-        TWPal* window = nullptr;  // owned; null when the window could not be made
+        TWPal* window = nullptr;                     // owned; null when the window could not be made
+        std::string unopened;                        // the name such an entry is listed under
+        std::shared_ptr<ZDocument::Listener> watch;  // keeps the entry's line in step with the document
+        std::string Path() const;
     };
     const std::vector<DocumentEntry>& DocumentList() const { return m_documents; }
 
@@ -270,6 +273,7 @@ private:
     void PickGridColour(QFrame* square, std::int32_t EditOptions::*value);
     void ShowPluginCounts();
     std::string ListLine(const std::string& path, bool modified = false) const;
+    void ShowDocumentLine(const TWPal* doc);  // the one line only: a full refresh loses the selection
     TWPal* SelectedDocument() const;
     void CloseDocumentWindow(TWPal* window);
     std::int32_t PageModifiers() const;

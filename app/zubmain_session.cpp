@@ -37,12 +37,15 @@ void TWMain::PEndClick() {
     if (row < 0 || row >= ListFile->count() || row >= static_cast<int>(m_documents.size())) return;
     TWPal* window = m_documents[static_cast<std::size_t>(row)].window;
     if (!MayClose(window)) return;
-    // The list may have changed while the question was open.
-    const auto it = std::find_if(m_documents.begin(), m_documents.end(),
-                                 [window](const DocumentEntry& e) { return e.window == window; });
-    if (it == m_documents.end()) return;
-    m_documents.erase(it);
-    CloseDocumentWindow(window);
+    if (!window) {
+        // An entry without a window has nothing to close but its line.
+        m_documents.erase(m_documents.begin() + row);
+    } else {
+        // The list may have changed while the question was open; the window leaves it as it goes.
+        const std::vector<TWPal*> open = Documents();
+        if (std::find(open.begin(), open.end(), window) == open.end()) return;
+        CloseDocumentWindow(window);
+    }
     RefreshFileList();
 }
 
@@ -71,7 +74,7 @@ void TWMain::EndSession() {
             std::string why;
             // No one is there to answer a box: a failure goes to the log.
             if (!document::writeRecovery(RecoveryFolder(), e.window->Doc(), *m_fileHost, &why))
-                std::fprintf(stderr, "zubo: %s: %s\n", e.path.c_str(), why.c_str());
+                std::fprintf(stderr, "zubo: %s: %s\n", e.Path().c_str(), why.c_str());
         }
     }
     m_ending = true;

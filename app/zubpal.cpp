@@ -46,21 +46,11 @@ constexpr const char* kSaveFailed = "セーブに失敗しました。";
 constexpr std::int32_t kDefaultSplit = 32;
 constexpr std::int32_t kMinSplit = 8;
 
-std::vector<TWPal*>& registry() {
-    static std::vector<TWPal*> live;
-    return live;
-}
-
-bool isLive(const TWPal* window) {
-    const auto& live = registry();
-    return std::find(live.begin(), live.end(), window) != live.end();
-}
-
-// The live document window a tool dialog was opened for (its parent chain reaches it), or null.
+// The document window a tool dialog was opened for (its parent chain reaches it), or null. A
+// document window's dialogs close before it goes.
 TWPal* documentWindowOf(const QWidget* dialog) {
-    for (const QObject* o = dialog ? dialog->parent() : nullptr; o; o = o->parent())
-        for (TWPal* doc : registry())
-            if (o == doc) return doc;
+    for (QObject* o = dialog ? dialog->parent() : nullptr; o; o = o->parent())
+        if (auto* doc = qobject_cast<TWPal*>(o)) return doc;
     return nullptr;
 }
 
@@ -121,9 +111,9 @@ TWPal::TWPal(DocumentOwner* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* file
 
     m_doc = std::make_unique<ZDocument>(m_toolHost, m_fileHost, std::move(image), options, fileName,
                                         static_cast<WindowHandle>(static_cast<QWidget*>(this)));
-    m_doc->SetListener(this);
+    m_doc->AddListener(this);
 
-    ShowCaptions();
+    ShowCaption();
     platform::setToolDialogArranger(&TWPal::ArrangeToolDialog);
     m_saveFilter = m_fileHost ? m_fileHost->MakeFilter() : std::string("すべてのファイル (*.*)|*.*");
 
@@ -148,18 +138,19 @@ TWPal::TWPal(DocumentOwner* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* file
 
     OpenView();
     // Last, so that a document whose construction failed is never listed.
-    registry().push_back(this);
+    if (m_owner) m_owner->DocumentOpened(this);
+    m_listed = true;
 }
 
 TWPal::~TWPal() {
     // A tool dialog opened through this document holds its records and must go first.
     platform::closeToolDialogsOf(this);
-    auto& live = registry();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    // The edit windows borrow the image and the options: they go before the document.
+    if (m_listed && m_owner) m_owner->DocumentClosed(this);
+    m_listed = false;
+    // The edit windows listen to the document: they go before it.
     for (TWEdit* view : m_views) delete view;
     m_views.clear();
-    m_doc->SetListener(nullptr);
+    m_doc->RemoveListener(this);
     m_doc.reset();
     IconList.clear();
     // The other documents' dialogs may have named this one.
@@ -190,6 +181,10 @@ void TWPal::BuildToolBar() {
         ButtonTool->setEnabled(false);
     }
     ComboTool->setCurrentIndex(0);
+    // The list shows the document's tool and sets it.
+    connect(ComboTool, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (ComboTool->isEnabled()) m_doc->SetTool(index);
+    });
 
     ButtonEdit = new QToolButton;
     ButtonEdit->setObjectName("ButtonEdit");
@@ -207,14 +202,11 @@ void TWPal::BuildToolBar() {
     connect(ButtonEdit, &QToolButton::clicked, this, [this] { ButtonEditClick(); });
 }
 
-const std::vector<TWPal*>& TWPal::LiveDocuments() { return registry(); }
-
 // --- window ---------------------------------------------------------------------------------
 
 void TWPal::OpenView() {
-    auto* view = new TWEdit(this, this, m_keys, &m_doc->Options(), CurrentImage(), FileName());
+    auto* view = new TWEdit(this, this, m_keys);
     m_views.push_back(view);
-    ShowCaptions();
     // The first one opens with the document, before its window is placed; that placing places it.
     if (m_shownOnce) PlaceView(view);
     view->show();
@@ -245,7 +237,7 @@ void TWPal::PalMessage(const std::string& text, platform::Icon icon) {
 void TWPal::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Not while the document is being destroyed: it has left the live list by then.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isLive(this)) FormActivate();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_listed) FormActivate();
 }
 
 void TWPal::closeEvent(QCloseEvent* event) {
@@ -304,7 +296,7 @@ void TWPal::PlaceWindows() {
     QRect centred(QPoint(), frame);
     centred.moveCenter(area.center());
     std::optional<QPoint> last;
-    const auto& live = registry();
+    const std::vector<TWPal*> live = m_owner ? m_owner->Documents() : std::vector<TWPal*>{};
     for (auto it = live.rbegin(); it != live.rend(); ++it) {
         if (*it != this && (*it)->m_shownOnce) {
             last = FrameRect(*it).topLeft();
@@ -366,8 +358,9 @@ TWPal* TWPal::ToolDialogTarget() {
     // the one it acted on before.
     const void* target = ZDocument::Active();
     if (!target) target = ToolCallContext()->Host->Document;
-    for (TWPal* doc : registry())
-        if (&doc->Doc() == target) return doc;
+    if (m_owner)
+        for (TWPal* doc : m_owner->Documents())
+            if (&doc->Doc() == target) return doc;
     return this;
 }
 
@@ -409,18 +402,6 @@ int TWPal::TitleBarHeight() const {
 
 // --- history and tool calls -------------------------------------------------------------------
 
-std::uint32_t TWPal::CurrentColour() const { return Colour; }
-
-void TWPal::RedrawViews(const CellRect* rect) {
-    for (TWEdit* view : m_views)
-        if (view->isVisible()) view->Redraw(rect, true);
-}
-
-void TWPal::RefreshViews(const CellRect* rect) {
-    RedrawViews(rect);
-    DrawAllCells();
-}
-
 void TWPal::MarkActiveView(TWEdit* view) {
     for (TWEdit* v : m_views) v->SetActive(v == view);
 }
@@ -431,42 +412,30 @@ void TWPal::ViewActivated(TWEdit* view) {
     NameToolDialogs();
 }
 
-void TWPal::HistoryTrimmed(std::int32_t undoSteps) {
-    const std::string text =
-        "履歴のメモリが上限に達しました。アンドゥできるのは " + std::to_string(undoSteps) + " 回です。";
-    for (TWEdit* view : m_views) view->ShowStatus(text);
-}
-
-bool TWPal::ViewCursor(ZDocument::ToolCursor& out) {
-    for (TWEdit* view : m_views) {
-        if (view->IsActive()) {
-            out = view->Cursor();
-            return true;
-        }
-    }
-    return false;
-}
-
-void TWPal::CallTool(ZDocument::ToolCallKind kind, const ZDocument::ToolCursor& at) {
-    m_doc->CallTool(ComboTool->isEnabled() ? ComboTool->currentIndex() : -1, kind, &at);
+void TWPal::HistoryChanged(ZDocument::HistoryEvent event, std::int32_t) {
+    // Another state may hold another colour table.
+    if (event == ZDocument::HistoryEvent::Undo || event == ZDocument::HistoryEvent::Redo) DrawAllCells();
 }
 
 void TWPal::CallTool(ZDocument::ToolCallKind kind) {
     ZDocument::ToolCursor at;
-    m_doc->CallTool(ComboTool->isEnabled() ? ComboTool->currentIndex() : -1, kind,
-                    ViewCursor(at) ? &at : nullptr);
+    bool known = false;
+    for (TWEdit* view : m_views)
+        if (view->IsActive()) {
+            at = view->Cursor();
+            known = true;
+            break;
+        }
+    m_doc->UseTool(kind, known ? &at : nullptr);
 }
 
 void TWPal::PrepareToolImage(ToolImage* image) { m_doc->RefillToolImage(image); }
 
-void TWPal::SelectTool(std::int32_t idx) {
-    ZASSERT(kUnit, idx >= 0);
+void TWPal::ToolChanged(std::int32_t tool) {
     // The list holds tools only while it is enabled ("NO TOOL PLUGIN!" otherwise).
-    const int tools = ComboTool->isEnabled() ? ComboTool->count() : 0;
-    if (idx < tools) {
-        const QSignalBlocker quiet(ComboTool);
-        ComboTool->setCurrentIndex(idx);
-    }
+    if (!ComboTool->isEnabled() || tool < 0 || tool >= ComboTool->count()) return;
+    const QSignalBlocker quiet(ComboTool);
+    ComboTool->setCurrentIndex(tool);
 }
 
 // --- saving -------------------------------------------------------------------------------------
@@ -500,10 +469,9 @@ static bool askSaveName(QWidget* owner, const std::string& fileName, const std::
     return true;
 }
 
-void TWPal::ShowNewName() {
+void TWPal::NameChanged() {
     ShowFileName(FileName());
-    for (TWEdit* view : m_views) view->ShowFileName(FileName());
-    ShowCaptions();
+    ShowCaption();
     NameToolDialogs();
 }
 
@@ -512,17 +480,12 @@ void TWPal::SaveFailedMessage(const std::string& reason) {
                platform::Icon::Warning);
 }
 
-void TWPal::ShowCaptions() {
-    const bool modified = m_doc->Modified();
-    setWindowTitle(QString::fromStdString(captions::document(platform::fileNamePart(FileName()), modified)));
-    const QString full = QString::fromStdString(captions::document(FileName(), modified));
-    for (TWEdit* view : m_views) view->setWindowTitle(full);
+void TWPal::ShowCaption() {
+    setWindowTitle(
+        QString::fromStdString(captions::document(platform::fileNamePart(FileName()), m_doc->Modified())));
 }
 
-void TWPal::ModifiedChanged(bool) {
-    ShowCaptions();
-    if (m_owner) m_owner->DocumentModifiedChanged(this);
-}
+void TWPal::ModifiedChanged(bool) { ShowCaption(); }
 
 bool TWPal::SaveFile(bool inPlace, bool confirm) {
     // A document never saved has no file to write over: its name is asked for first.
@@ -544,8 +507,6 @@ bool TWPal::SaveFile(bool inPlace, bool confirm) {
         return false;
     }
     PalMessage(kSaved, platform::Icon::Information);
-    if (m_owner) m_owner->DocumentRenamed(this, FileName());
-    ShowNewName();
     return true;
 }
 
@@ -556,13 +517,8 @@ void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
                 this, FileName(), m_saveFilter, m_saveFilterIndex, m_saveDefaultExt,
                 [this](int index) { return SaveDlgTypeChange(index); }, chosen))
             return;
-        const bool renamed = chosen != FileName();
-        m_doc->SetFileName(chosen);
         // The tiles are not the document's file: the name changes, the unsaved state stays.
-        if (m_owner) m_owner->DocumentRenamed(this, FileName());
-        if (renamed) ShowNewName();
-    } else if (m_owner) {
-        m_owner->DocumentRenamed(this, FileName());
+        m_doc->SetFileName(chosen);
     }
 
     // The fields' own check may not have run yet (the field may still have the focus).

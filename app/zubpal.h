@@ -35,13 +35,15 @@ class ZPlgtl;
 class ZKeychg;
 class TWPal;
 
-// What a document window tells the window that keeps the document list.
+// The window that keeps the one list of open documents; a document window joins it when made and
+// leaves it when it goes, and asks it for the others.
 class DocumentOwner {
 public:
     virtual QWidget* OwnerWindow() = 0;  // parents the document windows
     virtual void DocumentActivated(TWPal* doc) = 0;
-    virtual void DocumentRenamed(TWPal* doc, const std::string& path) = 0;
-    virtual void DocumentModifiedChanged(TWPal* /*doc*/) {}  // Doc().Modified() has turned
+    virtual void DocumentOpened(TWPal* doc) = 0;
+    virtual void DocumentClosed(TWPal* doc) = 0;
+    virtual std::vector<TWPal*> Documents() const = 0;  // in opening order
 
 protected:
     ~DocumentOwner() = default;
@@ -67,22 +69,14 @@ public:
     // "セーブに失敗しました。", with the system's text for the error on a second line where known.
     void SaveFailedMessage(const std::string& reason);
 
-    // --- history (the document's) ---
-    ZImage* Backup() { return m_doc->Backup(); }
-    ZImage* Undo(std::string& status) { return m_doc->Undo(status); }
-    ZImage* Redo(std::string& status) { return m_doc->Redo(status); }
     ZImage* CurrentImage() const { return m_doc->CurrentImage(); }
-    std::uint32_t CurrentColour() const override;
-    void RedrawViews(const CellRect* rect);  // null: whole views
-    void RefreshViews(const CellRect* rect) override;
     void MarkActiveView(TWEdit* view);
     void ViewActivated(TWEdit* view) override;
 
     // --- palette ---
-    void SelectColour(std::int32_t index) override;
+    void SelectColour(std::int32_t index) { m_doc->SetColourIndex(index); }
     std::uint32_t GetEntryColour(std::int32_t index) const { return m_doc->EntryColour(index); }
     void SetEntryColour(std::int32_t index, std::uint32_t colour) { m_doc->SetEntryColour(index, colour); }
-    void UpdateColourViews();
     void DrawAllCells();
 
     // --- saving ---
@@ -91,10 +85,8 @@ public:
     void SaveSplit(bool inPlace, bool confirm, bool firstOnly) override;
 
     // --- tools ---
-    // The tool chosen in ComboTool, at `at`; a dialog from the tool button acts at the active view.
-    void CallTool(ZDocument::ToolCallKind kind, const ZDocument::ToolCursor& at) override;
+    // The document's current tool, at the active view's cursor (none active: where it was left).
     void CallTool(ZDocument::ToolCallKind kind);
-    void SelectTool(std::int32_t idx) override;
     // Fills `image` as before a call, at the first active edit window's cursor (none active: the
     // cursor stays as the last fill left it).
     void PrepareToolImage(ToolImage* image);
@@ -102,14 +94,12 @@ public:
 
     // --- state read by the edit windows and the main window ---
     const std::string& FileName() const { return m_doc->FileName(); }
-    EditOptions* Options() { return &m_doc->Options(); }
+    const EditOptions* Options() const { return &m_doc->Options(); }
     bool CheckMoveChecked() const override;
     const std::vector<TWEdit*>& Views() const { return m_views; }
     ZKeychg* Keys() const { return m_keys; }
     // The save dialog's type-change event: the default extension for the 1-based filter index.
     std::string SaveDlgTypeChange(int filterIndex);
-    // Every document window alive, in creation order.
-    static const std::vector<TWPal*>& LiveDocuments();
 
     // --- tool dialogs ---
     // A tool dialog as it registers: sized to show its caption, which names the document it will act
@@ -225,12 +215,16 @@ private:
     void BuildLayerPage(QWidget* page);    // zubpal_options.cpp
     void BuildOptionPage(QWidget* page);   // zubpal_options.cpp
 
-    // ZDocument::Listener: the document's news, shown in this window and its edit windows.
-    void ImageChanged(const CellRect* rect) override { RedrawViews(rect); }
+    // ZDocument::Listener: the document's news, shown on the pages and in the captions; the edit
+    // windows listen for themselves.
     void PaletteChanged() override { DrawAllCells(); }
-    void HistoryTrimmed(std::int32_t undoSteps) override;
-    bool ViewCursor(ZDocument::ToolCursor& out) override;
+    void HistoryChanged(ZDocument::HistoryEvent event, std::int32_t undoSteps) override;
+    void OptionsChanged() override;
+    void NameChanged() override;
     void ModifiedChanged(bool modified) override;
+    void ColourChanged(std::int32_t index) override;
+    void ToolChanged(std::int32_t tool) override;
+    void UpdateColourShapes();  // ShapeMain and ImageBack
 
     DocumentOwner* m_owner;
     ZKeychg* m_keys;
@@ -252,6 +246,7 @@ private:
     int m_saveFilterIndex = 1;
     std::string m_saveDefaultExt;
     bool m_shownOnce = false;
+    bool m_listed = false;  // in the owner's list of open documents
     // Window placement: cascaded document windows, edit windows beside their document window.
     void PlaceWindows();
     void PlaceView(TWEdit* view);
@@ -264,9 +259,8 @@ private:
     static void NameToolDialog(QWidget* dialog);
 
     void BuildToolBar();
-    void ShowNewName();  // caption, EditFile and the edit windows' captions and file panels follow FileName
-    // The captions of this window and its edit windows: the name, marked while there are unsaved changes.
-    void ShowCaptions();
+    // This window's caption: the name, marked while there are unsaved changes.
+    void ShowCaption();
 
 protected:
     void changeEvent(QEvent* event) override;

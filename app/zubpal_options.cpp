@@ -12,6 +12,7 @@
 #include "app/fieldexit.h"
 #include "app/numfield.h"
 #include "app/zubpal.h"
+#include "document/decimal.h"
 #include "image/zimage.h"
 
 namespace {
@@ -109,15 +110,25 @@ void TWPal::BuildOptionPage(QWidget* page) {
 }
 
 void TWPal::ShowOptionValues() {
-    EditBG->setText(QString::number(m_doc->Options().BG_N));
-    EditMX->setText(QString::number(m_doc->Options().MG_X));
-    EditMY->setText(QString::number(m_doc->Options().MG_Y));
-    EditSX->setText(QString::number(m_doc->Options().SG_X));
-    EditSY->setText(QString::number(m_doc->Options().SG_Y));
+    // A field that already reads as its value is left as the user wrote it.
+    const auto show = [](QLineEdit* field, std::int32_t value) {
+        if (document::parseDecimal(field->text().toStdString()) != value)
+            field->setText(QString::number(value));
+    };
+    show(EditBG, m_doc->Options().BG_N);
+    show(EditMX, m_doc->Options().MG_X);
+    show(EditMY, m_doc->Options().MG_Y);
+    show(EditSX, m_doc->Options().SG_X);
+    show(EditSY, m_doc->Options().SG_Y);
     PaintShape(ColMG, static_cast<std::uint32_t>(m_doc->Options().MG_C));
     PaintShape(ColSG, static_cast<std::uint32_t>(m_doc->Options().SG_C));
     if (const ZImage* img = CurrentImage())
         EditSize->setText(QStringLiteral("%1 x %2").arg(img->Width).arg(img->Height));
+}
+
+void TWPal::OptionsChanged() {
+    ShowOptionValues();
+    UpdateColourShapes();  // BG_N
 }
 
 void TWPal::ShowFileName(const std::string& name) {
@@ -136,29 +147,24 @@ std::int32_t TWPal::CheckField(QLineEdit* field, const numfield::Rule& rule) {
 }
 
 void TWPal::EditBGExit() {
-    m_doc->Options().BG_N = CheckField(EditBG, optionRule(&EditOptions::BG_N));
-    UpdateColourViews();
+    m_doc->SetOption(&EditOptions::BG_N, CheckField(EditBG, optionRule(&EditOptions::BG_N)));
 }
 
 // Spacings have no upper bound of their own; above the cap they are brought down to it.
 void TWPal::EditMXExit() {
-    m_doc->Options().MG_X = CheckField(EditMX, optionRule(&EditOptions::MG_X));
-    RefreshViews(nullptr);
+    m_doc->SetOption(&EditOptions::MG_X, CheckField(EditMX, optionRule(&EditOptions::MG_X)));
 }
 
 void TWPal::EditMYExit() {
-    m_doc->Options().MG_Y = CheckField(EditMY, optionRule(&EditOptions::MG_Y));
-    RefreshViews(nullptr);
+    m_doc->SetOption(&EditOptions::MG_Y, CheckField(EditMY, optionRule(&EditOptions::MG_Y)));
 }
 
 void TWPal::EditSXExit() {
-    m_doc->Options().SG_X = CheckField(EditSX, optionRule(&EditOptions::SG_X));
-    RefreshViews(nullptr);
+    m_doc->SetOption(&EditOptions::SG_X, CheckField(EditSX, optionRule(&EditOptions::SG_X)));
 }
 
 void TWPal::EditSYExit() {
-    m_doc->Options().SG_Y = CheckField(EditSY, optionRule(&EditOptions::SG_Y));
-    RefreshViews(nullptr);
+    m_doc->SetOption(&EditOptions::SG_Y, CheckField(EditSY, optionRule(&EditOptions::SG_Y)));
 }
 
 void TWPal::EditSPXExit() { CheckField(EditSPX, {8, INT32_MAX, -1, 32}); }
@@ -168,16 +174,12 @@ void TWPal::ColMGMouseDown() {
     std::uint32_t colour = m_colorDlgColour;
     if (!platform::dialogs().chooseColour(this, colour)) return;
     m_colorDlgColour = colour & 0xFFFFFF;
-    PaintShape(ColMG, m_colorDlgColour);
-    m_doc->Options().MG_C = static_cast<std::int32_t>(m_colorDlgColour);
-    RefreshViews(nullptr);
+    m_doc->SetOption(&EditOptions::MG_C, static_cast<std::int32_t>(m_colorDlgColour));
 }
 
 void TWPal::ColSGMouseDown() {
     std::uint32_t colour = m_colorDlgColour;
     if (!platform::dialogs().chooseColour(this, colour)) return;
     m_colorDlgColour = colour & 0xFFFFFF;
-    PaintShape(ColSG, m_colorDlgColour);
-    m_doc->Options().SG_C = static_cast<std::int32_t>(m_colorDlgColour);
-    RefreshViews(nullptr);
+    m_doc->SetOption(&EditOptions::SG_C, static_cast<std::int32_t>(m_colorDlgColour));
 }

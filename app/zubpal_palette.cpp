@@ -127,10 +127,10 @@ void TWPal::BuildPalettePage(QWidget* page) {
     connect(GradePal, &QAction::triggered, this, [this] { GradePalClick(); });
     PopPalPopup();
 
-    // The document's image is in place: draw the view and choose colour 0.
+    // The document's image is in place: draw the view and show the current colour.
     DrawPalGrid(kCells, kCells, kGridGrey);
     DrawAllCells();
-    SelectColour(0);
+    ColourChanged(m_doc->ColourIndex());
 }
 
 void TWPal::WatchFieldExit(QLineEdit* field, void (TWPal::*handler)()) {
@@ -140,21 +140,22 @@ void TWPal::WatchFieldExit(QLineEdit* field, void (TWPal::*handler)()) {
 
 // --- colour services ----------------------------------------------------------------------------
 
-void TWPal::SelectColour(std::int32_t index) {
-    if (index < 0 || index > 255) return;
-    m_doc->SetColourIndex(index);
+void TWPal::ColourChanged(std::int32_t index) {
+    const std::int32_t column = index % kCells, row = index / kCells;
+    if (column != CellX || row != CellY) {
+        DrawCell(CellX, CellY, false);
+        CellX = column;
+        CellY = row;
+    }
+    FrameCurrentCell();
     Colour = GetEntryColour(index);
-    DrawCell(CellX, CellY, false);
-    CellX = index % kCells;
-    CellY = index / kCells;
-    FrameCell(CellX, CellY);
     // The channels follow the new current entry, so that moving one of them later does not write
     // the other two of an earlier colour into it.
     LoadChannels(Colour);
-    UpdateColourViews();
+    UpdateColourShapes();
 }
 
-void TWPal::UpdateColourViews() {
+void TWPal::UpdateColourShapes() {
     if (ShapeMain) PaintShape(ShapeMain, Colour);
     if (ImageBack) {
         // BG_N is kept within 0 .. 255 by the option page; an out-of-range copy shows entry 0.
@@ -162,8 +163,6 @@ void TWPal::UpdateColourViews() {
         const std::int32_t bg = bgn >= 0 && bgn <= 255 ? bgn : 0;
         PaintShape(ImageBack, GetEntryColour(bg));
     }
-    for (TWEdit* view : m_views)
-        if (view->isVisible()) view->ShowColours();
 }
 
 void TWPal::PaintShape(BitmapView* shape, std::uint32_t colour) {
@@ -237,7 +236,7 @@ void TWPal::DrawAllCells() {
     {
         Colour = GetEntryColour(m_doc->ColourIndex());
         LoadChannels(Colour);
-        UpdateColourViews();
+        UpdateColourShapes();
     }
 }
 
@@ -260,11 +259,9 @@ void TWPal::ApplyChannels() {
     Colour =
         colour::display(static_cast<std::uint32_t>(ScrR->value()), static_cast<std::uint32_t>(ScrG->value()),
                         static_cast<std::uint32_t>(ScrB->value()));
+    const std::uint32_t colour = Colour;
     m_doc->SetColourIndex(CellY * kCells + CellX);
-    SetEntryColour(m_doc->ColourIndex(), Colour);
-    DrawCell(CellX, CellY, true);
-    UpdateColourViews();
-    RedrawViews(nullptr);
+    m_doc->SetEntryColour(m_doc->ColourIndex(), colour);
 }
 
 void TWPal::ScrRChange() {
@@ -359,11 +356,11 @@ void TWPal::ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t
     if (SelX0 > SelX1) std::swap(SelX0, SelX1);
     if (SelY0 > SelY1) std::swap(SelY0, SelY1);
     m_doc->SetColourIndex(CellY * kCells + CellX);
+    // Choosing the cell that was current already is no change to the document: its frame and
+    // channels come back all the same. Loading the channels writes nothing.
     Colour = GetEntryColour(m_doc->ColourIndex());
-    // Loading the channels writes nothing: choosing a cell leaves the palette as it is.
     LoadChannels(Colour);
     FrameCurrentCell();
-    UpdateColourViews();
     Dragging = false;
 }
 
@@ -377,22 +374,7 @@ void TWPal::PopPalPopup() {
 
 void TWPal::CopyPalClick() { m_doc->CopyPalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1}); }
 
-void TWPal::PastePalClick() {
-    if (!m_doc->PastePalette(CellX, CellY)) return;
-    const PaletteBlock& clip = m_doc->PaletteClip();
-    for (std::int32_t y = clip.y0; y <= clip.y1; ++y)
-        for (std::int32_t x = clip.x0; x <= clip.x1; ++x)
-            DrawCell(x - clip.x0 + CellX, y - clip.y0 + CellY, false);
-    const auto [x0, x1] = std::minmax(SelX0, SelX1);
-    const auto [y0, y1] = std::minmax(SelY0, SelY1);
-    for (std::int32_t y = y0; y <= y1; ++y)
-        for (std::int32_t x = x0; x <= x1; ++x) DrawCell(x, y, true);
-    FrameCurrentCell();
-    Colour = GetEntryColour(m_doc->ColourIndex());
-    LoadChannels(Colour);
-    UpdateColourViews();
-    RedrawViews(nullptr);
-}
+void TWPal::PastePalClick() { m_doc->PastePalette(CellX, CellY); }
 
 namespace {
 
@@ -419,8 +401,6 @@ void TWPal::LoadPalClick() {
         return;
     }
     m_doc->LoadPalette(*read.palette);
-    DrawAllCells();
-    RedrawViews(nullptr);
 }
 
 void TWPal::SavePalClick() {
@@ -439,15 +419,4 @@ void TWPal::SavePalClick() {
         SaveFailedMessage(why);
 }
 
-void TWPal::GradePalClick() {
-    m_doc->GradePalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1});
-    const auto [x0, x1] = std::minmax(SelX0, SelX1);
-    const auto [y0, y1] = std::minmax(SelY0, SelY1);
-    if (x0 != x1 || y0 != y1)
-        for (std::int32_t y = y0; y <= y1; ++y)
-            for (std::int32_t x = x0; x <= x1; ++x) DrawCell(x, y, true);
-    FrameCurrentCell();
-    // Colour and the colour displays stay; the channels follow the current entry.
-    LoadChannels(GetEntryColour(m_doc->ColourIndex()));
-    RedrawViews(nullptr);
-}
+void TWPal::GradePalClick() { m_doc->GradePalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1}); }

@@ -133,6 +133,7 @@ ZDocument::ZDocument(ZPlgtl* tools, ZPlgin* files, std::unique_ptr<ZImage> image
     m_stamps[0] = m_nextStamp++;
     m_savedStamp = m_stamps[0];
 
+    m_currentTool = m_tools && m_tools->Count() > 0 ? 0 : -1;
     SetupToolRecords();
     registry().push_back(this);
     platform::setBeginChangeHandler(hostBeginChange);
@@ -170,8 +171,48 @@ void ZDocument::SetupToolRecords() {
 ZDocument* ZDocument::Active() { return g_active; }
 void ZDocument::SetActive(ZDocument* document) { g_active = document; }
 
+template <class Call>
+void ZDocument::Tell(Call call) {
+    // A listener may go (or another come) while it is told: each of those present at the start is
+    // told unless it has gone.
+    const std::vector<Listener*> listeners = m_listeners;
+    for (Listener* listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) call(*listener);
+}
+
+void ZDocument::AddListener(Listener* listener) {
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void ZDocument::RemoveListener(Listener* listener) {
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
 void ZDocument::NotifyImageChanged(const CellRect* rect) {
-    if (m_listener) m_listener->ImageChanged(rect);
+    Tell([rect](Listener& l) { l.ImageChanged(rect); });
+}
+
+void ZDocument::NotifyPaletteChanged() {
+    Tell([](Listener& l) { l.PaletteChanged(); });
+}
+
+void ZDocument::SetFileName(const std::string& name) {
+    if (name == m_fileName) return;
+    m_fileName = name;
+    Tell([](Listener& l) { l.NameChanged(); });
+}
+
+void ZDocument::SetHasFile(bool hasFile) {
+    if (hasFile == m_hasFile) return;
+    m_hasFile = hasFile;
+    Tell([](Listener& l) { l.NameChanged(); });
+}
+
+void ZDocument::SetOption(std::int32_t EditOptions::*field, std::int32_t value) {
+    if (field == &EditOptions::UNDO || m_options.*field == value) return;
+    m_options.*field = value;
+    Tell([](Listener& l) { l.OptionsChanged(); });
 }
 
 // --- history ----------------------------------------------------------------------------------
@@ -227,7 +268,8 @@ bool ZDocument::FitBudget(std::int64_t need, std::int32_t reuse) {
                 richest = other;
         if (!richest) return false;
         richest->DropSlot(richest->OldestUndoSlot(-1));
-        if (richest->m_listener) richest->m_listener->HistoryTrimmed(richest->UndoSteps());
+        const std::int32_t left = richest->UndoSteps();
+        richest->Tell([left](Listener& l) { l.HistoryChanged(HistoryEvent::Trim, left); });
     }
     return true;
 }
@@ -254,7 +296,8 @@ ZImage* ZDocument::Backup() {
             // leaves its slot unwritten, so neither undo nor redo can reach it.
             m_newest = old;
             MarkChanged();  // what follows changes the current state in place
-            if (m_listener) m_listener->HistoryTrimmed(UndoSteps());
+            const std::int32_t left = UndoSteps();
+            Tell([left](Listener& l) { l.HistoryChanged(HistoryEvent::Trim, left); });
             return CurrentImage();
         }
         // The copy stays behind as the earlier state and the image being edited moves on to the new
@@ -265,8 +308,10 @@ ZImage* ZDocument::Backup() {
         MarkChanged();  // a state of its own, whatever the slot held before
         // The step itself may have overwritten the oldest state of a full ring; only a drop by the
         // budget is news.
-        if (UndoSteps() < std::min(stepsBefore + 1, Slots() - 1) && m_listener)
-            m_listener->HistoryTrimmed(UndoSteps());
+        const std::int32_t left = UndoSteps();
+        const HistoryEvent event =
+            left < std::min(stepsBefore + 1, Slots() - 1) ? HistoryEvent::Trim : HistoryEvent::Step;
+        Tell([event, left](Listener& l) { l.HistoryChanged(event, left); });
         return CurrentImage();
     }
     MarkChanged();  // one slot: no history; what follows changes the state in place
@@ -290,21 +335,27 @@ void ZDocument::BeginChange() {
 ZImage* ZDocument::Undo(std::string& status) {
     status = kUndoText;
     const std::int32_t p = Previous(m_current);
-    if (p == m_newest || !Written(p))
+    if (p == m_newest || !Written(p)) {
         status = kNoHistory;
-    else
-        m_current = p;
+        return CurrentImage();
+    }
+    m_current = p;
     NoteModified();
+    const std::int32_t left = UndoSteps();
+    Tell([left](Listener& l) { l.HistoryChanged(HistoryEvent::Undo, left); });
     return CurrentImage();
 }
 
 ZImage* ZDocument::Redo(std::string& status) {
     status = kRedoText;
-    if (m_current == m_newest)
+    if (m_current == m_newest) {
         status = kNoHistory;
-    else
-        m_current = Next(m_current);
+        return CurrentImage();
+    }
+    m_current = Next(m_current);
     NoteModified();
+    const std::int32_t left = UndoSteps();
+    Tell([left](Listener& l) { l.HistoryChanged(HistoryEvent::Redo, left); });
     return CurrentImage();
 }
 
@@ -327,7 +378,7 @@ void ZDocument::NoteModified() {
     const bool modified = Modified();
     if (modified == m_toldModified) return;
     m_toldModified = modified;
-    if (m_listener) m_listener->ModifiedChanged(modified);
+    Tell([modified](Listener& l) { l.ModifiedChanged(modified); });
 }
 
 // --- the histories' memory ----------------------------------------------------------------------
@@ -352,7 +403,9 @@ std::int64_t ZDocument::HistoryBytes() {
 // --- current colour and palette -----------------------------------------------------------------
 
 void ZDocument::SetColourIndex(std::int32_t index) {
-    if (index >= 0 && index <= 255) m_colourIndex = index;
+    if (index < 0 || index > 255 || index == m_colourIndex) return;
+    m_colourIndex = index;
+    Tell([index](Listener& l) { l.ColourChanged(index); });
 }
 
 std::uint32_t ZDocument::EntryColour(std::int32_t index) const {
@@ -361,11 +414,16 @@ std::uint32_t ZDocument::EntryColour(std::int32_t index) const {
     return colour::fromEntry(entry);
 }
 
-void ZDocument::SetEntryColour(std::int32_t index, std::uint32_t colour) {
+void ZDocument::PutEntryColour(std::int32_t index, std::uint32_t colour) {
     std::uint8_t entry[4];
     colour::toEntry(colour, entry);
     CurrentImage()->SetPalette(index, 1, entry);
     MarkChanged();
+}
+
+void ZDocument::SetEntryColour(std::int32_t index, std::uint32_t colour) {
+    PutEntryColour(index, colour);
+    NotifyPaletteChanged();
 }
 
 void ZDocument::CopyPalette(const PaletteBlock& block) {
@@ -387,9 +445,10 @@ bool ZDocument::PastePalette(std::int32_t column, std::int32_t row) {
             const std::int32_t ty = y - m_clip.y0 + row;
             const std::int32_t tx = x - m_clip.x0 + column;
             if (!inGrid(tx, ty)) continue;  // cut off at the grid's edges, never wrapped
-            SetEntryColour(ty * kCells + tx, m_clipColours[static_cast<std::size_t>(y * kCells + x)]);
+            PutEntryColour(ty * kCells + tx, m_clipColours[static_cast<std::size_t>(y * kCells + x)]);
         }
     }
+    NotifyPaletteChanged();
     return true;
 }
 
@@ -420,17 +479,19 @@ void ZDocument::GradePalette(const PaletteBlock& block) {
                 const auto value = static_cast<std::int64_t>(static_cast<double>(acc[i]) + 0.5);
                 colour |= static_cast<std::uint32_t>(value & 0xFF) << shift[i];
             }
-            SetEntryColour(y * kCells + x, colour);
+            PutEntryColour(y * kCells + x, colour);
             for (int i = 0; i < 3; ++i)
                 acc[i] = static_cast<float>(static_cast<double>(acc[i]) + static_cast<double>(step[i]));
         }
     }
+    NotifyPaletteChanged();
 }
 
 void ZDocument::LoadPalette(const document::Palette& palette) {
     Backup();
     document::applyPaletteToImage(palette, *CurrentImage());
     MarkChanged();
+    NotifyPaletteChanged();
 }
 
 document::Palette ZDocument::PaletteOf() const { return document::paletteOfImage(*CurrentImage()); }
@@ -449,8 +510,10 @@ ZDocument::SaveResult ZDocument::SaveTo(const std::string& path, bool confirm) {
 ZDocument::SaveResult ZDocument::Save(bool confirm) {
     const SaveResult result = SaveTo(m_fileName, confirm);
     if (result == SaveResult::Written) {
+        const bool named = !m_hasFile;
         m_hasFile = true;
         MarkSaved();
+        if (named) Tell([](Listener& l) { l.NameChanged(); });
     }
     return result;
 }
@@ -458,9 +521,11 @@ ZDocument::SaveResult ZDocument::Save(bool confirm) {
 ZDocument::SaveResult ZDocument::SaveAs(const std::string& path, bool confirm) {
     const SaveResult result = SaveTo(path, confirm);
     if (result == SaveResult::Written) {
+        const bool renamed = path != m_fileName || !m_hasFile;
         m_fileName = path;
         m_hasFile = true;
         MarkSaved();
+        if (renamed) Tell([](Listener& l) { l.NameChanged(); });
     }
     return result;
 }
@@ -518,13 +583,16 @@ void ZDocument::PrepareToolImage(ToolImage* image, const ToolCursor* at) {
 
 void ZDocument::RefillToolImage(ToolImage* image) {
     ToolCursor at;
-    PrepareToolImage(image, m_listener && m_listener->ViewCursor(at) ? &at : nullptr);
+    bool known = false;
+    for (Listener* listener : m_listeners)
+        if ((known = listener->ViewCursor(at))) break;
+    PrepareToolImage(image, known ? &at : nullptr);
 }
 
 void ZDocument::ApplyToolPalette() {
     CurrentImage()->SetPalette(0, 256, m_tool->PalBuffer);
     MarkChanged();
-    if (m_listener) m_listener->PaletteChanged();
+    NotifyPaletteChanged();
 }
 
 void ZDocument::ApplyToolAnime() {
@@ -543,6 +611,17 @@ void ZDocument::ApplyToolAnime() {
 }
 
 ToolContext* ZDocument::ToolCallContext() { return &m_tool->Context; }
+
+void ZDocument::SetTool(std::int32_t tool) {
+    if (!m_tools || tool < 0 || tool >= m_tools->Count() || tool == m_currentTool) return;
+    m_currentTool = tool;
+    Tell([tool](Listener& l) { l.ToolChanged(tool); });
+}
+
+void ZDocument::UseTool(ToolCallKind kind, const ToolCursor* at, bool beginsStroke) {
+    if (kind == kDown && beginsStroke) BeginStroke();
+    CallTool(m_currentTool, kind, at);
+}
 
 void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor* at) {
     ZASSERT(kUnit, kind >= kDown && kind <= kDialog);

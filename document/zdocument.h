@@ -43,18 +43,32 @@ public:
         CellRect selection;
     };
 
-    // What the document tells whoever shows it. Every call comes on the document's thread.
+    // What changed, for the history's listeners.
+    enum class HistoryEvent {
+        Step,  // a step was taken: the state before it can be undone
+        Undo,  // another state is current: pixels, palette and animation may all differ
+        Redo,
+        Trim,  // old steps were dropped to keep the histories within their budget
+    };
+
+    // What the document tells whoever shows it; each view subscribes for itself (AddListener) and
+    // unsubscribes when it goes. Every call comes on the document's thread, after the change.
     class Listener {
     public:
         virtual ~Listener() = default;
         virtual void ImageChanged(const CellRect* /*rect*/) {}  // pixels of the current image; null: all
         virtual void PaletteChanged() {}                        // the current image's colour table
-        // Old steps were dropped to keep the histories within their budget; `undoSteps` are left.
-        virtual void HistoryTrimmed(std::int32_t /*undoSteps*/) {}
-        // The cursor of the view the user works in, for a tool that refills its image from a dialog.
-        virtual bool ViewCursor(ToolCursor& /*out*/) { return false; }
+        // `undoSteps`: how many steps can be undone now.
+        virtual void HistoryChanged(HistoryEvent /*event*/, std::int32_t /*undoSteps*/) {}
+        virtual void OptionsChanged() {}
+        virtual void NameChanged() {}  // FileName or HasFile
         // Modified() turned to `modified`: a change, an undo or redo across the saved state, a save.
         virtual void ModifiedChanged(bool /*modified*/) {}
+        virtual void ColourChanged(std::int32_t /*index*/) {}
+        virtual void ToolChanged(std::int32_t /*tool*/) {}
+        // The cursor of the view the user works in, for a tool that refills its image from a dialog;
+        // the first listener that knows one answers.
+        virtual bool ViewCursor(ToolCursor& /*out*/) { return false; }
     };
 
     // Takes `image` over (copied into history slot 0). `window` owns the images the document makes
@@ -66,12 +80,17 @@ public:
     ZDocument(const ZDocument&) = delete;
     ZDocument& operator=(const ZDocument&) = delete;
 
-    void SetListener(Listener* listener) { m_listener = listener; }
+    // A listener added twice is told once; one removed while the document is telling others is
+    // not told again.
+    void AddListener(Listener* listener);
+    void RemoveListener(Listener* listener);
 
     const std::string& FileName() const { return m_fileName; }
-    void SetFileName(const std::string& name) { m_fileName = name; }
-    EditOptions& Options() { return m_options; }
+    void SetFileName(const std::string& name);
     const EditOptions& Options() const { return m_options; }
+    // One display option (grids, colours, BG_N). UNDO is the ring's size, fixed when the document is
+    // made: it is left as it is.
+    void SetOption(std::int32_t EditOptions::*field, std::int32_t value);
 
     // --- history ---
     // A history step: the current state is kept as it is and the image being edited (the same
@@ -99,11 +118,12 @@ public:
     void MarkUnsaved();
     // Whether FileName names a file the document was read from or written to (a new image has none).
     bool HasFile() const { return m_hasFile; }
-    void SetHasFile(bool hasFile) { m_hasFile = hasFile; }
+    void SetHasFile(bool hasFile);
 
     // --- current colour and palette ---
     std::int32_t ColourIndex() const { return m_colourIndex; }
     void SetColourIndex(std::int32_t index);  // 0 .. 255; others are ignored
+    std::uint32_t CurrentColour() const { return EntryColour(m_colourIndex); }
     std::uint32_t EntryColour(std::int32_t index) const;
     void SetEntryColour(std::int32_t index, std::uint32_t colour);  // in place: no history step
     void CopyPalette(const PaletteBlock& block);
@@ -130,6 +150,12 @@ public:
                                     bool firstOnly);
 
     // --- tools ---
+    // The tool the views' strokes use: an index of the tool host's list, -1 with no tools.
+    std::int32_t Tool() const { return m_currentTool; }
+    void SetTool(std::int32_t tool);  // outside the list: ignored
+    // A call of the current tool at `at` (null: where the last call or fill left the cursor). A Down
+    // that begins a stroke first takes the stroke's one undo step.
+    void UseTool(ToolCallKind kind, const ToolCursor* at, bool beginsStroke = false);
     // `at` null: the cursor and selection stay as the last call or fill left them.
     void CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor* at);
     ToolContext* ToolCallContext();  // the record every tool call receives
@@ -138,6 +164,7 @@ public:
     void ApplyToolAnime();
     void RefillToolImage(ToolImage* image);  // as PrepareToolImage, at the cursor a view tells
     void NotifyImageChanged(const CellRect* rect);
+    void NotifyPaletteChanged();
     // The document a tool's GetActive names: the one the user activated last.
     static ZDocument* Active();
     static void SetActive(ZDocument* document);
@@ -162,7 +189,10 @@ private:
     std::int32_t OldestUndoSlot(std::int32_t keep) const;  // -1: none other than `keep`
     void DropSlot(std::int32_t slot);
     SaveResult SaveTo(const std::string& path, bool confirm);
-    void NoteModified();  // tells the listener when Modified() has turned
+    void NoteModified();  // tells the listeners when Modified() has turned
+    template <class Call>
+    void Tell(Call call);
+    void PutEntryColour(std::int32_t index, std::uint32_t colour);  // SetEntryColour untold
 
     ZPlgtl* m_tools;
     ZPlgin* m_files;
@@ -170,7 +200,7 @@ private:
     std::string m_fileName;
     std::string m_saveReason;  // of the last failed Save or SaveAs
     EditOptions m_options;
-    Listener* m_listener = nullptr;
+    std::vector<Listener*> m_listeners;
 
     // The undo ring: a slot whose image has no bitmap has never been written (or was dropped).
     std::vector<std::unique_ptr<ZImage>> m_history;
@@ -185,6 +215,7 @@ private:
     bool m_toldModified = false;     // what the listener last heard
 
     std::int32_t m_colourIndex = 0;
+    std::int32_t m_currentTool = -1;
     std::array<std::uint32_t, 256> m_clipColours{};
     PaletteBlock m_clip;
     bool m_clipValid = false;

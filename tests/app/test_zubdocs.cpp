@@ -62,7 +62,7 @@ class TestZubdocs : public QObject {
 
     QStringList paths() const {
         QStringList l;
-        for (const auto& e : m_main->DocumentList()) l << QString::fromStdString(e.path);
+        for (const auto& e : m_main->DocumentList()) l << QString::fromStdString(e.Path());
         return l;
     }
 
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(list.size(), std::size_t{2});
         QVERIFY(list[0].window != list[1].window);
         QCOMPARE(list[1].window->CurrentImage()->Width, 5);
-        m_main->SetDocumentPath(list[1].window, path("b.bmp"));
+        list[1].window->Doc().SetFileName(path("b.bmp"));
         QCOMPARE(paths(), QStringList({QString::fromStdString(a), QString::fromStdString(path("b.bmp"))}));
         QCOMPARE(lines(), paths());
     }
@@ -335,7 +335,7 @@ private slots:
         const std::string file = makeBmp("end.bmp", 4, 4);
         QVERIFY(m_main->OpenDocument(file));
         TWPal* doc = m_main->DocumentList()[0].window;
-        if (change) doc->Backup()->Bits[0] = 200;
+        if (change) doc->Doc().Backup()->Bits[0] = 200;
         const QByteArray before = readFile(file);
         if (saveFails) {
             // A folder where the file was: nothing can be written there.
@@ -370,7 +370,7 @@ private slots:
         m_main->PNewClick();
         m_main->show();
         const auto& docs = m_main->DocumentList();
-        docs[0].window->Backup();
+        docs[0].window->Doc().Backup();
         docs[2].window->SetEntryColour(3, 0x0000FF);  // a palette edit is a change too
         // The second document is unchanged: two questions at most.
         m_dialogs->answer(platform::Answer::No);
@@ -398,8 +398,8 @@ private slots:
         QVERIFY(m_main->OpenDocument(file));
         QVERIFY(m_main->OpenDocument(makeBmp("same.bmp", 2, 2)));
         TWPal* doc = m_main->DocumentList()[0].window;
-        doc->Backup()->Bits[5] = 77;
-        doc->Options()->BG_N = 9;
+        doc->Doc().Backup()->Bits[5] = 77;
+        doc->Doc().SetOption(&EditOptions::BG_N, 9);
         const QByteArray before = readFile(file);
         m_main->show();
         m_main->EndSession();

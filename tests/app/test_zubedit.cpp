@@ -454,10 +454,9 @@ private slots:
         QCOMPARE(col.pixel(10, 8), QRgb(entryPixel(0)));
         QCOMPARE(col.pixel(32, 8), QRgb(entryPixel(7)));
         // A background number from a hand-edited settings file shows the nearest entry, never a crash.
-        doc(v)->Options()->BG_N = 300;
-        v->ShowColours();
+        doc(v)->Doc().SetOption(&EditOptions::BG_N, 300);
         QCOMPARE(v->ColourImage().pixel(32, 8), QRgb(entryPixel(255)));
-        doc(v)->Options()->BG_N = 7;
+        doc(v)->Doc().SetOption(&EditOptions::BG_N, 7);
         // Smaller than the view: no scrolling, the surface is the image, every pixel shown.
         QCOMPARE(v->ScrollMaxX, 0);
         QCOMPARE(v->ScrollMaxY, 0);
@@ -469,7 +468,7 @@ private slots:
         QVERIFY(!v->isVisible());
         // The document's redraws skip it while hidden; shown again it shows the current image.
         doc(v)->CurrentImage()->Bits[2 * 20 + 2] = 200;
-        doc(v)->RedrawViews(nullptr);
+        doc(v)->Doc().NotifyImageChanged(nullptr);
         doc(v)->ButtonEditClick();
         QVERIFY(v->isVisible());
         QCOMPARE(at(v->Surface(), 2, 2), entryPixel(200));
@@ -607,11 +606,13 @@ private slots:
     // every pixel of it differs from what lies under it and from both grid colours, in two tones.
     void selectionOutlineOverGrids() {
         TWEdit* v = open(16, 16);
-        EditOptions* o = doc(v)->Options();
-        o->MG_X = o->MG_Y = 1;
-        o->MG_C = 0x0000FF;  // red
-        o->SG_X = o->SG_Y = 4;
-        o->SG_C = 0xFFFFFF;  // white: one of the outline's usual tones
+        ZDocument& d = doc(v)->Doc();
+        d.SetOption(&EditOptions::MG_X, 1);
+        d.SetOption(&EditOptions::MG_Y, 1);
+        d.SetOption(&EditOptions::MG_C, 0x0000FF);  // red
+        d.SetOption(&EditOptions::SG_X, 4);
+        d.SetOption(&EditOptions::SG_Y, 4);
+        d.SetOption(&EditOptions::SG_C, 0xFFFFFF);  // white: one of the outline's usual tones
         setScale(v, 3);
         v->ButtonMG->setChecked(true);
         v->ButtonSG->setChecked(true);
@@ -943,10 +944,10 @@ private slots:
 
     void gridColumns() {
         TWEdit* v = open(64, 8, QSize(400, 200));
-        EditOptions* o = doc(v)->Options();
-        o->MG_X = 16;
-        o->MG_Y = 64;
-        o->MG_C = 0x0000FF;  // red
+        ZDocument& d = doc(v)->Doc();
+        d.SetOption(&EditOptions::MG_X, 16);
+        d.SetOption(&EditOptions::MG_Y, 64);
+        d.SetOption(&EditOptions::MG_C, 0x0000FF);  // red
         setScale(v, 1);
         v->ButtonMG->setChecked(true);
         v->ButtonMGClick();
@@ -956,9 +957,11 @@ private slots:
         QCOMPARE(red, (QList<int>{31, 63, 95, 127}));
 
         // Pitches 1 and 16 at x4: a main line every 4th column, a sub line every 64th, over it.
-        o->MG_X = o->MG_Y = 1;
-        o->SG_X = o->SG_Y = 16;
-        o->SG_C = 0xFF0000;  // blue
+        d.SetOption(&EditOptions::MG_X, 1);
+        d.SetOption(&EditOptions::MG_Y, 1);
+        d.SetOption(&EditOptions::SG_X, 16);
+        d.SetOption(&EditOptions::SG_Y, 16);
+        d.SetOption(&EditOptions::SG_C, 0xFF0000);  // blue
         setScale(v, 2);
         QTest::keyClick(v, Qt::Key_N);
         QVERIFY(v->ButtonSG->isChecked());
@@ -973,8 +976,8 @@ private slots:
             QCOMPARE(at(s, x, 11), x % 64 == 63 ? 0xFF0000FFu : 0xFFFF0000u);
         }
         // A pitch below 1 (a hand-edited settings file) draws no lines in that direction.
-        o->SG_X = 0;
-        o->SG_Y = -4;
+        d.SetOption(&EditOptions::SG_X, 0);
+        d.SetOption(&EditOptions::SG_Y, -4);
         v->Redraw(nullptr, true);
         QCOMPARE(at(s, 63, 9), 0xFFFF0000u);
         // Grid off again by key.
@@ -998,13 +1001,13 @@ private slots:
     void rectangleRedrawMatchesWholeRedraw() {
         QFETCH(QRect, cells);
         TWEdit* v = open(80, 60, QSize(230, 190));
-        EditOptions* o = doc(v)->Options();
-        o->MG_X = 3;
-        o->MG_Y = 2;
-        o->MG_C = 0x00FF00;
-        o->SG_X = 8;
-        o->SG_Y = 5;
-        o->SG_C = 0xFF00FF;
+        ZDocument& d = doc(v)->Doc();
+        d.SetOption(&EditOptions::MG_X, 3);
+        d.SetOption(&EditOptions::MG_Y, 2);
+        d.SetOption(&EditOptions::MG_C, 0x00FF00);
+        d.SetOption(&EditOptions::SG_X, 8);
+        d.SetOption(&EditOptions::SG_Y, 5);
+        d.SetOption(&EditOptions::SG_C, 0xFF00FF);
         setScale(v, 2);
         v->ButtonMG->setChecked(true);
         v->ButtonSG->setChecked(true);

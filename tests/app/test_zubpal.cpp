@@ -156,7 +156,7 @@ private slots:
         doc->show();
         doc->close();
         QVERIFY(!doc->isVisible());
-        QVERIFY(TWPal::LiveDocuments().back() == doc);
+        QVERIFY(m_main->Documents().back() == doc);
         delete doc;
     }
 
@@ -194,14 +194,14 @@ private slots:
         int next = 0;
         for (QChar c : script) {
             if (c == 's') {
-                ZImage* img = doc->Backup();
+                ZImage* img = doc->Doc().Backup();
                 QCOMPARE(img, doc->CurrentImage());
                 img->Bits[0] = static_cast<std::uint8_t>(10 + ++next);
                 continue;
             }
             std::string status;
             const int before = doc->CurrentImage()->Bits[0];
-            ZImage* shown = c == 'u' ? doc->Undo(status) : doc->Redo(status);
+            ZImage* shown = c == 'u' ? doc->Doc().Undo(status) : doc->Doc().Redo(status);
             QCOMPARE(shown, doc->CurrentImage());
             if (status != "これ以上の履歴はありません。")
                 QCOMPARE(status, std::string(c == 'u' ? "アンドゥ" : "リドゥ"));
@@ -252,8 +252,8 @@ private slots:
 
         // The pen sets the pixel under the active view's cursor.
         doc->MarkActiveView(second);
-        doc->SelectTool(0);
-        doc->Backup();
+        doc->Doc().SetTool(0);
+        doc->Doc().Backup();
         doc->CallTool(ZDocument::kDown);
         doc->CallTool(ZDocument::kUp);
         QCOMPARE(pixel(doc->CurrentImage(), 2, 4), 9);
@@ -264,9 +264,9 @@ private slots:
     void selectTool() {
         auto* doc = makeDoc(4, 4, 1, path("s.bmp"));
         auto* combo = doc->findChild<QComboBox*>("ComboTool");
-        doc->SelectTool(2);
+        doc->Doc().SetTool(2);
         QCOMPARE(combo->currentIndex(), 2);
-        doc->SelectTool(5);  // beyond three tools: unchanged
+        doc->Doc().SetTool(5);  // beyond three tools: unchanged
         QCOMPARE(combo->currentIndex(), 2);
         delete doc;
     }
@@ -329,7 +329,7 @@ private slots:
 
         // A tool dialog opened through a document closes with it.
         auto* third = makeDoc(6, 6, 1, path("three.bmp"));
-        third->SelectTool(0);
+        third->Doc().SetTool(0);
         third->ButtonToolClick();
         QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
         delete third;
@@ -484,7 +484,7 @@ private slots:
             QCOMPARE(dialogs.prompts[1].owner, static_cast<QWidget*>(doc));
             QVERIFY(QFile::exists(m_dir.filePath("as/new.bmp")));
             QCOMPARE(doc->FileName(), path("as/new.bmp"));
-            QCOMPARE(m_main->DocumentList().back().path, path("as/new.bmp"));
+            QCOMPARE(m_main->DocumentList().back().Path(), path("as/new.bmp"));
             QCOMPARE(doc->windowTitle(), QStringLiteral("new.bmp"));
             QCOMPARE(doc->findChild<QLineEdit*>("EditFile")->text().toStdString(), path("as/new.bmp"));
             for (TWEdit* view : doc->Views()) {
@@ -506,7 +506,7 @@ private slots:
             QCOMPARE(dialogs.prompts[2].text, std::string("セーブに失敗しました。"));
             QCOMPARE(dialogs.prompts[2].icon, platform::Icon::Warning);
             QCOMPARE(doc->FileName(), path("as/new.bmp"));
-            QCOMPARE(m_main->DocumentList().back().path, path("as/new.bmp"));
+            QCOMPARE(m_main->DocumentList().back().Path(), path("as/new.bmp"));
         }
         {
             // The type chosen in the dialog gives a typed name its extension; the filter index
@@ -624,7 +624,7 @@ private slots:
             QCOMPARE(dialogs.prompts[1].text, std::string("セーブしました。"));
             QVERIFY(QFile::exists(m_dir.filePath("fresh/pic.bmp")));
             QCOMPARE(doc->FileName(), path("fresh/pic.bmp"));
-            QCOMPARE(m_main->DocumentList().back().path, path("fresh/pic.bmp"));
+            QCOMPARE(m_main->DocumentList().back().Path(), path("fresh/pic.bmp"));
             QVERIFY(doc->Doc().HasFile());
         }
         {
@@ -668,11 +668,11 @@ private slots:
         };
         QCOMPARE(shown(), marked(false));
         std::string status;
-        doc->Backup();  // a stroke's history step
+        doc->Doc().Backup();  // a stroke's history step
         QCOMPARE(shown(), marked(true));
-        doc->Undo(status);
+        doc->Doc().Undo(status);
         QCOMPARE(shown(), marked(false));
-        doc->Redo(status);
+        doc->Doc().Redo(status);
         QCOMPARE(shown(), marked(true));
         {
             ScriptedDialogs dialogs;
@@ -682,8 +682,8 @@ private slots:
         // A colour edit changes the saved state in place: undo cannot reach it again.
         doc->SetEntryColour(3, 0x102030);
         QCOMPARE(shown(), marked(true));
-        doc->Backup();
-        doc->Undo(status);
+        doc->Doc().Backup();
+        doc->Doc().Undo(status);
         QCOMPARE(shown(), marked(true));
         // The tools' changes count too, through the host's refresh.
         {
@@ -768,7 +768,7 @@ private slots:
         doc->ButtonEditClick();
         const std::int64_t slot = doc->Doc().HistoryBytesOwn();
         ZDocument::SetHistoryBudget(ZDocument::HistoryBytes() + 2 * slot + slot / 2);
-        for (int i = 0; i < 4; ++i) doc->Backup();
+        for (int i = 0; i < 4; ++i) doc->Doc().Backup();
         ZDocument::SetHistoryBudget(0);
         QCOMPARE(doc->Doc().UndoSteps(), 2);
         for (TWEdit* view : doc->Views())

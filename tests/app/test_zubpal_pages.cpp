@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(img.pixel(240, 207), grey);
         // At creation colour 0 is current and its cell alone is framed.
         QCOMPARE(doc->CurrentColourIndex(), 0);
-        QCOMPARE(doc->CurrentColour(), doc->GetEntryColour(0));
+        QCOMPARE(doc->Doc().CurrentColour(), doc->GetEntryColour(0));
         QCOMPARE(framedCells(doc.get()), std::set<int>{0});
         // A frame drawn twice leaves the bitmap as it was; cells off the grid are ignored.
         const QImage before = img.copy();
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(doc->CellX, current % 16);
         QCOMPARE(doc->CellY, current / 16);
         const std::uint32_t colour = doc->GetEntryColour(current);
-        QCOMPARE(doc->CurrentColour(), colour);
+        QCOMPARE(doc->Doc().CurrentColour(), colour);
         QCOMPARE(doc->ScrR->value(), int(colour & 0xFF));
         QCOMPARE(doc->ScrG->value(), int((colour >> 8) & 0xFF));
         QCOMPARE(doc->ScrB->value(), int((colour >> 16) & 0xFF));
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(doc->CellX, 8);
         QCOMPARE(doc->CellY, 12);
         QCOMPARE(doc->CurrentColourIndex(), 200);
-        QCOMPARE(doc->CurrentColour(), doc->GetEntryColour(200));
+        QCOMPARE(doc->Doc().CurrentColour(), doc->GetEntryColour(200));
         QVERIFY(frameShown(doc.get(), 8, 12));
         QVERIFY(!frameShown(doc.get(), 2, 1));  // the old current cell is repainted
         QCOMPARE(QRect(QPoint(doc->SelX0, doc->SelY0), QPoint(doc->SelX1, doc->SelY1)), QRect(1, 1, 2, 1));
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(doc->ScrG->value(), 128);
         const std::uint32_t now = (old & 0xFF00FF) | 128 << 8;
         QCOMPARE(doc->GetEntryColour(4), now);
-        QCOMPARE(doc->CurrentColour(), now);
+        QCOMPARE(doc->Doc().CurrentColour(), now);
         QCOMPARE(view->Surface().pixel(3, 0), displayToRgb(now));
         QVERIFY(frameShown(doc.get(), 4, 0));
         QCOMPARE(doc->PaletteBitmap().pixel(4 * 16 + 8, 7), displayToRgb(now));
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(view->Surface().pixel(3, 0), displayToRgb(doc->GetEntryColour(4)));
         // A colour edit takes no history step: undo goes back past it.
         std::string status;
-        doc->Undo(status);
+        doc->Doc().Undo(status);
         QCOMPARE(status, std::string("これ以上の履歴はありません。"));
     }
 
@@ -388,7 +388,7 @@ private slots:
         doc->SetEntryColour(selection.bottom() * 16 + selection.right(), end);
         select(doc.get(), selection.left(), selection.top(), selection.right(), selection.bottom());
         const auto before = palette(doc.get());
-        const std::uint32_t colour = doc->CurrentColour();
+        const std::uint32_t colour = doc->Doc().CurrentColour();
         doc->GradePalClick();
         QList<int> got;
         std::set<int> inside;
@@ -402,10 +402,10 @@ private slots:
         QCOMPARE(got, reds);
         for (int i = 0; i < 256; ++i)
             if (!inside.count(i)) QCOMPARE(doc->GetEntryColour(i), before[i]);
-        QCOMPARE(doc->CurrentColour(), colour);  // the gradient leaves Colour as it was
+        QCOMPARE(doc->Doc().CurrentColour(), colour);  // the gradient leaves Colour as it was
         // One history step: undo brings the palette back.
         std::string status;
-        doc->Undo(status);
+        doc->Doc().Undo(status);
         QCOMPARE(palette(doc.get()), before);
     }
 
@@ -426,7 +426,7 @@ private slots:
         doc->GradePalClick();
         QCOMPARE(palette(doc.get()), before);
         std::string status;
-        doc->Undo(status);
+        doc->Doc().Undo(status);
         QCOMPARE(status, std::string("アンドゥ"));
     }
 
@@ -446,11 +446,11 @@ private slots:
             dialogs.answerFile(path);
             doc->LoadPalClick();
             QCOMPARE(palette(doc.get()), original);
-            QCOMPARE(doc->CurrentColour(), original[0]);  // the current entry is 0
+            QCOMPARE(doc->Doc().CurrentColour(), original[0]);  // the current entry is 0
             std::string status;
-            doc->Undo(status);  // the load was one step: back to the overwritten palette
+            doc->Doc().Undo(status);  // the load was one step: back to the overwritten palette
             QCOMPARE(palette(doc.get())[7], rgb(1, 2, 3));
-            doc->Redo(status);
+            doc->Doc().Redo(status);
             QCOMPARE(palette(doc.get()), original);
         }
         const auto boxes = [&dialogs] {
@@ -521,26 +521,24 @@ private slots:
         expected[94] = original[0];
         expected[95] = original[1];
         QCOMPARE(palette(doc.get()), expected);
-        QCOMPARE(doc->CurrentColour(), original[0]);  // a paste refreshes Colour
+        QCOMPARE(doc->Doc().CurrentColour(), original[0]);  // a paste refreshes Colour
         QCOMPARE(doc->ShapeMain->bitmap().pixel(28, 28), displayToRgb(original[0]));
 
         // Undo and redo of the paste.
         std::string status;
-        doc->Undo(status);
-        doc->RefreshViews(nullptr);  // as the edit window does after an undo
+        doc->Doc().Undo(status);
         QCOMPARE(status, std::string("アンドゥ"));
         QCOMPARE(palette(doc.get()), beforePaste);
         QCOMPARE(doc->PaletteBitmap().pixel(14 * 16 + 8, 5 * 13 + 7), displayToRgb(beforePaste[94]));
         // The swatch and the channel fields both show the current entry as restored.
         const auto showsEntry = [&](std::uint32_t colour) {
-            QCOMPARE(doc->CurrentColour(), colour);
+            QCOMPARE(doc->Doc().CurrentColour(), colour);
             QCOMPARE(doc->ShapeMain->bitmap().pixel(28, 28), displayToRgb(colour));
             QCOMPARE(doc->EditR->text(), QString::number(colour & 0xFF));
             QCOMPARE(doc->EditB->text(), QString::number(colour >> 16 & 0xFF));
         };
         showsEntry(beforePaste[94]);
-        doc->Redo(status);
-        doc->RefreshViews(nullptr);
+        doc->Doc().Redo(status);
         QCOMPARE(status, std::string("リドゥ"));
         QCOMPARE(palette(doc.get()), expected);
         showsEntry(original[0]);
@@ -628,9 +626,9 @@ private slots:
             const char* name;
             QLineEdit* edit;
             void (TWPal::*exit)();
-            std::int32_t* member;
+            const std::int32_t* member;
         };
-        EditOptions* o = doc->Options();
+        const EditOptions* o = doc->Options();
         const Row rows[] = {
             {"EditBG", doc->EditBG, &TWPal::EditBGExit, &o->BG_N},
             {"EditMX", doc->EditMX, &TWPal::EditMXExit, &o->MG_X},

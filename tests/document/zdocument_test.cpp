@@ -48,7 +48,9 @@ struct Recorder : ZDocument::Listener {
     int paletteChanges = 0;
     void ImageChanged(const CellRect*) override { ++imageChanges; }
     void PaletteChanged() override { ++paletteChanges; }
-    void HistoryTrimmed(std::int32_t steps) override { trimmed.push_back(steps); }
+    void HistoryChanged(ZDocument::HistoryEvent event, std::int32_t steps) override {
+        if (event == ZDocument::HistoryEvent::Trim) trimmed.push_back(steps);
+    }
 };
 
 // What the document said of its changed state: '*' changed, '.' as its file, one mark per turn.
@@ -113,7 +115,7 @@ TEST_F(DocumentFiles, ChangedState) {
         auto doc = open(4, 3, c.undo, path);
         EXPECT_FALSE(doc->Modified()) << c.name;
         ModifiedTeller teller;
-        doc->SetListener(&teller);
+        doc->AddListener(&teller);
         std::string seen;
         int stroke = 0;
         std::string status;
@@ -153,7 +155,7 @@ TEST_F(DocumentFiles, ChangedState) {
         }
         EXPECT_EQ(seen, c.seen) << c.name;
         EXPECT_EQ(teller.told, turns(seen)) << c.name;
-        doc->SetListener(nullptr);
+        doc->RemoveListener(&teller);
     }
 }
 
@@ -225,7 +227,7 @@ TEST_F(DocumentFiles, HistoryBudget) {
     const std::int64_t before = ZDocument::HistoryBudget();
     auto one = open(100, 100, 20, dir / "a.bmp");
     Recorder heard;
-    one->SetListener(&heard);
+    one->AddListener(&heard);
     const std::int64_t slot = one->HistoryBytesOwn();
     ZDocument::SetHistoryBudget(slot * 4 + slot / 2);  // room for four states
 
@@ -259,7 +261,7 @@ TEST_F(DocumentFiles, HistoryBudget) {
     EXPECT_EQ(two->UndoSteps(), 0);
     EXPECT_EQ(two->CurrentImage()->Bits[0], 99);
     EXPECT_TRUE(two->Modified());
-    one->SetListener(nullptr);
+    one->RemoveListener(&heard);
     ZDocument::SetHistoryBudget(before);
 }
 

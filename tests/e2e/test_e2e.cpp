@@ -258,7 +258,7 @@ private slots:
         STEP(pick(main.PopFile, main.PSave));
         QVERIFY2(QFile::exists(saved), qPrintable(QDir(dir.path()).entryList().join(' ')));
         QCOMPARE(QString::fromStdString(doc->FileName()), saved);
-        QCOMPARE(QString::fromStdString(main.DocumentList()[0].path), saved);
+        QCOMPARE(QString::fromStdString(main.DocumentList()[0].Path()), saved);
         QCOMPARE(dialogs.prompts.size(), std::size_t{2});
         QCOMPARE(dialogs.prompts[0].kind, std::string("save"));
         QVERIFY2(dialogs.prompts[0].filter.find("*.bmp") != std::string::npos,
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(main.DocumentList().size(), std::size_t{2});
         TWPal* loaded = main.DocumentList()[1].window;
         QVERIFY(loaded && loaded != doc);
-        QCOMPARE(QString::fromStdString(main.DocumentList()[1].path), saved);
+        QCOMPARE(QString::fromStdString(main.DocumentList()[1].Path()), saved);
         QCOMPARE(loaded->CurrentImage()->Width, kWidth);
         QCOMPARE(loaded->CurrentImage()->Height, kHeight);
         QCOMPARE(art(pixelsOf(*loaded->CurrentImage()), kWidth), art(pixelsOf(*doc->CurrentImage()), kWidth));
