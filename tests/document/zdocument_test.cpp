@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -336,4 +337,133 @@ TEST_F(DocumentFiles, ToolChangesAreOneStepEach) {
     begin(nullptr);
     EXPECT_EQ(other.UndoSteps(), 1);
     EXPECT_EQ(doc.UndoSteps(), 0);
+}
+
+namespace {
+
+// Every announcement, one letter each: i image (+ the rectangle's corner), p palette, h history
+// (s step, u undo, r redo, t trim, with the steps left), o options, n name, m changed state, c colour,
+// t tool.
+struct Journal : ZDocument::Listener {
+    std::string heard;
+    void ImageChanged(const CellRect* r) override {
+        heard += r ? "i" + std::to_string(r->x0) + "," + std::to_string(r->y0) + " " : std::string("i ");
+    }
+    void PaletteChanged() override { heard += "p "; }
+    void HistoryChanged(ZDocument::HistoryEvent event, std::int32_t steps) override {
+        const char* kinds = "surt";
+        heard += std::string("h") + kinds[static_cast<int>(event)] + std::to_string(steps) + " ";
+    }
+    void OptionsChanged() override { heard += "o "; }
+    void NameChanged() override { heard += "n "; }
+    void ModifiedChanged(bool modified) override { heard += modified ? "m* " : "m. "; }
+    void ColourChanged(std::int32_t index) override { heard += "c" + std::to_string(index) + " "; }
+    void ToolChanged(std::int32_t tool) override { heard += "t" + std::to_string(tool) + " "; }
+};
+
+}  // namespace
+
+// Each change is told once to every listener, after it happened; what changes nothing tells nothing.
+TEST_F(DocumentFiles, EveryChangeIsToldToEveryListener) {
+    ZPlgtl tools;
+    tools.Search(ZUBO_OUT);
+    ASSERT_GE(tools.Count(), 2);
+    struct Case {
+        const char* name;
+        std::function<void(ZDocument&)> change;
+        const char* heard;
+    };
+    const std::string other = dir / "other.bmp";
+    const Case cases[] = {
+        {"a palette entry", [](ZDocument& d) { d.SetEntryColour(3, 0x102030); }, "m* p "},
+        {"a gradient: one step, one palette news",
+         [](ZDocument& d) {
+             d.GradePalette(PaletteBlock{0, 0, 3, 0});
+         },
+         "m* hs1 p "},
+        {"a palette file",
+         [](ZDocument& d) {
+             document::Palette palette;
+             palette.count = 2;
+             palette.entries.fill(0xFF);
+             d.LoadPalette(palette);
+         },
+         "m* hs1 p "},
+        {"a step, undone and redone",
+         [](ZDocument& d) {
+             std::string status;
+             d.Backup();
+             d.Undo(status);
+             d.Redo(status);
+         },
+         "m* hs1 m. hu0 m* hr1 "},
+        {"undo with nothing to undo",
+         [](ZDocument& d) {
+             std::string s;
+             d.Undo(s);
+         },
+         ""},
+        {"an option", [](ZDocument& d) { d.SetOption(&EditOptions::MG_X, 5); }, "o "},
+        {"an option set to what it is",
+         [](ZDocument& d) { d.SetOption(&EditOptions::MG_X, d.Options().MG_X); }, ""},
+        {"the ring's size is not an option", [](ZDocument& d) { d.SetOption(&EditOptions::UNDO, 3); }, ""},
+        {"a new name", [](ZDocument& d) { d.SetFileName("elsewhere.bmp"); }, "n "},
+        {"saved as", [&](ZDocument& d) { d.SaveAs(other, false); }, "n "},
+        {"the colour", [](ZDocument& d) { d.SetColourIndex(9); }, "c9 "},
+        {"the colour it is, and one outside",
+         [](ZDocument& d) {
+             d.SetColourIndex(0);
+             d.SetColourIndex(256);
+         },
+         ""},
+        {"a tool, and one beyond the list",
+         [](ZDocument& d) {
+             d.SetTool(1);
+             d.SetTool(99);
+         },
+         "t1 "},
+        {"pixels a tool refreshed",
+         [](ZDocument& d) {
+             const CellRect r{2, 1, 3, 2};
+             d.NotifyImageChanged(&r);
+         },
+         "i2,1 "},
+    };
+    for (const Case& c : cases) {
+        const EditOptions o = withUndo(5);
+        ZDocument doc(&tools, &files, makeImage(4, 3), &o, dir / "d.bmp", window());
+        Journal first, second;
+        doc.AddListener(&first);
+        doc.AddListener(&second);
+        doc.AddListener(&first);  // told once all the same
+        c.change(doc);
+        EXPECT_EQ(first.heard, c.heard) << c.name;
+        EXPECT_EQ(second.heard, c.heard) << c.name;
+        doc.RemoveListener(&first);
+        doc.RemoveListener(&second);
+    }
+}
+
+// A listener that goes while the document tells others is not told again, nor is anything after.
+TEST_F(DocumentFiles, ListenerLeavingWhileTold) {
+    auto doc = open(4, 3, 5, dir / "d.bmp");
+    Journal second;
+    struct Leaver : ZDocument::Listener {
+        ZDocument* doc;
+        Journal* other;
+        int told = 0;
+        void PaletteChanged() override {
+            ++told;
+            doc->RemoveListener(other);
+            doc->RemoveListener(this);
+        }
+    } first;
+    first.doc = doc.get();
+    first.other = &second;
+    doc->AddListener(&first);
+    doc->AddListener(&second);
+    doc->SetEntryColour(1, 0x010203);
+    doc->SetEntryColour(2, 0x010203);
+    EXPECT_EQ(first.told, 1);
+    EXPECT_EQ(second.heard, "m* ");  // the changed state came before the palette
 }
