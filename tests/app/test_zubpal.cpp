@@ -605,7 +605,6 @@ private slots:
         QCOMPARE(m_main->ActiveDocument(), doc);
         QVERIFY(doc->Doc().IsActive());
         QCOMPARE(ZDocument::Active(), &doc->Doc());
-        QCOMPARE(doc->ToolCallContext()->Host->GetActive(&doc->Doc()), static_cast<void*>(&doc->Doc()));
     }
 };
 

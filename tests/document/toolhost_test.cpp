@@ -121,3 +121,15 @@ TEST(ToolHost, RecordsPointedBack) {
     ctx->Host->Refresh(stale, nullptr);
     EXPECT_EQ(ctx->Host->GetActive(stale), nullptr);
 }
+
+// A tool's refresh counts as a change of the document; GetActive names the document activated last.
+TEST(ToolHost, RefreshAndGetActive) {
+    auto doc = open(nullptr, 4, 4, "r.bmp");
+    ToolContext* ctx = doc->ToolCallContext();
+    EXPECT_FALSE(doc->Modified());
+    ctx->Host->Refresh(ctx->Host->Document, nullptr);
+    EXPECT_TRUE(doc->Modified());
+
+    ZDocument::SetActive(doc.get());
+    EXPECT_EQ(ctx->Host->GetActive(doc.get()), static_cast<void*>(doc.get()));
+}
