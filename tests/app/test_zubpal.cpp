@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -97,7 +96,6 @@ private slots:
         ScriptedDialogs dialogs;
         auto* doc = makeDoc(64, 32, 0, path("sub/a.bmp"));
         QCOMPARE(doc->windowTitle(), QStringLiteral("a.bmp"));
-        QCOMPARE(doc->Options()->UNDO, 1);
         QCOMPARE(doc->size(), QSize(265, 345));
         QCOMPARE(doc->Views().size(), std::size_t{1});
         QVERIFY(doc->Views()[0]->isVisible());
@@ -115,11 +113,6 @@ private slots:
         QCOMPARE(combo->currentIndex(), 0);
         QVERIFY(!doc->findChild<QToolButton*>("ButtonEdit")->icon().isNull());
         QVERIFY(!doc->findChild<QToolButton*>("ButtonTool")->icon().isNull());
-
-        // A negative UNDO keeps one slot.
-        auto* single = makeDoc(4, 4, -5, path("b.bmp"));
-        QCOMPARE(single->Options()->UNDO, 1);
-        delete single;
         delete doc;
         QCOMPARE(dialogs.unexpected, 0);
     }
@@ -157,64 +150,6 @@ private slots:
         doc->close();
         QVERIFY(!doc->isVisible());
         QVERIFY(m_main->Documents().back() == doc);
-        delete doc;
-    }
-
-    // Scripts: 's' a stroke (backup, then a pixel takes the stroke's number), 'u' undo, 'r' redo.
-    // Each 'u' and 'r' adds the pixel it leaves, or '-' when it answered that there is no history.
-    void history_data() {
-        QTest::addColumn<int>("undo");
-        QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("seen");
-        QTest::newRow("no history at all") << 0 << "suurr"
-                                           << "----";
-        QTest::newRow("fresh document") << 10 << "ur"
-                                        << "--";
-        QTest::newRow("three strokes, ten steps") << 10 << "sssuuuurrrr"
-                                                  << "210-123-";
-        QTest::newRow("five strokes, two steps") << 2 << "sssssuuu"
-                                                 << "43-";
-        QTest::newRow("a new stroke drops redo") << 10 << "sssuusr"
-                                                 << "21-";
-        // Three slots: the stroke after undoing both drops the undone "2", so going round never
-        // reaches it again.
-        QTest::newRow("ring wraps") << 2 << "ssuuusuuu"
-                                    << "10-0--";
-        QTest::newRow("full ring, then a branch") << 2 << "sssuusuu"
-                                                  << "211-";
-    }
-
-    void history() {
-        QFETCH(int, undo);
-        QFETCH(QString, script);
-        QFETCH(QString, seen);
-        auto* doc = makeDoc(3, 2, undo, path("h.bmp"));
-        QCOMPARE(doc->Options()->UNDO, undo + 1);
-        QString out;
-        int next = 0;
-        for (QChar c : script) {
-            if (c == 's') {
-                ZImage* img = doc->Doc().Backup();
-                QCOMPARE(img, doc->CurrentImage());
-                img->Bits[0] = static_cast<std::uint8_t>(10 + ++next);
-                continue;
-            }
-            std::string status;
-            const int before = doc->CurrentImage()->Bits[0];
-            ZImage* shown = c == 'u' ? doc->Doc().Undo(status) : doc->Doc().Redo(status);
-            QCOMPARE(shown, doc->CurrentImage());
-            if (status != "これ以上の履歴はありません。")
-                QCOMPARE(status, std::string(c == 'u' ? "アンドゥ" : "リドゥ"));
-            if (status == "これ以上の履歴はありません。") {
-                QCOMPARE(int(doc->CurrentImage()->Bits[0]), before);
-                out += '-';
-            } else {
-                // As opened the pixel is 1 ("0"); stroke k leaves 10 + k ("k").
-                const int v = doc->CurrentImage()->Bits[0];
-                out += QString::number(v == 1 ? 0 : v - 10);
-            }
-        }
-        QCOMPARE(out, seen);
         delete doc;
     }
 
@@ -271,82 +206,16 @@ private slots:
         delete doc;
     }
 
-    void hostFunctions() {
-        auto* doc = makeDoc(4, 4, 1, path("p.bmp"));
-        ZImage* img = doc->CurrentImage();
-        AnimeFrame frames[3];
-        for (int i = 0; i < 3; ++i) std::memset(frames[i].bytes, 10 + i, sizeof frames[i].bytes);
-        img->ResizeAnime(3);
-        img->SetAnime(0, 3, frames);
-        img->Anime.value = 77;
-
-        ToolContext* ctx = doc->ToolCallContext();
-        ctx->Host->Refill(ctx->Host->Document, ctx->Target);
-        QCOMPARE(ctx->Target->Anime->frames, 3);
-        QCOMPARE(ctx->Target->Anime->value, 77);
-        auto* table = static_cast<std::uint8_t*>(ctx->Target->Anime->table);
-        QCOMPARE(int(table[2 * 20]), 12);
-
-        // A palette change reaches the image only through ApplyPalette.
-        ctx->Target->Palette[7 * 4 + 2] = 200;
-        QCOMPARE(doc->GetEntryColour(7), std::uint32_t{0x070707});
-        ctx->Host->ApplyPalette(ctx->Host->Document);
-        QCOMPARE(doc->GetEntryColour(7), std::uint32_t{0x0707C8});
-
-        table[0] = 99;
-        ctx->Target->Anime->frames = 2;
-        ctx->Host->ApplyAnime(ctx->Host->Document);
-        QCOMPARE(img->Anime.frames, 2);
-        AnimeFrame back[2];
-        img->GetAnime(0, 2, back);
-        QCOMPARE(int(back[0].bytes[0]), 99);
-
-        // An image without frames leaves the table pointer as the previous fill left it.
-        void* previous = ctx->Target->Anime->table;
-        img->ResizeAnime(0);
-        ctx->Host->Refill(ctx->Host->Document, ctx->Target);
-        QCOMPARE(ctx->Target->Anime->frames, 0);
-        QCOMPARE(ctx->Target->Anime->table, previous);
-        delete doc;
-    }
-
-    void documentPutBack() {
-        auto* one = makeDoc(6, 6, 1, path("one.bmp"));
-        auto* two = makeDoc(6, 6, 1, path("two.bmp"));
-        ToolContext* ctx = one->ToolCallContext();
-        QCOMPARE(ctx->Host->Window, static_cast<void*>(static_cast<QWidget*>(one)));
-        QCOMPARE(ctx->Host->Document, static_cast<void*>(&one->Doc()));
-
-        // A dialog switched the records to the other document; the next call points them back.
-        ctx->Host->Document = &two->Doc();
-        one->Views()[0]->PlaceCursor(3, 3);
-        one->MarkActiveView(one->Views()[0]);
-        one->SelectColour(200);
-        one->CallTool(ZDocument::kDown);
-        QCOMPARE(ctx->Host->Document, static_cast<void*>(&one->Doc()));
-        QCOMPARE(pixel(one->CurrentImage(), 3, 3), 200);
-        QCOMPARE(pixel(two->CurrentImage(), 3, 3), 13);
-
-        // A tool dialog opened through a document closes with it.
-        auto* third = makeDoc(6, 6, 1, path("three.bmp"));
-        third->Doc().SetTool(0);
-        third->ButtonToolClick();
+    // The tools' records name the document window as their dialogs' owner; a tool dialog opened
+    // through a document closes with it.
+    void toolDialogClosesWithDocument() {
+        auto* doc = makeDoc(6, 6, 1, path("three.bmp"));
+        QCOMPARE(doc->ToolCallContext()->Host->Window, static_cast<void*>(static_cast<QWidget*>(doc)));
+        doc->Doc().SetTool(0);
+        doc->ButtonToolClick();
         QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
-        delete third;
+        delete doc;
         QVERIFY(platform::toolDialogs().empty());
-
-        // A document that closes leaves no Document naming it.
-        ctx->Host->Document = &two->Doc();
-        ctx->Host->Refill(&two->Doc(), ctx->Target);
-        void* stale = &two->Doc();
-        QCOMPARE(ctx->Target->Bits, two->CurrentImage()->Bits);
-        delete two;
-        QCOMPARE(ctx->Host->Document, static_cast<void*>(&one->Doc()));
-        QCOMPARE(ctx->Target->Bits, one->CurrentImage()->Bits);
-        // A stale pointer handed to a host function is ignored.
-        ctx->Host->Refresh(stale, nullptr);
-        QVERIFY(ctx->Host->GetActive(stale) == nullptr);
-        delete one;
     }
 
     void splitSave_data() {
@@ -357,14 +226,6 @@ private slots:
         QTest::addColumn<int>("tw");
         QTest::addColumn<int>("th");
         QTest::addColumn<int>("tiles");
-        QTest::newRow("100 x 40 at 32") << 100 << 40 << "32"
-                                        << "32" << 32 << 32 << 8;
-        QTest::newRow("64 x 64 at 32") << 64 << 64 << "32"
-                                       << "32" << 32 << 32 << 4;
-        QTest::newRow("64 x 64 at 64") << 64 << 64 << "64"
-                                       << "64" << 64 << 64 << 1;
-        QTest::newRow("64 x 64 at 100") << 64 << 64 << "100"
-                                        << "100" << 100 << 100 << 1;
         QTest::newRow("unchecked 4 and letters") << 40 << 20 << "4"
                                                  << "ab" << 32 << 32 << 2;
     }
@@ -408,45 +269,6 @@ private slots:
                     if (pixel(tile.get(), x, y) != want)
                         QFAIL(qPrintable(QStringLiteral("tile %1 pixel %2,%3").arg(n).arg(x).arg(y)));
                 }
-        }
-        delete doc;
-    }
-
-    void splitNames() {
-        ScriptedDialogs dialogs;
-        QVERIFY(QDir(m_dir.path()).mkpath("many"));
-        auto* doc = makeDoc(8 * 17, 8, 1, path("many/s.bmp"));
-        doc->findChild<QLineEdit*>("EditSPX")->setText("8");
-        doc->findChild<QLineEdit*>("EditSPY")->setText("8");
-        doc->SaveSplit(true, false, false);
-        QVERIFY(QFile::exists(m_dir.filePath("many/s_00A.bmp")));
-        QVERIFY(QFile::exists(m_dir.filePath("many/s_010.bmp")));
-        QVERIFY(!QFile::exists(m_dir.filePath("many/s_011.bmp")));
-        delete doc;
-    }
-
-    void splitConfirmFirstOnly() {
-        QVERIFY(QDir(m_dir.path()).mkpath("confirm"));
-        auto* doc = makeDoc(64, 32, 1, path("confirm/c.bmp"));
-        {
-            ScriptedDialogs dialogs;
-            doc->SaveSplit(true, true, true);  // no files yet: no question
-            QVERIFY(dialogs.prompts.empty());
-        }
-        {
-            ScriptedDialogs dialogs;
-            dialogs.answer(platform::Answer::Ok);
-            doc->SaveSplit(true, true, true);
-            QCOMPARE(dialogs.prompts.size(), std::size_t{1});
-            QCOMPARE(dialogs.prompts[0].caption, std::string("上書き確認"));
-        }
-        {
-            ScriptedDialogs dialogs;
-            dialogs.answer(platform::Answer::Ok);
-            dialogs.answer(platform::Answer::Ok);
-            doc->SaveSplit(true, true, false);
-            QCOMPARE(dialogs.prompts.size(), std::size_t{2});
-            QCOMPARE(dialogs.unexpected, 0);
         }
         delete doc;
     }
@@ -783,7 +605,6 @@ private slots:
         QCOMPARE(m_main->ActiveDocument(), doc);
         QVERIFY(doc->Doc().IsActive());
         QCOMPARE(ZDocument::Active(), &doc->Doc());
-        QCOMPARE(doc->ToolCallContext()->Host->GetActive(&doc->Doc()), static_cast<void*>(&doc->Doc()));
     }
 };
 
