@@ -1,5 +1,6 @@
 // The main window's document list and file commands, with the real plug-ins in a scratch program folder.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -134,6 +135,49 @@ private slots:
         list[1].window->Doc().SetFileName(path("b.bmp"));
         QCOMPARE(paths(), QStringList({QString::fromStdString(a), QString::fromStdString(path("b.bmp"))}));
         QCOMPARE(lines(), paths());
+    }
+
+    // Each window that shows a document follows it by itself: a change made on the document alone
+    // reaches the main window's line, the document window's caption and pages and every edit window.
+    void viewsFollowTheDocument() {
+        QVERIFY(m_main->OpenDocument(makeBmp("a.bmp", 6, 4)));
+        TWPal* doc = m_main->DocumentList()[0].window;
+        doc->ButtonEditClick();  // a second edit window
+        QCOMPARE(doc->Views().size(), std::size_t{2});
+        ZDocument& d = doc->Doc();
+
+        d.SetFileName(path("renamed.bmp"));
+        QCOMPARE(lines(), QStringList({QString::fromStdString(path("renamed.bmp"))}));
+        QCOMPARE(doc->windowTitle(), QStringLiteral("renamed.bmp"));
+        QCOMPARE(doc->findChild<QLineEdit*>("EditFile")->text(), QString::fromStdString(path("renamed.bmp")));
+        for (TWEdit* v : doc->Views())
+            QCOMPARE(v->windowTitle(), QString::fromStdString(path("renamed.bmp")));
+
+        // Pixel (1, 0) holds entry 7: every view shows the entry's new colour.
+        d.SetEntryColour(7, 0x0000FF);
+        for (TWEdit* v : doc->Views()) QCOMPARE(v->Surface().pixel(1, 0), qRgb(255, 0, 0));
+        QCOMPARE(lines(), QStringList({"*" + QString::fromStdString(path("renamed.bmp"))}));
+        QCOMPARE(doc->windowTitle(), QStringLiteral("*renamed.bmp"));
+
+        d.SetColourIndex(7);
+        QCOMPARE(doc->findChild<QLineEdit*>("EditR")->text(), QStringLiteral("255"));
+        for (TWEdit* v : doc->Views()) QCOMPARE(v->ColourImage().pixel(10, 8), qRgb(255, 0, 0));
+
+        d.SetOption(&EditOptions::BG_N, 7);
+        QCOMPARE(doc->findChild<QLineEdit*>("EditBG")->text(), QStringLiteral("7"));
+        for (TWEdit* v : doc->Views()) QCOMPARE(v->ColourImage().pixel(32, 8), qRgb(255, 0, 0));
+
+        d.SetTool(2);
+        QCOMPARE(doc->findChild<QComboBox*>("ComboTool")->currentIndex(), 2);
+
+        // Undo brings the colour back everywhere.
+        std::string status;
+        d.Undo(status);  // nothing to undo: the entry edit took no step
+        d.Backup();
+        d.SetEntryColour(7, 0x00FF00);
+        d.Undo(status);
+        for (TWEdit* v : doc->Views()) QCOMPARE(v->Surface().pixel(1, 0), qRgb(255, 0, 0));
+        QCOMPARE(doc->findChild<QLineEdit*>("EditG")->text(), QStringLiteral("0"));
     }
 
     void pathDisplay() {
