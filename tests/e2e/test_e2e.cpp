@@ -187,17 +187,18 @@ private slots:
         QTest::mouseClick(doc->ImagePal, Qt::LeftButton, Qt::NoModifier, QPoint(kInk * 16 + 8, 6));
         QCOMPARE(doc->CurrentColourIndex(), kInk);
         for (int i = 0; i < 2; ++i)
-            QTest::mouseClick(view->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(3, 3));
+            QTest::mouseClick(child<QWidget>(view, "ImageEdit"), Qt::LeftButton, Qt::AltModifier,
+                              QPoint(3, 3));
         QCOMPARE(view->Scale(), kScale);
         QCOMPARE(view->ScrollPosX(), 0);
         QCOMPARE(view->ScrollPosY(), 0);
 
         // A drag from cell (3, 4) through (20, 9) to the last cell of the last row.
-        QTest::mousePress(view->ImageEdit, Qt::LeftButton, Qt::NoModifier, cellPoint(3, 4));
-        QTest::mouseMove(view->ImageEdit, cellPoint(11, 6));
-        QTest::mouseMove(view->ImageEdit, cellPoint(20, 9));
-        QTest::mouseMove(view->ImageEdit, cellPoint(kWidth - 1, kHeight - 1));
-        QTest::mouseRelease(view->ImageEdit, Qt::LeftButton, Qt::NoModifier,
+        QTest::mousePress(child<QWidget>(view, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, cellPoint(3, 4));
+        QTest::mouseMove(child<QWidget>(view, "ImageEdit"), cellPoint(11, 6));
+        QTest::mouseMove(child<QWidget>(view, "ImageEdit"), cellPoint(20, 9));
+        QTest::mouseMove(child<QWidget>(view, "ImageEdit"), cellPoint(kWidth - 1, kHeight - 1));
+        QTest::mouseRelease(child<QWidget>(view, "ImageEdit"), Qt::LeftButton, Qt::NoModifier,
                             cellPoint(kWidth - 1, kHeight - 1));
         QCOMPARE(view->Mode(), TWEdit::Idle);
         const QByteArray stroke = pixelsOf(*doc->CurrentImage());
@@ -225,8 +226,9 @@ private slots:
         QCOMPARE(view->Surface().pixel(cellPoint(3, 4)), qRgb(200, 17, 253));  // the view shows it
 
         // "アンドゥ" from the view's pop-up (Ctrl + right click): the stroke and the colour go.
-        QTest::mouseClick(view->ImageEdit, Qt::RightButton, Qt::ControlModifier, cellPoint(30, 3));
-        STEP(pick(view->PopEdit, view->PUndo));
+        QTest::mouseClick(child<QWidget>(view, "ImageEdit"), Qt::RightButton, Qt::ControlModifier,
+                          cellPoint(30, 3));
+        STEP(pick(child<QMenu>(view, "PopEdit"), child<QAction>(view, "PUndo")));
         QCOMPARE(view->StatusText(0), QStringLiteral("アンドゥ"));
         QCOMPARE(pixelsOf(*doc->CurrentImage()), blank);
         QCOMPARE(paletteOf(*doc->CurrentImage()), firstPalette);
