@@ -16,15 +16,15 @@ void BitmapView::paintEvent(QPaintEvent*) {
 }
 
 void BitmapView::mousePressEvent(QMouseEvent* event) {
-    if (onPress) onPress(event->button(), event->position().toPoint());
+    if (m_onPress) m_onPress(event->button(), event->position().toPoint());
 }
 
 void BitmapView::mouseMoveEvent(QMouseEvent* event) {
-    if (onMove) onMove(Qt::NoButton, event->position().toPoint());
+    if (m_onMove) m_onMove(Qt::NoButton, event->position().toPoint());
 }
 
 void BitmapView::mouseReleaseEvent(QMouseEvent* event) {
-    if (onRelease) onRelease(event->button(), event->position().toPoint());
+    if (m_onRelease) m_onRelease(event->button(), event->position().toPoint());
 }
 
 void fillWithOutline(QImage& picture, std::uint32_t colour) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "platform/colour.h"
 
@@ -21,9 +22,10 @@ public:
     const QImage& bitmap() const { return m_bitmap; }
     void refresh() { update(); }
 
-    MouseHandler onPress;
-    MouseHandler onMove;  // button: Qt::NoButton
-    MouseHandler onRelease;
+    // The owner's handlers of a press, a move (button: Qt::NoButton) and a release.
+    void SetOnPress(MouseHandler handler) { m_onPress = std::move(handler); }
+    void SetOnMove(MouseHandler handler) { m_onMove = std::move(handler); }
+    void SetOnRelease(MouseHandler handler) { m_onRelease = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +35,9 @@ protected:
 
 private:
     QImage m_bitmap;
+    MouseHandler m_onPress;
+    MouseHandler m_onMove;
+    MouseHandler m_onRelease;
 };
 
 // A display colour 0x00BBGGRR as a picture pixel.

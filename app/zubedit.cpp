@@ -136,13 +136,16 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
     outer->setSpacing(0);
 
     Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
     Panel1->setFixedHeight(26);
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(2, 2, 2, 2);
     bar->setSpacing(4);
     ButtonMG = new QToolButton(Panel1);
+    ButtonMG->setObjectName("ButtonMG");
     ButtonMG->setText(QStringLiteral("MG"));
     ButtonSG = new QToolButton(Panel1);
+    ButtonSG->setObjectName("ButtonSG");
     ButtonSG->setText(QStringLiteral("SG"));
     for (QToolButton* b : {ButtonMG, ButtonSG}) {
         b->setCheckable(true);
@@ -154,25 +157,32 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
     m_colourImage = QImage(43, 17, QImage::Format_RGB32);
     m_colourImage.fill(Qt::white);
     ImageCol = new SurfaceView(Panel1, &m_colourImage, nullptr);
+    ImageCol->setObjectName("ImageCol");
     ImageCol->setFixedSize(43, 17);
     bar->addWidget(ImageCol);
     Label2 = new QLabel(QStringLiteral("スケール"), Panel1);
+    Label2->setObjectName("Label2");
     QFont bold = Label2->font();
     bold.setBold(true);
     Label2->setFont(bold);
     bar->addWidget(Label2);
     ComboScale = new QComboBox(Panel1);
+    ComboScale->setObjectName("ComboScale");
     ComboScale->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(ComboScale);
     bar->addStretch(1);
     outer->addWidget(Panel1);
 
     AreaEdit = new AreaFrame(this, this);
+    AreaEdit->setObjectName("AreaEdit");
     AreaEdit->setFrameStyle(QFrame::Box | QFrame::Plain);
     AreaEdit->setLineWidth(1);
     ImageEdit = new SurfaceView(AreaEdit, &m_surface, this);
+    ImageEdit->setObjectName("ImageEdit");
     ScrX = new QScrollBar(Qt::Horizontal, AreaEdit);
+    ScrX->setObjectName("ScrX");
     ScrY = new QScrollBar(Qt::Vertical, AreaEdit);
+    ScrY->setObjectName("ScrY");
     for (QScrollBar* s : {ScrX, ScrY}) {
         s->setFocusPolicy(Qt::NoFocus);
         s->setRange(0, 1);
@@ -182,6 +192,7 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
     outer->addWidget(AreaEdit, 1);
 
     StatEdit = new QStatusBar(this);
+    StatEdit->setObjectName("StatEdit");
     StatEdit->setSizeGripEnabled(false);
     m_status[0] = new QLabel(QStringLiteral("ステータス"), StatEdit);
     m_status[0]->setFixedWidth(200);
@@ -192,13 +203,19 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
     outer->addWidget(StatEdit);
 
     PopEdit = new QMenu(this);
+    PopEdit->setObjectName("PopEdit");
     PUndo = PopEdit->addAction(QStringLiteral("アンドゥ"), this, [this] { PUndoClick(); });
+    PUndo->setObjectName("PUndo");
     PRedo = PopEdit->addAction(QStringLiteral("リドゥ"), this, [this] { PRedoClick(); });
+    PRedo->setObjectName("PRedo");
     PopEdit->addSeparator();
     PSave = PopEdit->addAction(QStringLiteral("上書きセーブ"), this, [this] { PSaveClick(); });
+    PSave->setObjectName("PSave");
     PSSave = PopEdit->addAction(QStringLiteral("分割上書きセーブ"), this, [this] { PSSaveClick(); });
+    PSSave->setObjectName("PSSave");
     PopEdit->addSeparator();
     PHide = PopEdit->addAction(QStringLiteral("閉じる"), this, [this] { PHideClick(); });
+    PHide->setObjectName("PHide");
 
     connect(ButtonMG, &QToolButton::clicked, this, [this] { ButtonMGClick(); });
     connect(ButtonSG, &QToolButton::clicked, this, [this] { ButtonMGClick(); });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
@@ -182,8 +183,8 @@ public:
     void SetActive(bool active) { m_active = active; }
     // Shows `text` in status panel 0 (the history's messages).
     void ShowStatus(const std::string& text);
-    std::int32_t ScrollMaxX = 0;
-    std::int32_t ScrollMaxY = 0;
+    // The scroll bars' maxima: how far the view scrolls across and down.
+    QPoint ScrollMax() const { return {ScrollMaxX, ScrollMaxY}; }
 
     std::int32_t Scale() const { return m_scale; }
     EditMode Mode() const { return m_mode; }
@@ -197,7 +198,11 @@ public:
     QRect CursorOutline() const { return m_cursorDrawn; }  // on the surface; empty when none
     QRect SelectionOutline() const { return m_selectionDrawn; }
 
-    // Controls of the form.
+private:
+    std::int32_t ScrollMaxX = 0;
+    std::int32_t ScrollMaxY = 0;
+
+    // Controls of the form; each carries its member name as object name, by which tests find it.
     QWidget* Panel1 = nullptr;
     QToolButton* ButtonMG = nullptr;
     QToolButton* ButtonSG = nullptr;

@@ -134,8 +134,8 @@ public:
     // The selected index of GroupPath: -1 (none), 0 (full paths) or 1 (file names only).
     int GroupPathIndex() const;
     void SetGroupPathIndex(int index);
-    // Runs the new-image dialog modally and returns its result; tests replace it to answer the
-    // dialog without a modal loop.
+    // Runs the new-image dialog modally and returns its result. Public as the seam through which
+    // tests answer the dialog without a modal loop.
     std::function<int(TWNew&)> RunNewDialog;
 
     // --- "基本設定" page ---
@@ -178,7 +178,8 @@ public:
     void ButtonKeySuggestClick();
     static std::vector<KeyBinding> SuggestedBindings();
 
-    // --- controls ---
+private:
+    // --- controls --- (each carries its member name as object name, by which tests find it)
     QTabWidget* PageMain;
     QWidget* TabFile;
     QWidget* TabOpt;

@@ -28,6 +28,8 @@ public:
     // with a message and the dialog stays open.
     void ButtonOKClick();
 
+private:
+    // Controls; each carries its member name as object name, by which tests find it.
     QLabel* Label1;
     QLineEdit* EditX;
     QLabel* Label2;

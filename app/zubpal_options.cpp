@@ -67,7 +67,7 @@ void TWPal::BuildOptionPage(QWidget* page) {
     ColMG = new BitmapView(groupColor, 22, 22);
     ColMG->setObjectName("ColMG");
     ColMG->move(112, 52);
-    ColMG->onPress = [this](Qt::MouseButton, QPoint) { ColMGMouseDown(); };
+    ColMG->SetOnPress([this](Qt::MouseButton, QPoint) { ColMGMouseDown(); });
     QFont small = font();
     small.setPixelSize(13);
     label(groupColor, "Label5", "X", 160, 37)->setFont(small);
@@ -78,7 +78,7 @@ void TWPal::BuildOptionPage(QWidget* page) {
     ColSG = new BitmapView(groupColor, 22, 22);
     ColSG->setObjectName("ColSG");
     ColSG->move(112, 76);
-    ColSG->onPress = [this](Qt::MouseButton, QPoint) { ColSGMouseDown(); };
+    ColSG->SetOnPress([this](Qt::MouseButton, QPoint) { ColSGMouseDown(); });
     EditSX = field(groupColor, "EditSX", 144, 76, 41, "16");
     EditSY = field(groupColor, "EditSY", 192, 76, 41, "16");
 

@@ -67,9 +67,9 @@ void TWPal::BuildPalettePage(QWidget* page) {
     ImagePal = new BitmapView(page, 257, 209);
     ImagePal->setObjectName("ImagePal");
     ImagePal->move(0, 0);
-    ImagePal->onPress = [this](Qt::MouseButton b, QPoint p) { ImagePalMouseDown(b, p.x(), p.y()); };
-    ImagePal->onMove = [this](Qt::MouseButton, QPoint p) { ImagePalMouseMove(p.x(), p.y()); };
-    ImagePal->onRelease = [this](Qt::MouseButton b, QPoint p) { ImagePalMouseUp(b, p.x(), p.y()); };
+    ImagePal->SetOnPress([this](Qt::MouseButton b, QPoint p) { ImagePalMouseDown(b, p.x(), p.y()); });
+    ImagePal->SetOnMove([this](Qt::MouseButton, QPoint p) { ImagePalMouseMove(p.x(), p.y()); });
+    ImagePal->SetOnRelease([this](Qt::MouseButton b, QPoint p) { ImagePalMouseUp(b, p.x(), p.y()); });
 
     ImageBack = new BitmapView(page, 56, 56);
     ImageBack->setObjectName("ImageBack");
@@ -78,7 +78,7 @@ void TWPal::BuildPalettePage(QWidget* page) {
     ShapeMain->setObjectName("ShapeMain");
     ShapeMain->move(2, 216);
     ShapeMain->raise();  // lies over ImageBack
-    ShapeMain->onPress = [this](Qt::MouseButton, QPoint) { ShapeMainMouseDown(); };
+    ShapeMain->SetOnPress([this](Qt::MouseButton, QPoint) { ShapeMainMouseDown(); });
 
     QFont labelFont(QStringLiteral("ＭＳ ゴシック"));
     labelFont.setPixelSize(15);

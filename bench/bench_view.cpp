@@ -17,15 +17,16 @@ int main(int argc, char** argv) {
     TWEdit* view = doc->Views().at(0);
     view->show();
     // The window grows until its view area measures 1920 x 1080.
-    const QSize area = view->AreaEdit->size();
+    const QSize area = view->findChild<QFrame*>("AreaEdit")->size();
     view->resize(view->width() + 1920 - area.width(), view->height() + 1080 - area.height());
     QApplication::processEvents();
 
+    auto* comboScale = view->findChild<QComboBox*>("ComboScale");
     for (int index = 0; index < 6; ++index) {
         const int s = 1 << index;
-        view->ComboScale->blockSignals(true);
-        view->ComboScale->setCurrentIndex(index);
-        view->ComboScale->blockSignals(false);
+        comboScale->blockSignals(true);
+        comboScale->setCurrentIndex(index);
+        comboScale->blockSignals(false);
         view->ComboScaleChange();
         view->PlaceCursor(300, 200);
         const QImage& surface = view->Surface();

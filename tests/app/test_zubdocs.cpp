@@ -25,8 +25,10 @@
 #include "platform/tooldialogs.h"
 #include "plugin-host/zplgin.h"
 #include "tests/support/appchecks.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::child;
 using testing_support::ScriptedDialogs;
 using testing_support::writeAll;
 
@@ -57,7 +59,8 @@ class TestZubdocs : public QObject {
 
     QStringList lines() const {
         QStringList l;
-        for (int i = 0; i < m_main->ListFile->count(); ++i) l << m_main->ListFile->item(i)->text();
+        for (int i = 0; i < child<QListWidget>(m_main, "ListFile")->count(); ++i)
+            l << child<QListWidget>(m_main, "ListFile")->item(i)->text();
         return l;
     }
 
@@ -73,8 +76,8 @@ class TestZubdocs : public QObject {
         m_main->RunNewDialog = [this, width, height](TWNew& dlg) {
             m_dialogPos = dlg.pos();
             if (width.isEmpty()) return int(QDialog::Rejected);
-            dlg.EditX->setText(width);
-            dlg.EditY->setText(height);
+            child<QLineEdit>(dlg, "EditX")->setText(width);
+            child<QLineEdit>(dlg, "EditY")->setText(height);
             dlg.ButtonOKClick();
             return dlg.result();
         };
@@ -183,12 +186,12 @@ private slots:
     void pathDisplay() {
         m_main->OpenDocument(makeBmp("x.bmp", 2, 2));
         m_main->OpenDocument(makeBmp("y.bmp", 2, 2));
-        m_main->RadioPathName->click();
+        child<QRadioButton>(m_main, "RadioPathName")->click();
         QCOMPARE(lines(), QStringList({"x.bmp", "y.bmp"}));
-        m_main->ListFile->setCurrentRow(1);
-        m_main->RadioPathFull->click();
+        child<QListWidget>(m_main, "ListFile")->setCurrentRow(1);
+        child<QRadioButton>(m_main, "RadioPathFull")->click();
         QCOMPARE(lines(), paths());
-        QCOMPARE(m_main->ListFile->currentRow(), -1);
+        QCOMPARE(child<QListWidget>(m_main, "ListFile")->currentRow(), -1);
         // With no button selected the list shows names too, as any index but 0 does.
         m_main->SetGroupPathIndex(-1);
         m_main->RefreshFileList();
@@ -205,21 +208,27 @@ private slots:
         m_main->SetActiveDocument(middle);
         QCOMPARE(m_main->ActiveDocument(), middle.data());
 
-        m_main->ListFile->setCurrentRow(1);
+        child<QListWidget>(m_main, "ListFile")->setCurrentRow(1);
         m_main->PopFilePopup();
-        for (QAction* a : {m_main->POSave, m_main->PSave, m_main->POSSave, m_main->PSSave, m_main->PEnd})
+        for (QAction* a : {child<QAction>(m_main, "POSave"), child<QAction>(m_main, "PSave"),
+                           child<QAction>(m_main, "POSSave"), child<QAction>(m_main, "PSSave"),
+                           child<QAction>(m_main, "PEnd")})
             QVERIFY(a->isEnabled());
         m_main->PEndClick();
         QVERIFY(!middle);
         QVERIFY(!toolDialog);
         QCOMPARE(lines(),
                  QStringList({QString::fromStdString(path("1.bmp")), QString::fromStdString(path("3.bmp"))}));
-        QCOMPARE(m_main->ListFile->currentRow(), -1);
+        QCOMPARE(child<QListWidget>(m_main, "ListFile")->currentRow(), -1);
         QCOMPARE(m_main->ActiveDocument(), nullptr);
         m_main->PopFilePopup();
-        for (QAction* a : {m_main->POSave, m_main->PSave, m_main->POSSave, m_main->PSSave, m_main->PEnd})
+        for (QAction* a : {child<QAction>(m_main, "POSave"), child<QAction>(m_main, "PSave"),
+                           child<QAction>(m_main, "POSSave"), child<QAction>(m_main, "PSSave"),
+                           child<QAction>(m_main, "PEnd")})
             QVERIFY(!a->isEnabled());
-        for (QAction* a : {m_main->PNew, m_main->PLoad, m_main->PSaveAll, m_main->PSSaveAll, m_main->PExit})
+        for (QAction* a : {child<QAction>(m_main, "PNew"), child<QAction>(m_main, "PLoad"),
+                           child<QAction>(m_main, "PSaveAll"), child<QAction>(m_main, "PSSaveAll"),
+                           child<QAction>(m_main, "PExit")})
             QVERIFY(a->isEnabled());
         m_main->PEndClick();  // nothing selected: nothing happens
         QCOMPARE(m_main->DocumentList().size(), std::size_t{2});
@@ -336,7 +345,7 @@ private slots:
         QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
 
         // "上書き確認する": the question is asked for each existing file, read afresh per document.
-        m_main->RadioSave2->click();
+        child<QRadioButton>(m_main, "RadioSave2")->click();
         m_dialogs->answer(platform::Answer::Ok);
         m_dialogs->answer(platform::Answer::Ok);
         m_main->PSaveAllClick();
@@ -351,7 +360,7 @@ private slots:
         m_main->OpenDocument(makeBmp("b.bmp", 2, 2));
         TWPal* a = m_main->DocumentList()[0].window;
         a->hide();
-        m_main->ListFile->setCurrentRow(0);
+        child<QListWidget>(m_main, "ListFile")->setCurrentRow(0);
         QVERIFY(a->isVisible());
     }
 
@@ -389,7 +398,7 @@ private slots:
         if (answer >= 0) m_dialogs->answer(static_cast<platform::Answer>(answer));
         if (saveFails) m_dialogs->answer(platform::Answer::Ok);  // "セーブに失敗しました。"
         const std::size_t promptsBefore = m_dialogs->prompts.size();
-        m_main->ListFile->setCurrentRow(0);
+        child<QListWidget>(m_main, "ListFile")->setCurrentRow(0);
         m_main->PEndClick();
         const std::size_t asked = answer >= 0 ? 1 : 0;
         QCOMPARE(m_dialogs->prompts.size() - promptsBefore, asked + (saveFails ? 1 : 0));

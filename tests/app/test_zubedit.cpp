@@ -25,8 +25,10 @@
 #include "keys/zkeychg.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgtl.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::child;
 using testing_support::ScriptedDialogs;
 
 namespace {
@@ -89,9 +91,9 @@ constexpr std::uint16_t kSpace = 32, kRight = 39;
 
 // A mouse movement with no button held (the test library would only move the system cursor).
 void hover(TWEdit* v, QPoint p) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(v->ImageEdit->mapToGlobal(p)), Qt::NoButton,
-                  Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(v->ImageEdit, &e);
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(child<QWidget>(v, "ImageEdit")->mapToGlobal(p)),
+                  Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(child<QWidget>(v, "ImageEdit"), &e);
 }
 
 }  // namespace
@@ -132,7 +134,7 @@ class TestZubedit : public QObject {
     }
 
     static void setScale(TWEdit* v, int index) {
-        v->ComboScale->setCurrentIndex(index);
+        child<QComboBox>(v, "ComboScale")->setCurrentIndex(index);
         v->ComboScaleChange();
     }
 
@@ -432,18 +434,18 @@ private slots:
         QVERIFY(v->isWindow());
         QCOMPARE(v->StatusText(0), QStringLiteral("e%1.bmp").arg(m_docs.size() - 1));
         QCOMPARE(v->StatusText(1), QStringLiteral("座標"));
-        QCOMPARE(v->ComboScale->count(), 6);
-        QCOMPARE(v->ComboScale->itemText(0), QStringLiteral("x1"));
-        QCOMPARE(v->ComboScale->itemText(5), QStringLiteral("x32"));
-        QCOMPARE(v->ComboScale->currentText(), QStringLiteral("x1"));
-        QVERIFY(!v->ButtonMG->isChecked());
-        QVERIFY(!v->ButtonSG->isChecked());
+        QCOMPARE(child<QComboBox>(v, "ComboScale")->count(), 6);
+        QCOMPARE(child<QComboBox>(v, "ComboScale")->itemText(0), QStringLiteral("x1"));
+        QCOMPARE(child<QComboBox>(v, "ComboScale")->itemText(5), QStringLiteral("x32"));
+        QCOMPARE(child<QComboBox>(v, "ComboScale")->currentText(), QStringLiteral("x1"));
+        QVERIFY(!child<QToolButton>(v, "ButtonMG")->isChecked());
+        QVERIFY(!child<QToolButton>(v, "ButtonSG")->isChecked());
         QCOMPARE(v->Scale(), 1);
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(v->CursorX(), 0);
         QCOMPARE(v->Selection().x1, 0);
         QStringList items;
-        for (QAction* a : v->PopEdit->actions())
+        for (QAction* a : child<QMenu>(v, "PopEdit")->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items,
                  (QStringList{"アンドゥ", "リドゥ", "-", "上書きセーブ", "分割上書きセーブ", "-", "閉じる"}));
@@ -458,8 +460,8 @@ private slots:
         QCOMPARE(v->ColourImage().pixel(32, 8), QRgb(entryPixel(255)));
         doc(v)->Doc().SetOption(&EditOptions::BG_N, 7);
         // Smaller than the view: no scrolling, the surface is the image, every pixel shown.
-        QCOMPARE(v->ScrollMaxX, 0);
-        QCOMPARE(v->ScrollMaxY, 0);
+        QCOMPARE(v->ScrollMax().x(), 0);
+        QCOMPARE(v->ScrollMax().y(), 0);
         QCOMPARE(v->Surface().size(), QSize(20, 10));
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 20; ++x) QVERIFY(showsCell(v, x, y));
@@ -472,7 +474,7 @@ private slots:
         doc(v)->ButtonEditClick();
         QVERIFY(v->isVisible());
         QCOMPARE(at(v->Surface(), 2, 2), entryPixel(200));
-        v->PHide->trigger();
+        child<QAction>(v, "PHide")->trigger();
         QVERIFY(!v->isVisible());
         QCOMPARE(doc(v)->Views().size(), std::size_t{1});
     }
@@ -494,14 +496,15 @@ private slots:
         TWEdit* v = open(16, 16, QSize(300, 260));
         setScale(v, 5);
         QCOMPARE(v->Scale(), 32);
-        const int visibleW = v->AreaEdit->contentsRect().width() - v->ScrY->width();
-        const int visibleH = v->ScrY->height();
-        QCOMPARE(v->ScrollMaxX, 512 - visibleW);
-        QCOMPARE(v->ScrollMaxY, 512 - visibleH);
-        QCOMPARE(v->ScrX->maximum(), v->ScrollMaxX);
-        QCOMPARE(v->ScrY->maximum(), v->ScrollMaxY);
-        v->ScrX->setValue(v->ScrollMaxX);
-        v->ScrY->setValue(v->ScrollMaxY);
+        const int visibleW =
+            child<QFrame>(v, "AreaEdit")->contentsRect().width() - child<QScrollBar>(v, "ScrY")->width();
+        const int visibleH = child<QScrollBar>(v, "ScrY")->height();
+        QCOMPARE(v->ScrollMax().x(), 512 - visibleW);
+        QCOMPARE(v->ScrollMax().y(), 512 - visibleH);
+        QCOMPARE(child<QScrollBar>(v, "ScrX")->maximum(), v->ScrollMax().x());
+        QCOMPARE(child<QScrollBar>(v, "ScrY")->maximum(), v->ScrollMax().y());
+        child<QScrollBar>(v, "ScrX")->setValue(v->ScrollMax().x());
+        child<QScrollBar>(v, "ScrY")->setValue(v->ScrollMax().y());
         // The image's last pixel column and row sit on the last visible ones.
         QCOMPARE(editview::cellAt(visibleW - 1, v->ScrollPosX(), 32), 15);
         QCOMPARE(editview::cellAt(visibleW, v->ScrollPosX(), 32), 16);
@@ -510,14 +513,14 @@ private slots:
         QVERIFY(showsCell(v, 3, 3));
         // Back at x8 the whole image fits: the positions come back to 0.
         setScale(v, 3);
-        QCOMPARE(v->ScrollMaxX, 0);
+        QCOMPARE(v->ScrollMax().x(), 0);
         QCOMPARE(v->ScrollPosX(), 0);
         QCOMPARE(v->Surface().size(), QSize(128, 128));
     }
 
     void zoomKeepsScrollPosition() {
         TWEdit* v = open(400, 300);
-        v->ScrX->setValue(100);
+        child<QScrollBar>(v, "ScrX")->setValue(100);
         setScale(v, 1);
         QCOMPARE(v->ScrollPosX(), 100);
         QVERIFY(showsCell(v, 10, 10));
@@ -529,7 +532,7 @@ private slots:
         setScale(v, 3);
         clearLog(v);
         // Cell (3, 4) at x8 covers view pixels 24..31 by 32..39.
-        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(29, 38));
+        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(29, 38));
         QCOMPARE(calls(log(v)), QStringLiteral("Dn(3,4) Up(3,4)"));
         QCOMPARE(v->Mode(), TWEdit::Idle);
         // The tool painted the cell with colour 0 and refreshed it: the view shows it at once.
@@ -551,12 +554,12 @@ private slots:
         TWEdit* v = open(16, 16);
         setScale(v, 3);
         clearLog(v);
-        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
         QCOMPARE(v->Mode(), TWEdit::Stroke);
-        for (int x : {-1, -7, -8, -15, -16}) QTest::mouseMove(v->ImageEdit, QPoint(x, 10));
+        for (int x : {-1, -7, -8, -15, -16}) QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(x, 10));
         QCOMPARE(v->StatusText(1), QStringLiteral("(-2,1)"));
         // Released below the image: the cursor keeps a row past the last one.
-        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
         QCOMPARE(calls(log(v)),
                  QStringLiteral("Dn(0,1) Dg(0,1) Dg(0,1) Dg(-1,1) Dg(-1,1) Dg(-2,1) Up(0,25)"));
         QCOMPARE(v->CursorY(), 25);
@@ -574,26 +577,29 @@ private slots:
         setScale(v, 3);
         clearLog(v);
         const QImage before = v->Surface().copy();
-        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
         QCOMPARE(v->Mode(), TWEdit::Select);
-        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
+                            QPoint(44, 52));
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
                  QRect(5, 6, 5, 6));
         QVERIFY(v->SelectionOutline().isEmpty());
         QCOMPARE(log(v)->count, 0);
         // Dragged up and to the left: kept as dragged, the outline encloses cells 2..4 by 3..5.
-        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
-        QTest::mouseMove(v->ImageEdit, QPoint(30, 40));
-        QTest::mouseMove(v->ImageEdit, QPoint(20, 30));
-        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 30));
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(30, 40));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(20, 30));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
+                            QPoint(20, 30));
         QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
                  QRect(5, 6, 2, 3));
         QCOMPARE(v->SelectionOutline(), QRect(16, 24, 24, 24));
         QCOMPARE(log(v)->count, 0);
         // A new Shift press takes the old outline away; the image under it was never redrawn.
-        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
-        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
+                            QPoint(90, 90));
         QVERIFY(v->SelectionOutline().isEmpty());
         const QRect cursor = v->CursorOutline();
         for (int y = 0; y < before.height(); ++y)
@@ -614,13 +620,14 @@ private slots:
         d.SetOption(&EditOptions::SG_Y, 4);
         d.SetOption(&EditOptions::SG_C, 0xFFFFFF);  // white: one of the outline's usual tones
         setScale(v, 3);
-        v->ButtonMG->setChecked(true);
-        v->ButtonSG->setChecked(true);
+        child<QToolButton>(v, "ButtonMG")->setChecked(true);
+        child<QToolButton>(v, "ButtonSG")->setChecked(true);
         v->ButtonMGClick();
-        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 28));
-        QTest::mouseMove(v->ImageEdit, QPoint(50, 40));
-        QTest::mouseMove(v->ImageEdit, QPoint(75, 60));
-        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(75, 60));
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 28));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(50, 40));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(75, 60));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
+                            QPoint(75, 60));
         QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
                  QRect(2, 3, 9, 7));
         hover(v, QPoint(120, 120));  // the cursor away from the outline
@@ -655,43 +662,47 @@ private slots:
             hover(v, p);
         QCOMPARE(v->Surface(), shown);
         // Taken away, the outline leaves what lay under it.
-        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 120));
-        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 120));
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(120, 120));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
+                            QPoint(120, 120));
         QCOMPARE(v->Surface(), under);
     }
 
     void ctrlPan() {
         TWEdit* v = open(16, 16);
         setScale(v, 5);
-        QVERIFY(v->ScrollMaxX > 30 && v->ScrollMaxY > 0);
-        QTest::mousePress(v->ImageEdit, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 50));
+        QVERIFY(v->ScrollMax().x() > 30 && v->ScrollMax().y() > 0);
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ControlModifier,
+                          QPoint(100, 50));
         QCOMPARE(v->Mode(), TWEdit::Pan);
-        QTest::mouseMove(v->ImageEdit, QPoint(70, 50));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(70, 50));
         QCOMPARE(v->ScrollPosX(), 30);
         QCOMPARE(v->ScrollPosY(), 0);
         QVERIFY(showsCell(v, 5, 100));
-        QTest::mouseMove(v->ImageEdit, QPoint(-5000, -5000));
-        QCOMPARE(v->ScrollPosX(), v->ScrollMaxX);
-        QCOMPARE(v->ScrollPosY(), v->ScrollMaxY);
-        QTest::mouseMove(v->ImageEdit, QPoint(300, 80));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(-5000, -5000));
+        QCOMPARE(v->ScrollPosX(), v->ScrollMax().x());
+        QCOMPARE(v->ScrollPosY(), v->ScrollMax().y());
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(300, 80));
         QCOMPARE(v->ScrollPosX(), 0);
         QCOMPARE(v->ScrollPosY(), 0);
-        QTest::mouseRelease(v->ImageEdit, Qt::LeftButton, Qt::ControlModifier, QPoint(300, 80));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ControlModifier,
+                            QPoint(300, 80));
         QCOMPARE(v->Mode(), TWEdit::Idle);
     }
 
     void altZoom() {
         TWEdit* v = open(16, 16);
         setScale(v, 5);
-        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 32);
-        QTest::mouseClick(v->ImageEdit, Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 16);
-        QCOMPARE(v->ComboScale->currentText(), QStringLiteral("x16"));
+        QCOMPARE(child<QComboBox>(v, "ComboScale")->currentText(), QStringLiteral("x16"));
         setScale(v, 0);
-        QTest::mouseClick(v->ImageEdit, Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 1);
-        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 2);
         QCOMPARE(v->Surface().size(), QSize(32, 32));
         // The zoom keys do the same.
@@ -707,11 +718,11 @@ private slots:
     void wheel() {
         TWEdit* v = open(16, 16);
         setScale(v, 5);
-        QVERIFY(v->ScrollMaxX > 0 && v->ScrollMaxY > 0);
+        QVERIFY(v->ScrollMax().x() > 0 && v->ScrollMax().y() > 0);
         const auto turn = [&v](int angle, Qt::KeyboardModifiers modifiers, QPoint at = QPoint(40, 40)) {
-            QWheelEvent e(at, v->ImageEdit->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(v->ImageEdit, &e);
+            QWheelEvent e(at, child<QWidget>(v, "ImageEdit")->mapToGlobal(at), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(child<QWidget>(v, "ImageEdit"), &e);
         };
         turn(-120, Qt::NoModifier);  // towards the user: down the image
         const int down = v->ScrollPosY();
@@ -738,7 +749,7 @@ private slots:
         const int cy = editview::cellAt(at.y(), v->ScrollPosY(), v->Scale());
         turn(120, Qt::ControlModifier, at);
         QCOMPARE(v->Scale(), 16);
-        QCOMPARE(v->ComboScale->currentText(), QStringLiteral("x16"));
+        QCOMPARE(child<QComboBox>(v, "ComboScale")->currentText(), QStringLiteral("x16"));
         QCOMPARE(editview::cellAt(at.x(), v->ScrollPosX(), v->Scale()), cx);
         QCOMPARE(editview::cellAt(at.y(), v->ScrollPosY(), v->Scale()), cy);
         turn(-240, Qt::ControlModifier, at);
@@ -754,17 +765,17 @@ private slots:
         TWEdit* v = open(16, 16);
         setScale(v, 2);
         clearLog(v);
-        QTest::mousePress(v->ImageEdit, Qt::RightButton, Qt::NoModifier, QPoint(9, 13));
+        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::NoModifier, QPoint(9, 13));
         QCOMPARE(v->Mode(), TWEdit::Pick);
         QCOMPARE(doc(v)->CurrentColourIndex(), original(2, 3));
         QCOMPARE(v->ColourImage().pixel(10, 8), QRgb(entryPixel(original(2, 3))));
-        QTest::mouseMove(v->ImageEdit, QPoint(21, 13));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(21, 13));
         QCOMPARE(doc(v)->CurrentColourIndex(), original(5, 3));
         // Outside the image nothing is picked.
-        QTest::mouseMove(v->ImageEdit, QPoint(-9, 13));
-        QTest::mouseMove(v->ImageEdit, QPoint(21, 300));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(-9, 13));
+        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(21, 300));
         QCOMPARE(doc(v)->CurrentColourIndex(), original(5, 3));
-        QTest::mouseRelease(v->ImageEdit, Qt::RightButton, Qt::NoModifier, QPoint(21, 300));
+        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::NoModifier, QPoint(21, 300));
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(log(v)->count, 0);
         // The pick key takes the colour under the cursor.
@@ -772,9 +783,10 @@ private slots:
         QTest::keyClick(v, Qt::Key_P);
         QCOMPARE(doc(v)->CurrentColourIndex(), original(1, 0));
         // Ctrl + right pops the menu up.
-        QTest::mouseClick(v->ImageEdit, Qt::RightButton, Qt::ControlModifier, QPoint(9, 13));
-        QVERIFY(v->PopEdit->isVisible());
-        v->PopEdit->close();
+        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::ControlModifier,
+                          QPoint(9, 13));
+        QVERIFY(child<QMenu>(v, "PopEdit")->isVisible());
+        child<QMenu>(v, "PopEdit")->close();
         QCOMPARE(v->Mode(), TWEdit::Idle);
     }
 
@@ -790,8 +802,8 @@ private slots:
         QFETCH(int, step);
         TWEdit* v = open(400, 400);
         setScale(v, index);
-        v->ScrX->setValue(40);
-        v->ScrY->setValue(40);
+        child<QScrollBar>(v, "ScrX")->setValue(40);
+        child<QScrollBar>(v, "ScrY")->setValue(40);
         QTest::keyClick(v, Qt::Key_D);
         QCOMPARE(v->ScrollPosX(), 40 + step);
         QTest::keyClick(v, Qt::Key_S);
@@ -807,7 +819,7 @@ private slots:
     void cursorKeys() {
         TWEdit* v = open(16, 16, QSize(200, 200));
         setScale(v, 5);
-        QVERIFY(v->ScrollMaxY > 64);
+        QVERIFY(v->ScrollMax().y() > 64);
         // Down follows the cursor with the view once it comes within a cell of the bottom edge.
         int scrolledAt = -1;
         for (int i = 0; i < 15; ++i) {
@@ -828,7 +840,7 @@ private slots:
         QCOMPARE(outline.top(), 15 * 32 - v->ScrollPosY());
         // Without CheckMove the cursor may leave the visible part.
         doc(v)->CheckMove->setChecked(false);
-        v->ScrX->setValue(0);
+        child<QScrollBar>(v, "ScrX")->setValue(0);
         for (int i = 0; i < 15; ++i) QTest::keyClick(v, Qt::Key_Right);
         QCOMPARE(v->CursorX(), 15);
         QCOMPARE(v->ScrollPosX(), 0);
@@ -845,7 +857,7 @@ private slots:
         TWEdit* v = open(16, 16);
         setScale(v, 3);
         // A mouse stroke first: one history step.
-        QTest::mouseClick(v->ImageEdit, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
         clearLog(v);
         QTest::keyPress(v, Qt::Key_Space);
         QCOMPARE(v->Mode(), TWEdit::KeyStroke);
@@ -949,7 +961,7 @@ private slots:
         d.SetOption(&EditOptions::MG_Y, 64);
         d.SetOption(&EditOptions::MG_C, 0x0000FF);  // red
         setScale(v, 1);
-        v->ButtonMG->setChecked(true);
+        child<QToolButton>(v, "ButtonMG")->setChecked(true);
         v->ButtonMGClick();
         QList<int> red;
         for (int x = 0; x < v->Surface().width(); ++x)
@@ -964,7 +976,7 @@ private slots:
         d.SetOption(&EditOptions::SG_C, 0xFF0000);  // blue
         setScale(v, 2);
         QTest::keyClick(v, Qt::Key_N);
-        QVERIFY(v->ButtonSG->isChecked());
+        QVERIFY(child<QToolButton>(v, "ButtonSG")->isChecked());
         const QImage& s = v->Surface();
         for (int x = 8; x < s.width(); ++x) {
             const std::uint32_t expected = x % 64 == 63 ? 0xFF0000FFu : x % 4 == 3 ? 0xFFFF0000u : 0;
@@ -1009,10 +1021,10 @@ private slots:
         d.SetOption(&EditOptions::SG_Y, 5);
         d.SetOption(&EditOptions::SG_C, 0xFF00FF);
         setScale(v, 2);
-        v->ButtonMG->setChecked(true);
-        v->ButtonSG->setChecked(true);
-        v->ScrX->setValue(13);
-        v->ScrY->setValue(7);
+        child<QToolButton>(v, "ButtonMG")->setChecked(true);
+        child<QToolButton>(v, "ButtonSG")->setChecked(true);
+        child<QScrollBar>(v, "ScrX")->setValue(13);
+        child<QScrollBar>(v, "ScrY")->setValue(7);
         v->PlaceCursor(6, 7);
         v->PlaceSelection(CellRect{9, 8, 2, 3});
         v->Redraw(nullptr, true);

@@ -27,8 +27,10 @@
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
 #include "tests/support/appchecks.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::child;
 using testing_support::optionsText;
 using testing_support::readAll;
 using testing_support::ScriptedDialogs;
@@ -39,11 +41,11 @@ namespace {
 // The save group as "r1|r2 checked|unchecked enabled|disabled".
 QString saveState(const TWMain& m) {
     return QStringLiteral("%1 %2 %3")
-        .arg(m.RadioSave2->isChecked()   ? "r2"
-             : m.RadioSave1->isChecked() ? "r1"
-                                         : "none")
-        .arg(m.CheckSave->isChecked() ? "checked" : "unchecked")
-        .arg(m.CheckSave->isEnabled() ? "enabled" : "disabled");
+        .arg(child<QRadioButton>(m, "RadioSave2")->isChecked()   ? "r2"
+             : child<QRadioButton>(m, "RadioSave1")->isChecked() ? "r1"
+                                                                 : "none")
+        .arg(child<QCheckBox>(m, "CheckSave")->isChecked() ? "checked" : "unchecked")
+        .arg(child<QCheckBox>(m, "CheckSave")->isEnabled() ? "enabled" : "disabled");
 }
 
 // The keys of an INI file in file order, sections as "[NAME]".
@@ -92,27 +94,30 @@ private slots:
             QCOMPARE(m->pos(), QPoint(218, 253));
             QCOMPARE(m->size(), QSize(306, 201));
             QCOMPARE(m->minimumSize(), m->maximumSize());
-            QCOMPARE(m->PageMain->count(), 5);
+            QCOMPARE(child<QTabWidget>(m, "PageMain")->count(), 5);
             const char* tabs[] = {"ファイル", "基本設定", "キー設定", "プラグイン", "その他"};
-            for (int i = 0; i < 5; ++i) QCOMPARE(m->PageMain->tabText(i), QString::fromUtf8(tabs[i]));
-            QCOMPARE(m->PageMain->currentIndex(), 0);
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(child<QTabWidget>(m, "PageMain")->tabText(i), QString::fromUtf8(tabs[i]));
+            QCOMPARE(child<QTabWidget>(m, "PageMain")->currentIndex(), 0);
             QCOMPARE(m->NewCounter(), 0);
             QVERIFY(m->acceptDrops());
             QCOMPARE(optionsText(m->Options()), QStringLiteral("0,65535,1,1,255,16,16,50,1"));
-            QCOMPARE(m->EditBG->text() + m->EditMX->text() + m->EditMY->text() + m->EditSX->text() +
-                         m->EditSY->text() + m->EditUndo->text() + m->EditLayer->text(),
+            QCOMPARE(child<QLineEdit>(m, "EditBG")->text() + child<QLineEdit>(m, "EditMX")->text() +
+                         child<QLineEdit>(m, "EditMY")->text() + child<QLineEdit>(m, "EditSX")->text() +
+                         child<QLineEdit>(m, "EditSY")->text() + child<QLineEdit>(m, "EditUndo")->text() +
+                         child<QLineEdit>(m, "EditLayer")->text(),
                      QStringLiteral("0111616501"));
-            QCOMPARE(TWMain::FillColour(m->ColMG), 65535u);
-            QCOMPARE(TWMain::FillColour(m->ColSG), 255u);
+            QCOMPARE(TWMain::FillColour(child<QFrame>(m, "ColMG")), 65535u);
+            QCOMPARE(TWMain::FillColour(child<QFrame>(m, "ColSG")), 255u);
             QCOMPARE(saveState(*m), QStringLiteral("r1 unchecked disabled"));
             QCOMPARE(m->GroupPathIndex(), 0);
-            QCOMPARE(m->EditPlgF->text(), m_dir->path());
-            QCOMPARE(m->EditPlgT->text(), m_dir->path());
-            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [0]"));
-            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [0]"));
+            QCOMPARE(child<QLineEdit>(m, "EditPlgF")->text(), m_dir->path());
+            QCOMPARE(child<QLineEdit>(m, "EditPlgT")->text(), m_dir->path());
+            QCOMPARE(child<QLabel>(m, "LabelPlgF")->text(), QStringLiteral("プラグイン数 [0]"));
+            QCOMPARE(child<QLabel>(m, "LabelPlgT")->text(), QStringLiteral("プラグイン数 [0]"));
             QCOMPARE(m->OpenFilter(), std::string("すべてのファイル (*.*)|*.*"));
-            QCOMPARE(m->ListKey->count(), KEYMAX);
-            QCOMPARE(m->ListKey->item(0)->text(), QStringLiteral("Left"));
+            QCOMPARE(child<QListWidget>(m, "ListKey")->count(), KEYMAX);
+            QCOMPARE(child<QListWidget>(m, "ListKey")->item(0)->text(), QStringLiteral("Left"));
             QVERIFY(!QFile::exists(ini()));
         }
         QCOMPARE(dialogs.unexpected, 0);
@@ -141,12 +146,12 @@ private slots:
         const QString userIni = config + QStringLiteral("/zubo/zubo.ini");
         {
             TWMain m(exe);
-            QCOMPARE(m.EditPlgF->text(), plugins);
-            QCOMPARE(m.EditPlgT->text(), plugins);
-            QCOMPARE(m.LabelPlgF->text(), QStringLiteral("プラグイン数 [1]"));
+            QCOMPARE(child<QLineEdit>(m, "EditPlgF")->text(), plugins);
+            QCOMPARE(child<QLineEdit>(m, "EditPlgT")->text(), plugins);
+            QCOMPARE(child<QLabel>(m, "LabelPlgF")->text(), QStringLiteral("プラグイン数 [1]"));
             QCOMPARE(m.SettingsPath(), userIni.toStdString());
-            QVERIFY(m.LabelSettings->text().contains(userIni));
-            m.EditUndo->setText(QStringLiteral("7"));
+            QVERIFY(child<QLabel>(m, "LabelSettings")->text().contains(userIni));
+            child<QLineEdit>(m, "EditUndo")->setText(QStringLiteral("7"));
             m.EditUndoExit();
         }
         QVERIFY(QFile::exists(userIni));
@@ -222,7 +227,8 @@ private slots:
             QCOMPARE(optionsText(m->Options()), options);
             QCOMPARE(saveState(*m), save);
             QCOMPARE(m->GroupPathIndex(), pathIndex);
-            QCOMPARE(m->EditPlgF->text(), QString(plgf).replace(QStringLiteral("<dir>"), m_dir->path()));
+            QCOMPARE(child<QLineEdit>(m, "EditPlgF")->text(),
+                     QString(plgf).replace(QStringLiteral("<dir>"), m_dir->path()));
         }
         QCOMPARE(dialogs.unexpected, 0);
         // What is written reads back as the same state.
@@ -259,10 +265,13 @@ private slots:
             auto m = start();
             m->move(123, 77);
             const std::pair<QLineEdit*, void (TWMain::*)()> fields[] = {
-                {m->EditBG, &TWMain::EditBGExit},      {m->EditMX, &TWMain::EditMXExit},
-                {m->EditMY, &TWMain::EditMYExit},      {m->EditSX, &TWMain::EditSXExit},
-                {m->EditSY, &TWMain::EditSYExit},      {m->EditUndo, &TWMain::EditUndoExit},
-                {m->EditLayer, &TWMain::EditLayerExit}};
+                {child<QLineEdit>(m, "EditBG"), &TWMain::EditBGExit},
+                {child<QLineEdit>(m, "EditMX"), &TWMain::EditMXExit},
+                {child<QLineEdit>(m, "EditMY"), &TWMain::EditMYExit},
+                {child<QLineEdit>(m, "EditSX"), &TWMain::EditSXExit},
+                {child<QLineEdit>(m, "EditSY"), &TWMain::EditSYExit},
+                {child<QLineEdit>(m, "EditUndo"), &TWMain::EditUndoExit},
+                {child<QLineEdit>(m, "EditLayer"), &TWMain::EditLayerExit}};
             int value = 2;
             for (auto [edit, handler] : fields) {
                 edit->setText(QString::number(value++));
@@ -272,23 +281,23 @@ private slots:
             m->ColMGMouseDown();
             dialogs.answerColour(true, 0x00654321);
             m->ColSGMouseDown();
-            m->RadioSave2->click();
-            m->CheckSave->setChecked(true);
-            m->RadioPathName->click();
-            m->EditPlgF->setText(plugins + QStringLiteral("/f"));
-            m->EditPlgT->setText(plugins + QStringLiteral("/t"));
+            child<QRadioButton>(m, "RadioSave2")->click();
+            child<QCheckBox>(m, "CheckSave")->setChecked(true);
+            child<QRadioButton>(m, "RadioPathName")->click();
+            child<QLineEdit>(m, "EditPlgF")->setText(plugins + QStringLiteral("/f"));
+            child<QLineEdit>(m, "EditPlgT")->setText(plugins + QStringLiteral("/t"));
         }
         QCOMPARE(dialogs.unexpected, 0);
         auto m = start();
         QCOMPARE(m->pos(), QPoint(123, 77));
         QCOMPARE(optionsText(m->Options()),
                  QStringLiteral("2,%1,3,4,%2,5,6,7,8").arg(0x00123456).arg(0x00654321));
-        QCOMPARE(m->EditLayer->text(), QStringLiteral("8"));
-        QCOMPARE(TWMain::FillColour(m->ColSG), 0x00654321u);
+        QCOMPARE(child<QLineEdit>(m, "EditLayer")->text(), QStringLiteral("8"));
+        QCOMPARE(TWMain::FillColour(child<QFrame>(m, "ColSG")), 0x00654321u);
         QCOMPARE(saveState(*m), QStringLiteral("r2 checked enabled"));
         QCOMPARE(m->GroupPathIndex(), 1);
-        QCOMPARE(m->EditPlgF->text(), plugins + QStringLiteral("/f"));
-        QCOMPARE(m->EditPlgT->text(), plugins + QStringLiteral("/t"));
+        QCOMPARE(child<QLineEdit>(m, "EditPlgF")->text(), plugins + QStringLiteral("/f"));
+        QCOMPARE(child<QLineEdit>(m, "EditPlgT")->text(), plugins + QStringLiteral("/t"));
     }
 
     // A settings file that cannot be written is named in a box, and the program still ends (the key
@@ -311,23 +320,24 @@ private slots:
         const std::int64_t def = ZDocument::DefaultHistoryBudget();
         {
             auto m = start();
-            QCOMPARE(m->EditHistMem->text(), QString::number(def >> 20));
-            m->EditHistMem->setText(QStringLiteral("512"));
+            QCOMPARE(child<QLineEdit>(m, "EditHistMem")->text(), QString::number(def >> 20));
+            child<QLineEdit>(m, "EditHistMem")->setText(QStringLiteral("512"));
             m->EditHistMemExit();
             QCOMPARE(ZDocument::HistoryBudget(), std::int64_t{512} << 20);
             dialogs.answer(platform::Answer::Ok);
-            m->EditHistMem->setText(QStringLiteral("8"));  // below the least budget: refused
+            child<QLineEdit>(m, "EditHistMem")
+                ->setText(QStringLiteral("8"));  // below the least budget: refused
             m->EditHistMemExit();
             QCOMPARE(ZDocument::HistoryBudget(), def);
             QCOMPARE(dialogs.prompts.size(), std::size_t{1});
-            m->EditHistMem->setText(QStringLiteral("700"));
+            child<QLineEdit>(m, "EditHistMem")->setText(QStringLiteral("700"));
             m->EditHistMemExit();
         }
         QCOMPARE(platform::IniFile(ini().toStdString()).readInt("EDIT", "HISTMEM", -1), 700);
         ZDocument::SetHistoryBudget(0);
         {
             auto m = start();
-            QCOMPARE(m->EditHistMem->text(), QStringLiteral("700"));
+            QCOMPARE(child<QLineEdit>(m, "EditHistMem")->text(), QStringLiteral("700"));
             QCOMPARE(ZDocument::HistoryBudget(), std::int64_t{700} << 20);
         }
         ZDocument::SetHistoryBudget(0);
@@ -410,13 +420,14 @@ private slots:
             void (TWMain::*exit)();
             std::int32_t EditOptions::*value;
         };
-        const Row rows[] = {{"EditBG", m->EditBG, &TWMain::EditBGExit, &EditOptions::BG_N},
-                            {"EditMX", m->EditMX, &TWMain::EditMXExit, &EditOptions::MG_X},
-                            {"EditMY", m->EditMY, &TWMain::EditMYExit, &EditOptions::MG_Y},
-                            {"EditSX", m->EditSX, &TWMain::EditSXExit, &EditOptions::SG_X},
-                            {"EditSY", m->EditSY, &TWMain::EditSYExit, &EditOptions::SG_Y},
-                            {"EditUndo", m->EditUndo, &TWMain::EditUndoExit, &EditOptions::UNDO},
-                            {"EditLayer", m->EditLayer, &TWMain::EditLayerExit, &EditOptions::LAYER}};
+        const Row rows[] = {
+            {"EditBG", child<QLineEdit>(m, "EditBG"), &TWMain::EditBGExit, &EditOptions::BG_N},
+            {"EditMX", child<QLineEdit>(m, "EditMX"), &TWMain::EditMXExit, &EditOptions::MG_X},
+            {"EditMY", child<QLineEdit>(m, "EditMY"), &TWMain::EditMYExit, &EditOptions::MG_Y},
+            {"EditSX", child<QLineEdit>(m, "EditSX"), &TWMain::EditSXExit, &EditOptions::SG_X},
+            {"EditSY", child<QLineEdit>(m, "EditSY"), &TWMain::EditSYExit, &EditOptions::SG_Y},
+            {"EditUndo", child<QLineEdit>(m, "EditUndo"), &TWMain::EditUndoExit, &EditOptions::UNDO},
+            {"EditLayer", child<QLineEdit>(m, "EditLayer"), &TWMain::EditLayerExit, &EditOptions::LAYER}};
         for (const Row& r : rows) {
             if (field != QLatin1String(r.name)) continue;
             // Start from a value that is neither the default nor the expected result.
@@ -462,7 +473,7 @@ private slots:
         if (!typed.isEmpty()) {
             QCOMPARE(m->Options().UNDO, 3);
             if (refused) dialogs.answer(platform::Answer::Ok);
-            m->EditUndo->setText(typed);
+            child<QLineEdit>(m, "EditUndo")->setText(typed);
             m->EditUndoExit();
         }
         QCOMPARE(m->Options().UNDO, 50);
@@ -485,15 +496,15 @@ private slots:
     void fieldExitOnFocusChange() {
         ScriptedDialogs dialogs;
         auto m = start();
-        m->PageMain->setCurrentIndex(1);
+        child<QTabWidget>(m, "PageMain")->setCurrentIndex(1);
         m->show();
         m->activateWindow();
         if (!QTest::qWaitForWindowActive(m.get())) QSKIP("no active window on this platform");
-        m->EditMX->setFocus(Qt::TabFocusReason);
-        m->EditMX->setText(QStringLiteral("0"));
+        child<QLineEdit>(m, "EditMX")->setFocus(Qt::TabFocusReason);
+        child<QLineEdit>(m, "EditMX")->setText(QStringLiteral("0"));
         dialogs.answer(platform::Answer::Ok);
-        m->EditMY->setFocus(Qt::TabFocusReason);
-        QCOMPARE(m->EditMX->text(), QStringLiteral("1"));
+        child<QLineEdit>(m, "EditMY")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(child<QLineEdit>(m, "EditMX")->text(), QStringLiteral("1"));
         QCOMPARE(dialogs.prompts.size(), std::size_t{1});
     }
 
@@ -503,7 +514,7 @@ private slots:
         {
             auto m = start();
             QVERIFY(m->ConfirmOverwrite() && m->FirstFileOnly());
-            m->RadioSave1->click();
+            child<QRadioButton>(m, "RadioSave1")->click();
             QCOMPARE(saveState(*m), QStringLiteral("r1 checked disabled"));
             QVERIFY(!m->ConfirmOverwrite());
             QVERIFY(m->FirstFileOnly());  // passed on unchanged while disabled
@@ -527,7 +538,7 @@ private slots:
         QCOMPARE(opened, (std::vector<std::uint32_t>{0, 0, 0x0000FF00}));
         QCOMPARE(m->Options().MG_C, 0x0000FF00);
         QCOMPARE(m->Options().SG_C, 0x00FF0000);
-        QCOMPARE(TWMain::FillColour(m->ColMG), 0x0000FF00u);
+        QCOMPARE(TWMain::FillColour(child<QFrame>(m, "ColMG")), 0x0000FF00u);
         QCOMPARE(dialogs.prompts[0].owner, static_cast<QWidget*>(m.get()));
     }
 
@@ -538,28 +549,28 @@ private slots:
         ScriptedDialogs dialogs;
         {
             auto m = start();
-            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [1]"));
-            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [3]"));
+            QCOMPARE(child<QLabel>(m, "LabelPlgF")->text(), QStringLiteral("プラグイン数 [1]"));
+            QCOMPARE(child<QLabel>(m, "LabelPlgT")->text(), QStringLiteral("プラグイン数 [3]"));
             QVERIFY(m->OpenFilter().rfind("プラグイン形式|*", 0) == 0);
 
             // "参照" only changes the field; "再読込み" scans it.
             dialogs.answerFolder(true, empty.toStdString());
             m->ButtonDirTClick();
             QCOMPARE(dialogs.prompts.back().caption, std::string("ツールプラグインフォルダ"));
-            QCOMPARE(m->EditPlgT->text(), empty);
+            QCOMPARE(child<QLineEdit>(m, "EditPlgT")->text(), empty);
             QCOMPARE(m->ToolHost()->Count(), 3);
             m->ButtonLoadTClick();
             QCOMPARE(m->ToolHost()->Count(), 0);
-            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [0]"));
+            QCOMPARE(child<QLabel>(m, "LabelPlgT")->text(), QStringLiteral("プラグイン数 [0]"));
 
             dialogs.answerFolder(false, "");
             m->ButtonDirFClick();
             QCOMPARE(dialogs.prompts.back().caption, std::string("ファイルプラグインフォルダ"));
-            QCOMPARE(m->EditPlgF->text(), m_dir->path());
-            m->EditPlgF->setText(empty);
+            QCOMPARE(child<QLineEdit>(m, "EditPlgF")->text(), m_dir->path());
+            child<QLineEdit>(m, "EditPlgF")->setText(empty);
             m->ButtonLoadFClick();
             QCOMPARE(m->OpenFilter(), std::string("すべてのファイル (*.*)|*.*"));
-            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [0]"));
+            QCOMPARE(child<QLabel>(m, "LabelPlgF")->text(), QStringLiteral("プラグイン数 [0]"));
         }
         QCOMPARE(dialogs.unexpected, 0);
         QCOMPARE(platform::IniFile(ini().toStdString()).readString("SYSTEM", "PLGT", ""),
@@ -569,14 +580,15 @@ private slots:
     void infoPage() {
         ScriptedDialogs dialogs;
         auto m = start();
-        QCOMPARE(m->LabelVersion->text(), QStringLiteral("ZUBO  -ver 0.11-"));
-        QVERIFY(m->LabelVersion->font().bold() && m->LabelVersion->font().italic());
-        QCOMPARE(m->LabelMail->text(), QString::fromLatin1(TWMain::kMailAddress));
-        QCOMPARE(m->LabelUrl->cursor().shape(), Qt::PointingHandCursor);
-        m->PageMain->setCurrentIndex(4);
+        QCOMPARE(child<QLabel>(m, "LabelVersion")->text(), QStringLiteral("ZUBO  -ver 0.11-"));
+        QVERIFY(child<QLabel>(m, "LabelVersion")->font().bold() &&
+                child<QLabel>(m, "LabelVersion")->font().italic());
+        QCOMPARE(child<QLabel>(m, "LabelMail")->text(), QString::fromLatin1(TWMain::kMailAddress));
+        QCOMPARE(child<QLabel>(m, "LabelUrl")->cursor().shape(), Qt::PointingHandCursor);
+        child<QTabWidget>(m, "PageMain")->setCurrentIndex(4);
         m->show();
         QVERIFY(QTest::qWaitForWindowExposed(m.get()));
-        QTest::mouseClick(m->LabelUrl, Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(m, "LabelUrl"), Qt::LeftButton);
         QCOMPARE(dialogs.urls, std::vector<std::string>{TWMain::kWebAddress});
     }
 
@@ -624,41 +636,41 @@ private slots:
         writeAll(keyFile(), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00", 8));
         ScriptedDialogs dialogs;
         auto m = start();
-        QCOMPARE(m->ListDo->count(), 48);
-        QCOMPARE(m->ListDo->item(0)->text(), QStringLiteral("カーソル上移動"));
-        QCOMPARE(m->ListDo->item(47)->text(), QStringLiteral("(設定なし)"));
-        m->ListKey->setCurrentRow(0);
-        QCOMPARE(m->ListDo->currentRow(), 2);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->count(), 48);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(0)->text(), QStringLiteral("カーソル上移動"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(47)->text(), QStringLiteral("(設定なし)"));
+        child<QListWidget>(m, "ListKey")->setCurrentRow(0);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 2);
 
-        m->CheckCtrl->click();
-        QCOMPARE(m->ListKey->item(0)->text(), QStringLiteral("Ctrl+Left"));
-        QCOMPARE(m->ListKey->item(74)->text(), QStringLiteral("Ctrl+F24"));
-        QCOMPARE(m->ListKey->currentRow(), -1);
-        m->ListKey->setCurrentRow(40);  // Ctrl+Z, unbound
-        QCOMPARE(m->ListDo->currentRow(), 47);
+        child<QCheckBox>(m, "CheckCtrl")->click();
+        QCOMPARE(child<QListWidget>(m, "ListKey")->item(0)->text(), QStringLiteral("Ctrl+Left"));
+        QCOMPARE(child<QListWidget>(m, "ListKey")->item(74)->text(), QStringLiteral("Ctrl+F24"));
+        QCOMPARE(child<QListWidget>(m, "ListKey")->currentRow(), -1);
+        child<QListWidget>(m, "ListKey")->setCurrentRow(40);  // Ctrl+Z, unbound
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 47);
         m->ButtonKeysetClick();  // "(設定なし)" cannot be set
         QCOMPARE(QFileInfo(keyFile()).size(), 8);
 
-        m->ListDo->setCurrentRow(9);  // "アンドゥ"
-        QCOMPARE(m->EditKey->text(), QString());
+        child<QListWidget>(m, "ListDo")->setCurrentRow(9);  // "アンドゥ"
+        QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QString());
         m->ButtonKeysetClick();
-        QCOMPARE(m->EditKey->text(), QStringLiteral("Ctrl+Z."));
+        QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Ctrl+Z."));
         QCOMPARE(readAll(keyFile()), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00"
                                                 "\x02\x00\x5A\x00\x09\x00\x00\x00",
                                                 16));
         QCOMPARE(m->Keys()->Lookup(kModCtrl, 'Z'), 9);
 
         // Selecting a bound key moves the action but leaves EditKey as it was.
-        m->ListDo->setCurrentRow(2);
-        QCOMPARE(m->EditKey->text(), QStringLiteral("Left."));
-        m->ListKey->setCurrentRow(0);  // Ctrl+Left, unbound
-        QCOMPARE(m->ListDo->currentRow(), 47);
-        m->ListKey->setCurrentRow(40);
-        QCOMPARE(m->ListDo->currentRow(), 9);
-        QCOMPARE(m->EditKey->text(), QStringLiteral("Left."));
+        child<QListWidget>(m, "ListDo")->setCurrentRow(2);
+        QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));
+        child<QListWidget>(m, "ListKey")->setCurrentRow(0);  // Ctrl+Left, unbound
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 47);
+        child<QListWidget>(m, "ListKey")->setCurrentRow(40);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 9);
+        QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));
 
-        m->CheckShift->click();
-        QCOMPARE(m->ListKey->item(0)->text(), QStringLiteral("Shift+Ctrl+Left"));
+        child<QCheckBox>(m, "CheckShift")->click();
+        QCOMPARE(child<QListWidget>(m, "ListKey")->item(0)->text(), QStringLiteral("Shift+Ctrl+Left"));
         m->ButtonKeysetClick();  // no key selected after the list was rebuilt: nothing
         QCOMPARE(QFileInfo(keyFile()).size(), 16);
         QCOMPARE(dialogs.unexpected, 0);
@@ -671,22 +683,27 @@ private slots:
         ScriptedDialogs dialogs;
         auto m = start();
         m->show();
-        m->PageMain->setCurrentWidget(m->TabKey);
+        child<QTabWidget>(m, "PageMain")->setCurrentWidget(child<QWidget>(m, "TabKey"));
         QVERIFY(QTest::qWaitForWindowExposed(m.get()));
-        QScrollBar* bar = m->ListDo->verticalScrollBar();
+        QScrollBar* bar = child<QListWidget>(m, "ListDo")->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         for (int line : {0, 3}) {  // the list's top, and a little way down
             bar->setValue(line);
             const int before = bar->value();
-            const QPoint middle = m->ListKey->visualItemRect(m->ListKey->item(1)).center();
-            QTest::mouseClick(m->ListKey->viewport(), Qt::LeftButton, {}, middle);  // Right, unbound
-            QCOMPARE(m->ListKey->currentRow(), 1);
-            QCOMPARE(m->ListDo->currentRow(), int(ActNone));
-            QVERIFY(m->ListDo->item(ActNone)->isSelected());
+            const QPoint middle = child<QListWidget>(m, "ListKey")
+                                      ->visualItemRect(child<QListWidget>(m, "ListKey")->item(1))
+                                      .center();
+            QTest::mouseClick(child<QListWidget>(m, "ListKey")->viewport(), Qt::LeftButton, {},
+                              middle);  // Right, unbound
+            QCOMPARE(child<QListWidget>(m, "ListKey")->currentRow(), 1);
+            QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), int(ActNone));
+            QVERIFY(child<QListWidget>(m, "ListDo")->item(ActNone)->isSelected());
             QCOMPARE(bar->value(), before);
-            QTest::mouseClick(m->ListKey->viewport(), Qt::LeftButton, {},
-                              m->ListKey->visualItemRect(m->ListKey->item(0)).center());  // Left
-            QCOMPARE(m->ListDo->currentRow(), 2);
+            QTest::mouseClick(child<QListWidget>(m, "ListKey")->viewport(), Qt::LeftButton, {},
+                              child<QListWidget>(m, "ListKey")
+                                  ->visualItemRect(child<QListWidget>(m, "ListKey")->item(0))
+                                  .center());  // Left
+            QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 2);
             QCOMPARE(bar->value(), before);
         }
         QCOMPARE(dialogs.unexpected, 0);
@@ -703,15 +720,15 @@ private slots:
         m->ButtonKeyunsetClick();  // no key selected: nothing
         QCOMPARE(QFileInfo(keyFile()).size(), 24);
 
-        m->ListDo->setCurrentRow(ActUndo);
-        QCOMPARE(m->EditKey->text(), QStringLiteral("Ctrl+Z.Z."));
-        m->CheckCtrl->click();
-        m->ListKey->setCurrentRow(40);  // Ctrl+Z
-        QCOMPARE(m->ListDo->currentRow(), int(ActUndo));
+        child<QListWidget>(m, "ListDo")->setCurrentRow(ActUndo);
+        QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Ctrl+Z.Z."));
+        child<QCheckBox>(m, "CheckCtrl")->click();
+        child<QListWidget>(m, "ListKey")->setCurrentRow(40);  // Ctrl+Z
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), int(ActUndo));
         m->ButtonKeyunsetClick();
         QCOMPARE(m->Keys()->Lookup(kModCtrl, 'Z'), -1);
-        QCOMPARE(m->ListDo->currentRow(), int(ActNone));
-        QCOMPARE(m->EditKey->text(), QStringLiteral("Z."));  // what the action still has
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), int(ActNone));
+        QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Z."));  // what the action still has
         QCOMPARE(readAll(keyFile()), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00"
                                                 "\x00\x00\x5A\x00\x09\x00\x00\x00",
                                                 16));
@@ -719,8 +736,8 @@ private slots:
         QCOMPARE(QFileInfo(keyFile()).size(), 16);
 
         // The key file cannot be written: the box names it, and the binding stays removed in memory.
-        m->CheckCtrl->click();
-        m->ListKey->setCurrentRow(0);  // Left
+        child<QCheckBox>(m, "CheckCtrl")->click();
+        child<QListWidget>(m, "ListKey")->setCurrentRow(0);  // Left
         QFile::remove(keyFile());
         QVERIFY(QDir().mkdir(keyFile()));
         dialogs.answer(platform::Answer::Ok);
@@ -738,7 +755,7 @@ private slots:
         auto m = start();
         m->show();
         QSignalSpy closed(m.get(), &TWMain::Closed);
-        m->PExit->trigger();
+        child<QAction>(m, "PExit")->trigger();
         QCOMPARE(closed.count(), 1);
         QVERIFY(!m->isVisible());
         m.reset();

@@ -8,8 +8,10 @@
 #include "app/translation.h"
 #include "app/zubnew.h"
 #include "image/zimage.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::child;
 using testing_support::ScriptedDialogs;
 
 namespace {
@@ -36,23 +38,26 @@ private slots:
         QCOMPARE(dlg.height(), 57);
         QVERIFY(dlg.width() >= 182);
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
-        QCOMPARE(dlg.ButtonOK->geometry().right(), dlg.width() - 7);
-        QCOMPARE(dlg.EditX->text(), QStringLiteral("256"));
-        QCOMPARE(dlg.EditY->text(), QStringLiteral("256"));
+        QCOMPARE(child<QPushButton>(dlg, "ButtonOK")->geometry().right(), dlg.width() - 7);
+        QCOMPARE(child<QLineEdit>(dlg, "EditX")->text(), QStringLiteral("256"));
+        QCOMPARE(child<QLineEdit>(dlg, "EditY")->text(), QStringLiteral("256"));
         QCOMPARE(dlg.Width(), 256);
         QCOMPARE(dlg.Height(), 256);
-        QVERIFY(dlg.ButtonOK->isDefault());
-        QVERIFY(dlg.ButtonCancel->y() < dlg.ButtonOK->y());
-        QCOMPARE(nextTabStop(dlg.EditX), static_cast<QWidget*>(dlg.EditY));
-        QCOMPARE(nextTabStop(dlg.EditY), static_cast<QWidget*>(dlg.ButtonOK));
-        QCOMPARE(nextTabStop(dlg.ButtonOK), static_cast<QWidget*>(dlg.ButtonCancel));
+        QVERIFY(child<QPushButton>(dlg, "ButtonOK")->isDefault());
+        QVERIFY(child<QPushButton>(dlg, "ButtonCancel")->y() < child<QPushButton>(dlg, "ButtonOK")->y());
+        QCOMPARE(nextTabStop(child<QLineEdit>(dlg, "EditX")),
+                 static_cast<QWidget*>(child<QLineEdit>(dlg, "EditY")));
+        QCOMPARE(nextTabStop(child<QLineEdit>(dlg, "EditY")),
+                 static_cast<QWidget*>(child<QPushButton>(dlg, "ButtonOK")));
+        QCOMPARE(nextTabStop(child<QPushButton>(dlg, "ButtonOK")),
+                 static_cast<QWidget*>(child<QPushButton>(dlg, "ButtonCancel")));
     }
 
     void confirmAtOnce() {
         ScriptedDialogs dialogs;
         ZImage image;
         TWNew dlg(&m_owner, &m_owner, &image);
-        dlg.ButtonOK->click();
+        child<QPushButton>(dlg, "ButtonOK")->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(image.Width, 256);
         QCOMPARE(image.Height, 256);
@@ -69,10 +74,10 @@ private slots:
         TWNew dlg(&m_owner, &m_owner, &image);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        dlg.EditX->setText(QStringLiteral("320"));
-        dlg.EditY->setFocus();
-        dlg.EditY->setText(QStringLiteral("200"));
-        QTest::keyClick(dlg.EditY, Qt::Key_Return);
+        child<QLineEdit>(dlg, "EditX")->setText(QStringLiteral("320"));
+        child<QLineEdit>(dlg, "EditY")->setFocus();
+        child<QLineEdit>(dlg, "EditY")->setText(QStringLiteral("200"));
+        QTest::keyClick(child<QLineEdit>(dlg, "EditY"), Qt::Key_Return);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(image.Width, 320);
         QCOMPARE(image.Height, 200);
@@ -81,11 +86,11 @@ private slots:
     void exitKeepsText() {
         ZImage image;
         TWNew dlg(&m_owner, &m_owner, &image);
-        dlg.EditX->setText(QStringLiteral("abc"));
+        child<QLineEdit>(dlg, "EditX")->setText(QStringLiteral("abc"));
         dlg.EditXExit();
         QCOMPARE(dlg.Width(), 256);
-        QCOMPARE(dlg.EditX->text(), QStringLiteral("abc"));
-        dlg.EditY->setText(QStringLiteral("-3"));
+        QCOMPARE(child<QLineEdit>(dlg, "EditX")->text(), QStringLiteral("abc"));
+        child<QLineEdit>(dlg, "EditY")->setText(QStringLiteral("-3"));
         dlg.EditYExit();
         QCOMPARE(dlg.Height(), -3);
     }
@@ -113,8 +118,8 @@ private slots:
         dialogs.answer(platform::Answer::Ok);
         ZImage image;
         TWNew dlg(&m_owner, &m_owner, &image);
-        dlg.EditX->setText(width);
-        dlg.EditY->setText(height);
+        child<QLineEdit>(dlg, "EditX")->setText(width);
+        child<QLineEdit>(dlg, "EditY")->setText(height);
         dlg.ButtonOKClick();
         QVERIFY(dlg.result() != QDialog::Accepted);
         QVERIFY(!image.Bits);
@@ -123,8 +128,8 @@ private slots:
         QCOMPARE(dialogs.prompts[0].caption, std::string("ZUBO"));
         QVERIFY(QString::fromStdString(dialogs.prompts[0].text).contains(QStringLiteral("16384")));
         // Corrected, the same dialog goes on to create the image.
-        dlg.EditX->setText(QStringLiteral("16384"));
-        dlg.EditY->setText(QStringLiteral("1"));
+        child<QLineEdit>(dlg, "EditX")->setText(QStringLiteral("16384"));
+        child<QLineEdit>(dlg, "EditY")->setText(QStringLiteral("1"));
         dlg.ButtonOKClick();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(image.Width, 16384);
@@ -155,15 +160,15 @@ private slots:
         ScriptedDialogs dialogs;
         ZImage image;
         TWNew dlg(&m_owner, &m_owner, &image);
-        dlg.EditX->setText(width);
-        dlg.EditY->setText(height);
+        child<QLineEdit>(dlg, "EditX")->setText(width);
+        child<QLineEdit>(dlg, "EditY")->setText(height);
         dlg.ButtonOKClick();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dialogs.prompts.size(), std::size_t{0});
         QCOMPARE(image.Width, wantWidth);
         QCOMPARE(image.Height, wantHeight);
-        QCOMPARE(dlg.EditX->text(), width);
-        QCOMPARE(dlg.EditY->text(), height);
+        QCOMPARE(child<QLineEdit>(dlg, "EditX")->text(), width);
+        QCOMPARE(child<QLineEdit>(dlg, "EditY")->text(), height);
     }
 
     // Qt's own dialogs read in Japanese like the program's windows.
@@ -191,9 +196,9 @@ private slots:
         TWNew dlg(&m_owner, &m_owner, &image);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        QTest::keyClick(dlg.EditX, Qt::Key_Escape);
+        QTest::keyClick(child<QLineEdit>(dlg, "EditX"), Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
-        dlg.ButtonCancel->click();
+        child<QPushButton>(dlg, "ButtonCancel")->click();
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(!dlg.isVisible());
         dlg.show();

@@ -25,8 +25,10 @@
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
 #include "tests/support/appchecks.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::child;
 using testing_support::readAll;
 using testing_support::ScriptedDialogs;
 
@@ -478,14 +480,14 @@ private slots:
         auto shown = [&] {
             QStringList texts{doc->windowTitle()};
             for (TWEdit* view : doc->Views()) texts << view->windowTitle();
-            return texts << m_main->ListFile->item(row)->text();
+            return texts << child<QListWidget>(m_main, "ListFile")->item(row)->text();
         };
         auto marked = [&](bool on) {
             const QString star = on ? QStringLiteral("*") : QString();
             QStringList texts{star + QStringLiteral("m.bmp")};
             for (std::size_t i = 0; i < doc->Views().size(); ++i)
                 texts << star + QString::fromStdString(file);
-            const bool full = m_main->RadioPathFull->isChecked();
+            const bool full = child<QRadioButton>(m_main, "RadioPathFull")->isChecked();
             return texts << star + (full ? QString::fromStdString(file) : QStringLiteral("m.bmp"));
         };
         QCOMPARE(shown(), marked(false));
@@ -517,12 +519,13 @@ private slots:
         context->Host->Refresh(context->Host->Document, nullptr);
         QCOMPARE(shown(), marked(true));
         // The list shows the marker in both of its forms, and a newly opened edit window has it.
-        m_main->RadioPathName->setChecked(true);
+        child<QRadioButton>(m_main, "RadioPathName")->setChecked(true);
         m_main->GroupPathClick();
-        QCOMPARE(m_main->ListFile->item(row)->text(), QStringLiteral("*m.bmp"));
-        m_main->RadioPathFull->setChecked(true);
+        QCOMPARE(child<QListWidget>(m_main, "ListFile")->item(row)->text(), QStringLiteral("*m.bmp"));
+        child<QRadioButton>(m_main, "RadioPathFull")->setChecked(true);
         m_main->GroupPathClick();
-        QCOMPARE(m_main->ListFile->item(row)->text(), QStringLiteral("*") + QString::fromStdString(file));
+        QCOMPARE(child<QListWidget>(m_main, "ListFile")->item(row)->text(),
+                 QStringLiteral("*") + QString::fromStdString(file));
         doc->OpenView();
         QCOMPARE(shown(), marked(true));
         // Saved under a new name: the captions name it, unmarked.
@@ -534,7 +537,7 @@ private slots:
         }
         QCOMPARE(doc->windowTitle(), QStringLiteral("n.bmp"));
         QCOMPARE(doc->Views()[0]->windowTitle().toStdString(), path("mark/n.bmp"));
-        QCOMPARE(m_main->ListFile->item(row)->text().toStdString(), path("mark/n.bmp"));
+        QCOMPARE(child<QListWidget>(m_main, "ListFile")->item(row)->text().toStdString(), path("mark/n.bmp"));
     }
 
     // A tool dialog's caption is its tool's title and the name of the document it will act on: the
@@ -576,7 +579,7 @@ private slots:
         // The active document closes: the dialog goes back to the one it was opened for.
         const int row = static_cast<int>(m_main->DocumentList().size()) - 1;
         QCOMPARE(m_main->DocumentList().back().window, b);
-        m_main->ListFile->setCurrentRow(row);
+        child<QListWidget>(m_main, "ListFile")->setCurrentRow(row);
         m_main->PEndClick();
         QCOMPARE(platform::toolDialogs().size(), std::size_t{1});
         QCOMPARE(dialog->windowTitle(), QStringLiteral("反転, 移動 - a.bmp"));

@@ -33,8 +33,10 @@
 #include "app/zubpal.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::child;
 using testing_support::ScriptedDialogs;
 
 namespace {
@@ -152,15 +154,16 @@ private slots:
         // "新規作成" from the file list's menu; the size typed into the dialog, then OK.
         main.RunNewDialog = [](TWNew& dlg) {
             dlg.show();
-            for (auto [field, text] : {std::pair{dlg.EditX, "41"}, std::pair{dlg.EditY, "30"}}) {
+            for (auto [field, text] : {std::pair{child<QLineEdit>(dlg, "EditX"), "41"},
+                                       std::pair{child<QLineEdit>(dlg, "EditY"), "30"}}) {
                 QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(field, QString::fromLatin1(text));
             }
-            QTest::mouseClick(dlg.ButtonOK, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dlg, "ButtonOK"), Qt::LeftButton);
             return dlg.result();
         };
-        STEP(rightClick(main.ListFile->viewport(), QPoint(20, 20)));
-        STEP(pick(main.PopFile, main.PNew));
+        STEP(rightClick(child<QListWidget>(main, "ListFile")->viewport(), QPoint(20, 20)));
+        STEP(pick(child<QMenu>(main, "PopFile"), child<QAction>(main, "PNew")));
         QCOMPARE(main.DocumentList().size(), std::size_t{1});
         TWPal* doc = main.DocumentList()[0].window;
         QVERIFY(doc && doc->isVisible());
@@ -184,17 +187,18 @@ private slots:
         QTest::mouseClick(doc->ImagePal, Qt::LeftButton, Qt::NoModifier, QPoint(kInk * 16 + 8, 6));
         QCOMPARE(doc->CurrentColourIndex(), kInk);
         for (int i = 0; i < 2; ++i)
-            QTest::mouseClick(view->ImageEdit, Qt::LeftButton, Qt::AltModifier, QPoint(3, 3));
+            QTest::mouseClick(child<QWidget>(view, "ImageEdit"), Qt::LeftButton, Qt::AltModifier,
+                              QPoint(3, 3));
         QCOMPARE(view->Scale(), kScale);
         QCOMPARE(view->ScrollPosX(), 0);
         QCOMPARE(view->ScrollPosY(), 0);
 
         // A drag from cell (3, 4) through (20, 9) to the last cell of the last row.
-        QTest::mousePress(view->ImageEdit, Qt::LeftButton, Qt::NoModifier, cellPoint(3, 4));
-        QTest::mouseMove(view->ImageEdit, cellPoint(11, 6));
-        QTest::mouseMove(view->ImageEdit, cellPoint(20, 9));
-        QTest::mouseMove(view->ImageEdit, cellPoint(kWidth - 1, kHeight - 1));
-        QTest::mouseRelease(view->ImageEdit, Qt::LeftButton, Qt::NoModifier,
+        QTest::mousePress(child<QWidget>(view, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, cellPoint(3, 4));
+        QTest::mouseMove(child<QWidget>(view, "ImageEdit"), cellPoint(11, 6));
+        QTest::mouseMove(child<QWidget>(view, "ImageEdit"), cellPoint(20, 9));
+        QTest::mouseMove(child<QWidget>(view, "ImageEdit"), cellPoint(kWidth - 1, kHeight - 1));
+        QTest::mouseRelease(child<QWidget>(view, "ImageEdit"), Qt::LeftButton, Qt::NoModifier,
                             cellPoint(kWidth - 1, kHeight - 1));
         QCOMPARE(view->Mode(), TWEdit::Idle);
         const QByteArray stroke = pixelsOf(*doc->CurrentImage());
@@ -222,8 +226,9 @@ private slots:
         QCOMPARE(view->Surface().pixel(cellPoint(3, 4)), qRgb(200, 17, 253));  // the view shows it
 
         // "アンドゥ" from the view's pop-up (Ctrl + right click): the stroke and the colour go.
-        QTest::mouseClick(view->ImageEdit, Qt::RightButton, Qt::ControlModifier, cellPoint(30, 3));
-        STEP(pick(view->PopEdit, view->PUndo));
+        QTest::mouseClick(child<QWidget>(view, "ImageEdit"), Qt::RightButton, Qt::ControlModifier,
+                          cellPoint(30, 3));
+        STEP(pick(child<QMenu>(view, "PopEdit"), child<QAction>(view, "PUndo")));
         QCOMPARE(view->StatusText(0), QStringLiteral("アンドゥ"));
         QCOMPARE(pixelsOf(*doc->CurrentImage()), blank);
         QCOMPARE(paletteOf(*doc->CurrentImage()), firstPalette);
@@ -234,13 +239,13 @@ private slots:
                      .rgb());
 
         // Redo through a key the user binds on the key page: Ctrl+Y for "リドゥ".
-        STEP(clickTab(main.PageMain, main.TabKey));
-        QTest::mouseClick(main.CheckCtrl, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(5, main.CheckCtrl->height() / 2));
-        QVERIFY(main.CheckCtrl->isChecked());
-        STEP(clickLine(main.ListKey, QStringLiteral("Ctrl+Y")));
-        STEP(clickLine(main.ListDo, QString::fromUtf8(kActionCaptions[ActRedo])));
-        QTest::mouseClick(main.ButtonKeyset, Qt::LeftButton);
+        STEP(clickTab(child<QTabWidget>(main, "PageMain"), child<QWidget>(main, "TabKey")));
+        QTest::mouseClick(child<QCheckBox>(main, "CheckCtrl"), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(5, child<QCheckBox>(main, "CheckCtrl")->height() / 2));
+        QVERIFY(child<QCheckBox>(main, "CheckCtrl")->isChecked());
+        STEP(clickLine(child<QListWidget>(main, "ListKey"), QStringLiteral("Ctrl+Y")));
+        STEP(clickLine(child<QListWidget>(main, "ListDo"), QString::fromUtf8(kActionCaptions[ActRedo])));
+        QTest::mouseClick(child<QPushButton>(main, "ButtonKeyset"), Qt::LeftButton);
         QCOMPARE(main.Keys()->Lookup(kModCtrl, 'Y'), std::int32_t{ActRedo});
         QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(view->StatusText(0), QStringLiteral("リドゥ"));
@@ -248,14 +253,15 @@ private slots:
         QCOMPARE(paletteOf(*doc->CurrentImage()), edited);
 
         // "別名セーブ" for the selected document: a name without extension, the BMP type chosen.
-        STEP(clickTab(main.PageMain, main.TabFile));
-        const QString listed = main.ListFile->item(0)->text();
-        STEP(clickLine(main.ListFile, listed, Qt::RightButton));  // selects the line and opens the menu
+        STEP(clickTab(child<QTabWidget>(main, "PageMain"), child<QWidget>(main, "TabFile")));
+        const QString listed = child<QListWidget>(main, "ListFile")->item(0)->text();
+        STEP(clickLine(child<QListWidget>(main, "ListFile"), listed,
+                       Qt::RightButton));  // selects the line and opens the menu
         // The type's first extension, as the plug-in names it, completes the name.
         const QString saved = dir.filePath(QStringLiteral("picture.BMP"));
         dialogs.answerFile(dir.filePath(QStringLiteral("picture")).toStdString(), 2);
         dialogs.answer(platform::Answer::Ok);
-        STEP(pick(main.PopFile, main.PSave));
+        STEP(pick(child<QMenu>(main, "PopFile"), child<QAction>(main, "PSave")));
         QVERIFY2(QFile::exists(saved), qPrintable(QDir(dir.path()).entryList().join(' ')));
         QCOMPARE(QString::fromStdString(doc->FileName()), saved);
         QCOMPARE(QString::fromStdString(main.DocumentList()[0].Path()), saved);
@@ -288,10 +294,12 @@ private slots:
         }
 
         // "ロード" brings it back as a second document with every pixel and all 256 entries.
-        STEP(rightClick(main.ListFile->viewport(),
-                        main.ListFile->visualItemRect(main.ListFile->item(0)).center()));
+        STEP(rightClick(child<QListWidget>(main, "ListFile")->viewport(),
+                        child<QListWidget>(main, "ListFile")
+                            ->visualItemRect(child<QListWidget>(main, "ListFile")->item(0))
+                            .center()));
         dialogs.answerFile(saved.toStdString(), 1);
-        STEP(pick(main.PopFile, main.PLoad));
+        STEP(pick(child<QMenu>(main, "PopFile"), child<QAction>(main, "PLoad")));
         QCOMPARE(dialogs.prompts.back().kind, std::string("open"));
         QCOMPARE(main.DocumentList().size(), std::size_t{2});
         TWPal* loaded = main.DocumentList()[1].window;

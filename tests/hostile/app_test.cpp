@@ -23,9 +23,11 @@
 #include "platform/inifile.h"
 #include "platform/syserror.h"
 #include "tests/support/appchecks.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tempdir.h"
 
+using testing_support::child;
 using testing_support::optionsText;
 using testing_support::readAll;
 using testing_support::ScriptedDialogs;
@@ -134,25 +136,26 @@ private slots:
         {
             auto m = start();
             for (int mods = 0; mods < 8; ++mods) {
-                m->CheckShift->setChecked(mods & 1);
-                m->CheckCtrl->setChecked(mods & 2);
-                m->CheckAlt->setChecked(mods & 4);
+                child<QCheckBox>(m, "CheckShift")->setChecked(mods & 1);
+                child<QCheckBox>(m, "CheckCtrl")->setChecked(mods & 2);
+                child<QCheckBox>(m, "CheckAlt")->setChecked(mods & 4);
                 m->CheckShiftClick();
-                QCOMPARE(m->ListKey->count(), KEYMAX);
+                QCOMPARE(child<QListWidget>(m, "ListKey")->count(), KEYMAX);
                 for (int row = 0; row < KEYMAX; ++row) {
-                    m->ListKey->setCurrentRow(row);
+                    child<QListWidget>(m, "ListKey")->setCurrentRow(row);
                     m->ListKeyClick();
-                    QVERIFY(m->ListDo->currentRow() >= 0 && m->ListDo->currentRow() < kActionCount);
+                    QVERIFY(child<QListWidget>(m, "ListDo")->currentRow() >= 0 &&
+                            child<QListWidget>(m, "ListDo")->currentRow() < kActionCount);
                 }
             }
             auto shown = [&](int mods, int row) {
-                m->CheckShift->setChecked(mods & 1);
-                m->CheckCtrl->setChecked(mods & 2);
-                m->CheckAlt->setChecked(mods & 4);
+                child<QCheckBox>(m, "CheckShift")->setChecked(mods & 1);
+                child<QCheckBox>(m, "CheckCtrl")->setChecked(mods & 2);
+                child<QCheckBox>(m, "CheckAlt")->setChecked(mods & 4);
                 m->CheckShiftClick();
-                m->ListKey->setCurrentRow(row);
+                child<QListWidget>(m, "ListKey")->setCurrentRow(row);
                 m->ListKeyClick();
-                return m->ListDo->currentRow();
+                return child<QListWidget>(m, "ListDo")->currentRow();
             };
             QCOMPARE(shown(0, 15), int(ActUndo));          // A
             QCOMPARE(shown(kModCtrl, 40), int(ActNone));   // Ctrl+Z -> -1
@@ -161,16 +164,16 @@ private slots:
             QCOMPARE(shown(kModAlt, 18), int(ActNone));    // Alt+D -> INT_MIN
             QCOMPARE(shown(7, 51), int(ActSave));          // Shift+Ctrl+Alt+F1
             for (int action = 0; action < kBindableActions; ++action) {
-                m->ListDo->setCurrentRow(action);
+                child<QListWidget>(m, "ListDo")->setCurrentRow(action);
                 m->ListDoClick();
-                QVERIFY(m->EditKey->text().size() <= 8 * 25);
+                QVERIFY(child<QLineEdit>(m, "EditKey")->text().size() <= 8 * 25);
             }
-            m->ListDo->setCurrentRow(ActUndo);
+            child<QListWidget>(m, "ListDo")->setCurrentRow(ActUndo);
             m->ListDoClick();
-            QCOMPARE(m->EditKey->text(), QStringLiteral("A.."));
-            m->ListDo->setCurrentRow(ActRedo);
+            QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("A.."));
+            child<QListWidget>(m, "ListDo")->setCurrentRow(ActRedo);
             m->ListDoClick();
-            QCOMPARE(m->EditKey->text(), QStringLiteral("Shift+Ctrl+Alt+."));
+            QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Shift+Ctrl+Alt+."));
         }
         QCOMPARE(dialogs.unexpected, 0);
         QCOMPARE(readAll(file(QStringLiteral("zubo.zkd"))), records);
@@ -200,8 +203,8 @@ private slots:
         ScriptedDialogs dialogs;
         {
             auto m = start();
-            QCOMPARE(m->LabelPlgF->text(), QStringLiteral("プラグイン数 [1]"));
-            QCOMPARE(m->LabelPlgT->text(), QStringLiteral("プラグイン数 [1]"));
+            QCOMPARE(child<QLabel>(m, "LabelPlgF")->text(), QStringLiteral("プラグイン数 [1]"));
+            QCOMPARE(child<QLabel>(m, "LabelPlgT")->text(), QStringLiteral("プラグイン数 [1]"));
         }
         QCOMPARE(dialogs.unexpected, 0);
     }
