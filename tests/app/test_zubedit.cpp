@@ -838,7 +838,7 @@ private slots:
         const QRect outline = v->CursorOutline();
         QCOMPARE(outline.top(), 15 * 32 - v->ScrollPosY());
         // Without CheckMove the cursor may leave the visible part.
-        doc(v)->CheckMove->setChecked(false);
+        child<QCheckBox>(doc(v), "CheckMove")->setChecked(false);
         child<QScrollBar>(v, "ScrX")->setValue(0);
         for (int i = 0; i < 15; ++i) QTest::keyClick(v, Qt::Key_Right);
         QCOMPARE(v->CursorX(), 15);
