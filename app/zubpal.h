@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPoint>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -154,7 +155,13 @@ public:
     void EditSPYExit();
     void ColMGMouseDown();
     void ColSGMouseDown();
+    // The palette page's cells: the block marked with the mouse (corners as dragged, ordered once the
+    // drag ends), the current cell, and whether a drag is marking a block.
+    PaletteBlock SelectedBlock() const { return {SelX0, SelY0, SelX1, SelY1}; }
+    QPoint CurrentCell() const { return {CellX, CellY}; }
+    bool DraggingBlock() const { return Dragging; }
 
+private:
     std::int32_t CellX = 0;
     std::int32_t CellY = 0;
     std::int32_t SelX0 = 0;
@@ -163,6 +170,7 @@ public:
     std::int32_t SelY1 = 0;
     bool Dragging = false;
 
+    // Controls; each carries its member name as object name, by which tests find it.
     BitmapView* ImagePal = nullptr;
     BitmapView* ShapeMain = nullptr;
     BitmapView* ImageBack = nullptr;
@@ -193,7 +201,6 @@ public:
     QScrollArea* ScrollLayer = nullptr;
     BitmapView* ImageLayer = nullptr;
 
-private:
     std::array<bool, 256> m_framed{};       // cells whose frame the palette bitmap shows
     std::uint32_t m_colorDlgColour = 0;     // ColorDlg: the colour it last held, shared by the pages
     std::unique_ptr<QObject> m_exitFilter;  // runs the fields' exit checks; gone before the fields

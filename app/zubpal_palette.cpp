@@ -114,11 +114,16 @@ void TWPal::BuildPalettePage(QWidget* page) {
     PopPal = new QMenu(this);
     PopPal->setObjectName("PopPal");
     CopyPal = PopPal->addAction(QStringLiteral("コピー"));
+    CopyPal->setObjectName("CopyPal");
     PastePal = PopPal->addAction(QStringLiteral("貼り付け"));
+    PastePal->setObjectName("PastePal");
     GradePal = PopPal->addAction(QStringLiteral("グラデーション"));
+    GradePal->setObjectName("GradePal");
     PopPal->addSeparator();
     LoadPal = PopPal->addAction(QStringLiteral("パレットファイル読込..."));
+    LoadPal->setObjectName("LoadPal");
     SavePal = PopPal->addAction(QStringLiteral("パレットファイル書出..."));
+    SavePal->setObjectName("SavePal");
     connect(LoadPal, &QAction::triggered, this, [this] { LoadPalClick(); });
     connect(SavePal, &QAction::triggered, this, [this] { SavePalClick(); });
     connect(PopPal, &QMenu::aboutToShow, this, [this] { PopPalPopup(); });

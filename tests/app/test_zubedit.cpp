@@ -33,6 +33,9 @@ using testing_support::ScriptedDialogs;
 
 namespace {
 
+// The view area the mouse acts on.
+QWidget* imageEdit(TWEdit* v) { return child<QWidget>(v, "ImageEdit"); }
+
 // What the recording tool keeps in its private block (tests/app/edit_recorder.c).
 struct RecorderCall {
     std::int32_t kind, x, y;
@@ -91,9 +94,9 @@ constexpr std::uint16_t kSpace = 32, kRight = 39;
 
 // A mouse movement with no button held (the test library would only move the system cursor).
 void hover(TWEdit* v, QPoint p) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(child<QWidget>(v, "ImageEdit")->mapToGlobal(p)),
-                  Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(child<QWidget>(v, "ImageEdit"), &e);
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(imageEdit(v)->mapToGlobal(p)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(imageEdit(v), &e);
 }
 
 }  // namespace
@@ -532,7 +535,7 @@ private slots:
         setScale(v, 3);
         clearLog(v);
         // Cell (3, 4) at x8 covers view pixels 24..31 by 32..39.
-        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(29, 38));
+        QTest::mouseClick(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(29, 38));
         QCOMPARE(calls(log(v)), QStringLiteral("Dn(3,4) Up(3,4)"));
         QCOMPARE(v->Mode(), TWEdit::Idle);
         // The tool painted the cell with colour 0 and refreshed it: the view shows it at once.
@@ -554,12 +557,12 @@ private slots:
         TWEdit* v = open(16, 16);
         setScale(v, 3);
         clearLog(v);
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
         QCOMPARE(v->Mode(), TWEdit::Stroke);
-        for (int x : {-1, -7, -8, -15, -16}) QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(x, 10));
+        for (int x : {-1, -7, -8, -15, -16}) QTest::mouseMove(imageEdit(v), QPoint(x, 10));
         QCOMPARE(v->StatusText(1), QStringLiteral("(-2,1)"));
         // Released below the image: the cursor keeps a row past the last one.
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
         QCOMPARE(calls(log(v)),
                  QStringLiteral("Dn(0,1) Dg(0,1) Dg(0,1) Dg(-1,1) Dg(-1,1) Dg(-2,1) Up(0,25)"));
         QCOMPARE(v->CursorY(), 25);
@@ -577,29 +580,26 @@ private slots:
         setScale(v, 3);
         clearLog(v);
         const QImage before = v->Surface().copy();
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
         QCOMPARE(v->Mode(), TWEdit::Select);
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
-                            QPoint(44, 52));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
                  QRect(5, 6, 5, 6));
         QVERIFY(v->SelectionOutline().isEmpty());
         QCOMPARE(log(v)->count, 0);
         // Dragged up and to the left: kept as dragged, the outline encloses cells 2..4 by 3..5.
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(30, 40));
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(20, 30));
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
-                            QPoint(20, 30));
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(44, 52));
+        QTest::mouseMove(imageEdit(v), QPoint(30, 40));
+        QTest::mouseMove(imageEdit(v), QPoint(20, 30));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 30));
         QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
                  QRect(5, 6, 2, 3));
         QCOMPARE(v->SelectionOutline(), QRect(16, 24, 24, 24));
         QCOMPARE(log(v)->count, 0);
         // A new Shift press takes the old outline away; the image under it was never redrawn.
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
-                            QPoint(90, 90));
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 90));
         QVERIFY(v->SelectionOutline().isEmpty());
         const QRect cursor = v->CursorOutline();
         for (int y = 0; y < before.height(); ++y)
@@ -623,11 +623,10 @@ private slots:
         child<QToolButton>(v, "ButtonMG")->setChecked(true);
         child<QToolButton>(v, "ButtonSG")->setChecked(true);
         v->ButtonMGClick();
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 28));
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(50, 40));
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(75, 60));
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
-                            QPoint(75, 60));
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 28));
+        QTest::mouseMove(imageEdit(v), QPoint(50, 40));
+        QTest::mouseMove(imageEdit(v), QPoint(75, 60));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(75, 60));
         QCOMPARE(QRect(v->Selection().x0, v->Selection().y0, v->Selection().x1, v->Selection().y1),
                  QRect(2, 3, 9, 7));
         hover(v, QPoint(120, 120));  // the cursor away from the outline
@@ -662,10 +661,8 @@ private slots:
             hover(v, p);
         QCOMPARE(v->Surface(), shown);
         // Taken away, the outline leaves what lay under it.
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
-                          QPoint(120, 120));
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ShiftModifier,
-                            QPoint(120, 120));
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 120));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 120));
         QCOMPARE(v->Surface(), under);
     }
 
@@ -673,36 +670,34 @@ private slots:
         TWEdit* v = open(16, 16);
         setScale(v, 5);
         QVERIFY(v->ScrollMax().x() > 30 && v->ScrollMax().y() > 0);
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ControlModifier,
-                          QPoint(100, 50));
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::ControlModifier, QPoint(100, 50));
         QCOMPARE(v->Mode(), TWEdit::Pan);
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(70, 50));
+        QTest::mouseMove(imageEdit(v), QPoint(70, 50));
         QCOMPARE(v->ScrollPosX(), 30);
         QCOMPARE(v->ScrollPosY(), 0);
         QVERIFY(showsCell(v, 5, 100));
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(-5000, -5000));
+        QTest::mouseMove(imageEdit(v), QPoint(-5000, -5000));
         QCOMPARE(v->ScrollPosX(), v->ScrollMax().x());
         QCOMPARE(v->ScrollPosY(), v->ScrollMax().y());
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(300, 80));
+        QTest::mouseMove(imageEdit(v), QPoint(300, 80));
         QCOMPARE(v->ScrollPosX(), 0);
         QCOMPARE(v->ScrollPosY(), 0);
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::ControlModifier,
-                            QPoint(300, 80));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::ControlModifier, QPoint(300, 80));
         QCOMPARE(v->Mode(), TWEdit::Idle);
     }
 
     void altZoom() {
         TWEdit* v = open(16, 16);
         setScale(v, 5);
-        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(imageEdit(v), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 32);
-        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(imageEdit(v), Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 16);
         QCOMPARE(child<QComboBox>(v, "ComboScale")->currentText(), QStringLiteral("x16"));
         setScale(v, 0);
-        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(imageEdit(v), Qt::RightButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 1);
-        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+        QTest::mouseClick(imageEdit(v), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
         QCOMPARE(v->Scale(), 2);
         QCOMPARE(v->Surface().size(), QSize(32, 32));
         // The zoom keys do the same.
@@ -720,9 +715,9 @@ private slots:
         setScale(v, 5);
         QVERIFY(v->ScrollMax().x() > 0 && v->ScrollMax().y() > 0);
         const auto turn = [&v](int angle, Qt::KeyboardModifiers modifiers, QPoint at = QPoint(40, 40)) {
-            QWheelEvent e(at, child<QWidget>(v, "ImageEdit")->mapToGlobal(at), QPoint(), QPoint(0, angle),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(child<QWidget>(v, "ImageEdit"), &e);
+            QWheelEvent e(at, imageEdit(v)->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(imageEdit(v), &e);
         };
         turn(-120, Qt::NoModifier);  // towards the user: down the image
         const int down = v->ScrollPosY();
@@ -765,17 +760,17 @@ private slots:
         TWEdit* v = open(16, 16);
         setScale(v, 2);
         clearLog(v);
-        QTest::mousePress(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::NoModifier, QPoint(9, 13));
+        QTest::mousePress(imageEdit(v), Qt::RightButton, Qt::NoModifier, QPoint(9, 13));
         QCOMPARE(v->Mode(), TWEdit::Pick);
         QCOMPARE(doc(v)->CurrentColourIndex(), original(2, 3));
         QCOMPARE(v->ColourImage().pixel(10, 8), QRgb(entryPixel(original(2, 3))));
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(21, 13));
+        QTest::mouseMove(imageEdit(v), QPoint(21, 13));
         QCOMPARE(doc(v)->CurrentColourIndex(), original(5, 3));
         // Outside the image nothing is picked.
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(-9, 13));
-        QTest::mouseMove(child<QWidget>(v, "ImageEdit"), QPoint(21, 300));
+        QTest::mouseMove(imageEdit(v), QPoint(-9, 13));
+        QTest::mouseMove(imageEdit(v), QPoint(21, 300));
         QCOMPARE(doc(v)->CurrentColourIndex(), original(5, 3));
-        QTest::mouseRelease(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::NoModifier, QPoint(21, 300));
+        QTest::mouseRelease(imageEdit(v), Qt::RightButton, Qt::NoModifier, QPoint(21, 300));
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(log(v)->count, 0);
         // The pick key takes the colour under the cursor.
@@ -783,8 +778,7 @@ private slots:
         QTest::keyClick(v, Qt::Key_P);
         QCOMPARE(doc(v)->CurrentColourIndex(), original(1, 0));
         // Ctrl + right pops the menu up.
-        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::RightButton, Qt::ControlModifier,
-                          QPoint(9, 13));
+        QTest::mouseClick(imageEdit(v), Qt::RightButton, Qt::ControlModifier, QPoint(9, 13));
         QVERIFY(child<QMenu>(v, "PopEdit")->isVisible());
         child<QMenu>(v, "PopEdit")->close();
         QCOMPARE(v->Mode(), TWEdit::Idle);
@@ -839,7 +833,7 @@ private slots:
         const QRect outline = v->CursorOutline();
         QCOMPARE(outline.top(), 15 * 32 - v->ScrollPosY());
         // Without CheckMove the cursor may leave the visible part.
-        doc(v)->CheckMove->setChecked(false);
+        child<QCheckBox>(doc(v), "CheckMove")->setChecked(false);
         child<QScrollBar>(v, "ScrX")->setValue(0);
         for (int i = 0; i < 15; ++i) QTest::keyClick(v, Qt::Key_Right);
         QCOMPARE(v->CursorX(), 15);
@@ -857,7 +851,7 @@ private slots:
         TWEdit* v = open(16, 16);
         setScale(v, 3);
         // A mouse stroke first: one history step.
-        QTest::mouseClick(child<QWidget>(v, "ImageEdit"), Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+        QTest::mouseClick(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
         clearLog(v);
         QTest::keyPress(v, Qt::Key_Space);
         QCOMPARE(v->Mode(), TWEdit::KeyStroke);

@@ -38,19 +38,20 @@ private slots:
         QCOMPARE(dlg.height(), 57);
         QVERIFY(dlg.width() >= 182);
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
-        QCOMPARE(child<QPushButton>(dlg, "ButtonOK")->geometry().right(), dlg.width() - 7);
-        QCOMPARE(child<QLineEdit>(dlg, "EditX")->text(), QStringLiteral("256"));
-        QCOMPARE(child<QLineEdit>(dlg, "EditY")->text(), QStringLiteral("256"));
+        auto* editX = child<QLineEdit>(dlg, "EditX");
+        auto* editY = child<QLineEdit>(dlg, "EditY");
+        auto* ok = child<QPushButton>(dlg, "ButtonOK");
+        auto* cancel = child<QPushButton>(dlg, "ButtonCancel");
+        QCOMPARE(ok->geometry().right(), dlg.width() - 7);
+        QCOMPARE(editX->text(), QStringLiteral("256"));
+        QCOMPARE(editY->text(), QStringLiteral("256"));
         QCOMPARE(dlg.Width(), 256);
         QCOMPARE(dlg.Height(), 256);
-        QVERIFY(child<QPushButton>(dlg, "ButtonOK")->isDefault());
-        QVERIFY(child<QPushButton>(dlg, "ButtonCancel")->y() < child<QPushButton>(dlg, "ButtonOK")->y());
-        QCOMPARE(nextTabStop(child<QLineEdit>(dlg, "EditX")),
-                 static_cast<QWidget*>(child<QLineEdit>(dlg, "EditY")));
-        QCOMPARE(nextTabStop(child<QLineEdit>(dlg, "EditY")),
-                 static_cast<QWidget*>(child<QPushButton>(dlg, "ButtonOK")));
-        QCOMPARE(nextTabStop(child<QPushButton>(dlg, "ButtonOK")),
-                 static_cast<QWidget*>(child<QPushButton>(dlg, "ButtonCancel")));
+        QVERIFY(ok->isDefault());
+        QVERIFY(cancel->y() < ok->y());
+        QCOMPARE(nextTabStop(editX), static_cast<QWidget*>(editY));
+        QCOMPARE(nextTabStop(editY), static_cast<QWidget*>(ok));
+        QCOMPARE(nextTabStop(ok), static_cast<QWidget*>(cancel));
     }
 
     void confirmAtOnce() {

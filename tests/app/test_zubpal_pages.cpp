@@ -20,8 +20,10 @@
 #include "app/zubmain.h"
 #include "app/zubpal.h"
 #include "image/zimage.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
+using testing_support::child;
 using testing_support::ScriptedDialogs;
 
 namespace {
@@ -99,6 +101,12 @@ std::set<int> rectCells(int c0, int r0, int c1, int r1) {
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) cells.insert(r * 16 + c);
     return cells;
+}
+
+// The block the mouse marked on the palette, its corners as the document window holds them.
+QRect blockRect(const TWPal* doc) {
+    const PaletteBlock b = doc->SelectedBlock();
+    return QRect(QPoint(b.x0, b.y0), QPoint(b.x1, b.y1));
 }
 
 }  // namespace
@@ -201,18 +209,18 @@ private slots:
         select(doc.get(), 9, 9, 11, 12);  // an earlier selection whose marks must go
         const auto before = palette(doc.get());
         drive(doc.get(), drag);
-        QVERIFY(!doc->Dragging);
-        QCOMPARE(QRect(QPoint(doc->SelX0, doc->SelY0), QPoint(doc->SelX1, doc->SelY1)), selection);
+        QVERIFY(!doc->DraggingBlock());
+        QCOMPARE(blockRect(doc.get()), selection);
         QCOMPARE(doc->CurrentColourIndex(), current);
-        QCOMPARE(doc->CellX, current % 16);
-        QCOMPARE(doc->CellY, current / 16);
+        QCOMPARE(doc->CurrentCell().x(), current % 16);
+        QCOMPARE(doc->CurrentCell().y(), current / 16);
         const std::uint32_t colour = doc->GetEntryColour(current);
         QCOMPARE(doc->Doc().CurrentColour(), colour);
-        QCOMPARE(doc->ScrR->value(), int(colour & 0xFF));
-        QCOMPARE(doc->ScrG->value(), int((colour >> 8) & 0xFF));
-        QCOMPARE(doc->ScrB->value(), int((colour >> 16) & 0xFF));
-        QCOMPARE(doc->EditR->text(), QString::number(colour & 0xFF));
-        QCOMPARE(doc->EditB->text(), QString::number((colour >> 16) & 0xFF));
+        QCOMPARE(child<QScrollBar>(doc, "ScrR")->value(), int(colour & 0xFF));
+        QCOMPARE(child<QScrollBar>(doc, "ScrG")->value(), int((colour >> 8) & 0xFF));
+        QCOMPARE(child<QScrollBar>(doc, "ScrB")->value(), int((colour >> 16) & 0xFF));
+        QCOMPARE(child<QLineEdit>(doc, "EditR")->text(), QString::number(colour & 0xFF));
+        QCOMPARE(child<QLineEdit>(doc, "EditB")->text(), QString::number((colour >> 16) & 0xFF));
         QCOMPARE(palette(doc.get()), before);
         // Every selected cell and the current cell are framed, nothing else.
         auto expected = rectCells(selection.left(), selection.top(), selection.right(), selection.bottom());
@@ -231,10 +239,10 @@ private slots:
         QCOMPARE(framedCells(doc.get()), rectCells(4, 6, 6, 6));
         // Moves without a press, and releases of other buttons, change nothing.
         doc->ImagePalMouseUp(Qt::RightButton, px(0), py(0));
-        QVERIFY(doc->Dragging);
+        QVERIFY(doc->DraggingBlock());
         doc->ImagePalMouseUp(Qt::LeftButton, px(4), py(6));
         doc->ImagePalMouseMove(px(12), py(12));
-        QCOMPARE(doc->SelX1, 6);
+        QCOMPARE(doc->SelectedBlock().x1, 6);
         QCOMPARE(framedCells(doc.get()), rectCells(4, 6, 6, 6));
     }
 
@@ -243,17 +251,17 @@ private slots:
         std::unique_ptr<TWPal> doc(makeDoc());
         select(doc.get(), 1, 1, 2, 1);  // current cell (2, 1)
         doc->SelectColour(200);
-        QCOMPARE(doc->CellX, 8);
-        QCOMPARE(doc->CellY, 12);
+        QCOMPARE(doc->CurrentCell().x(), 8);
+        QCOMPARE(doc->CurrentCell().y(), 12);
         QCOMPARE(doc->CurrentColourIndex(), 200);
         QCOMPARE(doc->Doc().CurrentColour(), doc->GetEntryColour(200));
         QVERIFY(frameShown(doc.get(), 8, 12));
         QVERIFY(!frameShown(doc.get(), 2, 1));  // the old current cell is repainted
-        QCOMPARE(QRect(QPoint(doc->SelX0, doc->SelY0), QPoint(doc->SelX1, doc->SelY1)), QRect(1, 1, 2, 1));
+        QCOMPARE(blockRect(doc.get()), QRect(1, 1, 2, 1));
         // The channels show the new current entry, so moving one of them changes only that channel.
         const std::uint32_t c = doc->GetEntryColour(200);
-        QCOMPARE(doc->EditG->text(), QString::number((c >> 8) & 0xFF));
-        doc->ScrR->setValue(5);
+        QCOMPARE(child<QLineEdit>(doc, "EditG")->text(), QString::number((c >> 8) & 0xFF));
+        child<QScrollBar>(doc, "ScrR")->setValue(5);
         QCOMPARE(doc->GetEntryColour(200), (c & 0xFFFF00) | 5);
         doc->SelectColour(-1);
         doc->SelectColour(256);
@@ -269,9 +277,9 @@ private slots:
         select(doc.get(), 4, 0, 4, 0);  // index 4: image pixel (3, 0)
         const std::uint32_t old = doc->GetEntryColour(4);
 
-        doc->EditG->setText("128");
+        child<QLineEdit>(doc, "EditG")->setText("128");
         doc->EditGExit();
-        QCOMPARE(doc->ScrG->value(), 128);
+        QCOMPARE(child<QScrollBar>(doc, "ScrG")->value(), 128);
         const std::uint32_t now = (old & 0xFF00FF) | 128 << 8;
         QCOMPARE(doc->GetEntryColour(4), now);
         QCOMPARE(doc->Doc().CurrentColour(), now);
@@ -282,16 +290,17 @@ private slots:
         // Bad values put the bar's value back without a message.
         for (const QString& bad : {QStringLiteral("300"), QStringLiteral("-1"), QStringLiteral("red"),
                                    QStringLiteral("１２"), QString()}) {
-            doc->EditR->setText(bad);
+            child<QLineEdit>(doc, "EditR")->setText(bad);
             doc->EditRExit();
-            QCOMPARE(doc->EditR->text(), QString::number(doc->ScrR->value()));
+            QCOMPARE(child<QLineEdit>(doc, "EditR")->text(),
+                     QString::number(child<QScrollBar>(doc, "ScrR")->value()));
         }
         QCOMPARE(doc->GetEntryColour(4), now);
         QVERIFY(dialogs.prompts.empty());
 
         // A bar moved by the user writes the entry at once.
-        doc->ScrB->setValue(3);
-        QCOMPARE(doc->EditB->text(), QStringLiteral("3"));
+        child<QScrollBar>(doc, "ScrB")->setValue(3);
+        QCOMPARE(child<QLineEdit>(doc, "EditB")->text(), QStringLiteral("3"));
         QCOMPARE(doc->GetEntryColour(4), (now & 0x00FFFF) | 3 << 16);
         QCOMPARE(view->Surface().pixel(3, 0), displayToRgb(doc->GetEntryColour(4)));
         // A colour edit takes no history step: undo goes back past it.
@@ -311,9 +320,9 @@ private slots:
         dialogs.answerColour(true, rgb(30, 20, 10));
         doc->ShapeMainMouseDown();
         QCOMPARE(doc->GetEntryColour(50), rgb(30, 20, 10));
-        QCOMPARE(doc->EditR->text(), QStringLiteral("30"));
-        QCOMPARE(doc->ScrB->value(), 10);
-        QCOMPARE(doc->ShapeMain->bitmap().pixel(28, 28), displayToRgb(rgb(30, 20, 10)));
+        QCOMPARE(child<QLineEdit>(doc, "EditR")->text(), QStringLiteral("30"));
+        QCOMPARE(child<QScrollBar>(doc, "ScrB")->value(), 10);
+        QCOMPARE(child<BitmapView>(doc, "ShapeMain")->bitmap().pixel(28, 28), displayToRgb(rgb(30, 20, 10)));
         QCOMPARE(dialogs.prompts.size(), std::size_t{2});
         QCOMPARE(dialogs.unexpected, 0);
     }
@@ -434,8 +443,8 @@ private slots:
         ScriptedDialogs dialogs;
         std::unique_ptr<TWPal> doc(makeDoc());
         doc->PopPalPopup();
-        QVERIFY(!doc->PastePal->isEnabled());
-        QVERIFY(doc->CopyPal->isEnabled() && doc->GradePal->isEnabled());
+        QVERIFY(!child<QAction>(doc, "PastePal")->isEnabled());
+        QVERIFY(child<QAction>(doc, "CopyPal")->isEnabled() && child<QAction>(doc, "GradePal")->isEnabled());
         const auto original = palette(doc.get());
 
         select(doc.get(), 0, 0, 3, 0);
@@ -443,7 +452,7 @@ private slots:
         QVERIFY(doc->Doc().PaletteClipValid());
         QCOMPARE(palette(doc.get()), original);
         doc->PopPalPopup();
-        QVERIFY(doc->PastePal->isEnabled());
+        QVERIFY(child<QAction>(doc, "PastePal")->isEnabled());
 
         // The copied entries change before the paste: the clipboard keeps the colours of the copy.
         doc->SetEntryColour(0, rgb(1, 2, 3));
@@ -458,7 +467,7 @@ private slots:
         expected[95] = original[1];
         QCOMPARE(palette(doc.get()), expected);
         QCOMPARE(doc->Doc().CurrentColour(), original[0]);  // a paste refreshes Colour
-        QCOMPARE(doc->ShapeMain->bitmap().pixel(28, 28), displayToRgb(original[0]));
+        QCOMPARE(child<BitmapView>(doc, "ShapeMain")->bitmap().pixel(28, 28), displayToRgb(original[0]));
 
         // Undo and redo of the paste.
         std::string status;
@@ -467,9 +476,9 @@ private slots:
         // The swatch and the channel fields both show the current entry as restored.
         const auto showsEntry = [&](std::uint32_t colour) {
             QCOMPARE(doc->Doc().CurrentColour(), colour);
-            QCOMPARE(doc->ShapeMain->bitmap().pixel(28, 28), displayToRgb(colour));
-            QCOMPARE(doc->EditR->text(), QString::number(colour & 0xFF));
-            QCOMPARE(doc->EditB->text(), QString::number(colour >> 16 & 0xFF));
+            QCOMPARE(child<BitmapView>(doc, "ShapeMain")->bitmap().pixel(28, 28), displayToRgb(colour));
+            QCOMPARE(child<QLineEdit>(doc, "EditR")->text(), QString::number(colour & 0xFF));
+            QCOMPARE(child<QLineEdit>(doc, "EditB")->text(), QString::number(colour >> 16 & 0xFF));
         };
         showsEntry(beforePaste[94]);
         doc->Doc().Redo(status);
@@ -542,13 +551,13 @@ private slots:
         };
         const EditOptions* o = doc->Options();
         const Row rows[] = {
-            {"EditBG", doc->EditBG, &TWPal::EditBGExit, &o->BG_N},
-            {"EditMX", doc->EditMX, &TWPal::EditMXExit, &o->MG_X},
-            {"EditMY", doc->EditMY, &TWPal::EditMYExit, &o->MG_Y},
-            {"EditSX", doc->EditSX, &TWPal::EditSXExit, &o->SG_X},
-            {"EditSY", doc->EditSY, &TWPal::EditSYExit, &o->SG_Y},
-            {"EditSPX", doc->EditSPX, &TWPal::EditSPXExit, nullptr},
-            {"EditSPY", doc->EditSPY, &TWPal::EditSPYExit, nullptr},
+            {"EditBG", child<QLineEdit>(doc, "EditBG"), &TWPal::EditBGExit, &o->BG_N},
+            {"EditMX", child<QLineEdit>(doc, "EditMX"), &TWPal::EditMXExit, &o->MG_X},
+            {"EditMY", child<QLineEdit>(doc, "EditMY"), &TWPal::EditMYExit, &o->MG_Y},
+            {"EditSX", child<QLineEdit>(doc, "EditSX"), &TWPal::EditSXExit, &o->SG_X},
+            {"EditSY", child<QLineEdit>(doc, "EditSY"), &TWPal::EditSYExit, &o->SG_Y},
+            {"EditSPX", child<QLineEdit>(doc, "EditSPX"), &TWPal::EditSPXExit, nullptr},
+            {"EditSPY", child<QLineEdit>(doc, "EditSPY"), &TWPal::EditSPYExit, nullptr},
         };
         const Row* row = nullptr;
         for (const Row& r : rows)
@@ -568,7 +577,8 @@ private slots:
         }
         QCOMPARE(dialogs.unexpected, 0);
         if (field == "EditBG")  // ImageBack shows the background entry
-            QCOMPARE(doc->ImageBack->bitmap().pixel(28, 28), displayToRgb(doc->GetEntryColour(stored)));
+            QCOMPARE(child<BitmapView>(doc, "ImageBack")->bitmap().pixel(28, 28),
+                     displayToRgb(doc->GetEntryColour(stored)));
         if (field == "EditSPX") QCOMPARE(doc->SplitWidthText(), shown.toStdString());
         if (field == "EditSPY") QCOMPARE(doc->SplitHeightText(), shown.toStdString());
         // The main window's settings are not the document's.
@@ -579,23 +589,24 @@ private slots:
     void optionPageShowsTheDocument() {
         ScriptedDialogs dialogs;
         std::unique_ptr<TWPal> doc(makeDoc());
-        QCOMPARE(doc->EditFile->text(), m_dir.filePath("pages.bmp"));
-        QCOMPARE(doc->EditSize->text(), QStringLiteral("64 x 32"));
-        QVERIFY(!doc->EditFile->isEnabled() && doc->EditFile->isReadOnly());
-        QCOMPARE(doc->EditSPX->text(), QStringLiteral("32"));
+        QCOMPARE(child<QLineEdit>(doc, "EditFile")->text(), m_dir.filePath("pages.bmp"));
+        QCOMPARE(child<QLineEdit>(doc, "EditSize")->text(), QStringLiteral("64 x 32"));
+        QVERIFY(!child<QLineEdit>(doc, "EditFile")->isEnabled() &&
+                child<QLineEdit>(doc, "EditFile")->isReadOnly());
+        QCOMPARE(child<QLineEdit>(doc, "EditSPX")->text(), QStringLiteral("32"));
         QVERIFY(doc->CheckMoveChecked());
-        doc->CheckMove->setChecked(false);
+        child<QCheckBox>(doc, "CheckMove")->setChecked(false);
         QVERIFY(!doc->CheckMoveChecked());
         doc->ShowFileName("/elsewhere/b.bmp");
-        QCOMPARE(doc->EditFile->text(), QStringLiteral("/elsewhere/b.bmp"));
-        QCOMPARE(doc->EditMX->text(), QString::number(doc->Options()->MG_X));
+        QCOMPARE(child<QLineEdit>(doc, "EditFile")->text(), QStringLiteral("/elsewhere/b.bmp"));
+        QCOMPARE(child<QLineEdit>(doc, "EditMX")->text(), QString::number(doc->Options()->MG_X));
 
         // A new grid colour belongs to this document only; cancelling changes nothing.
         const std::int32_t mainColour = m_main->Options().MG_C;
         dialogs.answerColour(true, rgb(1, 2, 3));
         doc->ColMGMouseDown();
         QCOMPARE(doc->Options()->MG_C, std::int32_t(rgb(1, 2, 3)));
-        QCOMPARE(doc->ColMG->bitmap().pixel(11, 11), displayToRgb(rgb(1, 2, 3)));
+        QCOMPARE(child<BitmapView>(doc, "ColMG")->bitmap().pixel(11, 11), displayToRgb(rgb(1, 2, 3)));
         QCOMPARE(m_main->Options().MG_C, mainColour);
         const std::int32_t sub = doc->Options()->SG_C;
         dialogs.answerColour(false, rgb(9, 9, 9));
@@ -616,15 +627,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(doc.get()));
         auto* tabs = doc->findChild<QTabWidget*>("PagePal");
         tabs->setCurrentIndex(2);
-        doc->EditMX->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(doc->EditMX->hasFocus());
-        doc->EditMY->setFocus(Qt::TabFocusReason);  // unchanged valid text: no box
+        child<QLineEdit>(doc, "EditMX")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(child<QLineEdit>(doc, "EditMX")->hasFocus());
+        child<QLineEdit>(doc, "EditMY")->setFocus(Qt::TabFocusReason);  // unchanged valid text: no box
         QVERIFY(dialogs.prompts.empty());
-        doc->EditMY->setText("0");
+        child<QLineEdit>(doc, "EditMY")->setText("0");
         dialogs.answer(platform::Answer::Ok);
-        doc->EditSX->setFocus(Qt::TabFocusReason);
+        child<QLineEdit>(doc, "EditSX")->setFocus(Qt::TabFocusReason);
         QCOMPARE(dialogs.prompts.size(), std::size_t{1});
-        QCOMPARE(doc->EditMY->text(), QStringLiteral("1"));
+        QCOMPARE(child<QLineEdit>(doc, "EditMY")->text(), QStringLiteral("1"));
         QCOMPARE(doc->Options()->MG_Y, 1);
         QCOMPARE(dialogs.unexpected, 0);
     }

@@ -184,7 +184,8 @@ private slots:
         QTest::keyClick(tools, Qt::Key_Home);
         for (int i = 0; i < pen; ++i) QTest::keyClick(tools, Qt::Key_Down);
         QCOMPARE(tools->currentIndex(), pen);
-        QTest::mouseClick(doc->ImagePal, Qt::LeftButton, Qt::NoModifier, QPoint(kInk * 16 + 8, 6));
+        QTest::mouseClick(child<BitmapView>(doc, "ImagePal"), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(kInk * 16 + 8, 6));
         QCOMPARE(doc->CurrentColourIndex(), kInk);
         for (int i = 0; i < 2; ++i)
             QTest::mouseClick(child<QWidget>(view, "ImageEdit"), Qt::LeftButton, Qt::AltModifier,
@@ -212,12 +213,13 @@ private slots:
         // Palette entry 5: red and green typed into their fields, blue with the scroll bar.
         doc->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(doc));
-        STEP(typeAndLeave(doc->EditR, QStringLiteral("200")));
-        STEP(typeAndLeave(doc->EditG, QStringLiteral("17")));
-        QTest::keyClick(doc->ScrB, Qt::Key_End);
+        STEP(typeAndLeave(child<QLineEdit>(doc, "EditR"), QStringLiteral("200")));
+        STEP(typeAndLeave(child<QLineEdit>(doc, "EditG"), QStringLiteral("17")));
+        QTest::keyClick(child<QScrollBar>(doc, "ScrB"), Qt::Key_End);
         for (int i = 0; i < 2; ++i)  // the bar's left arrow
-            QTest::mouseClick(doc->ScrB, Qt::LeftButton, Qt::NoModifier, QPoint(3, doc->ScrB->height() / 2));
-        QCOMPARE(doc->EditB->text(), QStringLiteral("253"));
+            QTest::mouseClick(child<QScrollBar>(doc, "ScrB"), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(3, child<QScrollBar>(doc, "ScrB")->height() / 2));
+        QCOMPARE(child<QLineEdit>(doc, "EditB")->text(), QStringLiteral("253"));
         QCOMPARE(doc->GetEntryColour(kInk), kNewColour);
         const QByteArray edited = paletteOf(*doc->CurrentImage());
         QVERIFY(edited != firstPalette);
@@ -232,7 +234,7 @@ private slots:
         QCOMPARE(view->StatusText(0), QStringLiteral("アンドゥ"));
         QCOMPARE(pixelsOf(*doc->CurrentImage()), blank);
         QCOMPARE(paletteOf(*doc->CurrentImage()), firstPalette);
-        QCOMPARE(doc->EditR->text(), QString::number(doc->GetEntryColour(kInk) & 0xFF));
+        QCOMPARE(child<QLineEdit>(doc, "EditR")->text(), QString::number(doc->GetEntryColour(kInk) & 0xFF));
         QCOMPARE(view->Surface().pixel(cellPoint(3, 4)),
                  QColor(doc->GetEntryColour(0) & 0xFF, doc->GetEntryColour(0) >> 8 & 0xFF,
                         doc->GetEntryColour(0) >> 16 & 0xFF)
