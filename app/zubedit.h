@@ -171,6 +171,19 @@ public:
     void PSSaveClick();
     void PHideClick();
 
+    // --- pixel blocks (zubedit_blocks.cpp) ---
+    void SelectAll();
+    void SelectNone();
+    void NudgeSelection(std::int32_t dx, std::int32_t dy);  // the selection, by cells
+    void CopyClick();
+    void CutClick();
+    void PasteClick();
+    void DeleteClick();
+    bool Floating() const;     // a pasted or moved block floats over the document's image
+    void CommitFloat();        // Enter
+    void DropFloat();          // Escape
+    void TurnFloat(int turn);  // document::BlockTurn, as the flip tool's operations
+
     // --- state read by the document window and by tests ---
     std::int32_t CursorX() const { return m_cursorX; }
     std::int32_t CursorY() const { return m_cursorY; }
@@ -229,6 +242,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    static constexpr int kScaleItems = 6;  // x1 .. x32
+
     // ZDocument::Listener: the view follows its document.
     void ImageChanged(const CellRect* rect) override;
     void PaletteChanged() override;

@@ -1,0 +1,278 @@
+// TWEdit's input: the mouse over the view, the keys through the key table, the pop-up menu.
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+#include "app/keymap.h"
+#include "app/zubedit.h"
+#include "keys/zkeychg.h"
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers, std::int32_t x,
+                                std::int32_t y) {
+    const int index = ComboScale->currentIndex();
+    if (button == Qt::LeftButton) {
+        if (modifiers & kModCtrl) {
+            m_mode = Pan;
+            m_anchorX = x;
+            m_anchorY = y;
+            m_panStartX = ScrollPosX();
+            m_panStartY = ScrollPosY();
+        } else if (modifiers & kModAlt) {
+            if (index < kScaleItems - 1) zoomTo(index + 1);
+        } else if (modifiers & kModShift) {
+            // The old outline goes; no image redraw is needed for that.
+            hideSelection();
+            m_mode = Select;
+            m_anchorX = cellX(x);
+            m_anchorY = cellY(y);
+            m_selection = CellRect{m_anchorX, m_anchorY, m_anchorX, m_anchorY};
+            flush();
+        } else {
+            m_mode = Stroke;
+            m_cursorX = cellX(x);
+            m_cursorY = cellY(y);
+            DrawCursor(m_cursorX, m_cursorY);
+            flush();
+            showCursorCell();
+            const ZDocument::ToolCursor at = Cursor();
+            m_doc.UseTool(ZDocument::kDown, &at, true);
+        }
+    } else if (button == Qt::RightButton) {
+        if (modifiers & kModCtrl) {
+            PopEdit->popup(ImageEdit->mapToGlobal(QPoint(x, y)));
+        } else if (modifiers & kModAlt) {
+            if (index > 0) zoomTo(index - 1);
+        } else {
+            m_mode = Pick;
+            PickColour(cellX(x), cellY(y));
+        }
+    }
+}
+
+void TWEdit::ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::int32_t x, std::int32_t y) {
+    if (modifiers & kModCtrl) {
+        const int from = ComboScale->currentIndex();
+        const int to = std::clamp(from + notches, 0, kScaleItems - 1);
+        if (to == from) return;
+        // The image point under the pointer, in image pixels, before and after.
+        const double px = (double(ScrollPosX()) + x) / m_scale;
+        const double py = (double(ScrollPosY()) + y) / m_scale;
+        zoomTo(to);
+        setScroll(ScrX, std::llround(px * m_scale) - x);
+        setScroll(ScrY, std::llround(py * m_scale) - y);
+        Redraw(nullptr, true);
+        return;
+    }
+    QScrollBar* bar = (modifiers & kModShift) ? ScrX : ScrY;
+    // Wheels scroll towards the user's side of the image as they turn towards the user.
+    const std::int64_t step = std::max<std::int64_t>(std::int64_t{m_scale} * 4, bar->pageStep() / 8);
+    const int before = bar->value();
+    setScroll(bar, std::int64_t{before} - notches * step);
+    if (bar->value() != before) Redraw(nullptr, true);
+}
+
+void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
+    m_cursorX = cellX(x);
+    m_cursorY = cellY(y);
+    // The outline follows the cursor cell; moving it inverts a few pixels, no image redraw.
+    DrawCursor(m_cursorX, m_cursorY);
+    flush();
+    switch (m_mode) {
+        case Stroke: {
+            const ZDocument::ToolCursor at = Cursor();
+            m_doc.UseTool(ZDocument::kDrag, &at);
+            break;
+        }
+        case Select:
+            if (m_cursorX != m_selection.x1 || m_cursorY != m_selection.y1) {
+                m_selection.x1 = m_cursorX;
+                m_selection.y1 = m_cursorY;
+                DrawSelection();
+                flush();
+            }
+            break;
+        case Pan:
+            setScroll(ScrX, std::int64_t{m_anchorX} - x + m_panStartX);
+            setScroll(ScrY, std::int64_t{m_anchorY} - y + m_panStartY);
+            Redraw(nullptr, true);
+            break;
+        case Pick:
+            PickColour(m_cursorX, m_cursorY);
+            break;
+        case Idle:
+        case KeyStroke:
+            break;
+    }
+    showCursorCell();
+}
+
+void TWEdit::showCursorCell() {
+    m_status[1]->setText(QStringLiteral("(%1,%2)").arg(m_cursorX).arg(m_cursorY));
+}
+
+void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
+    if (m_mode == Idle) return;
+    if (m_mode == Stroke) {
+        m_cursorX = cellX(x);
+        m_cursorY = cellY(y);
+        DrawCursor(m_cursorX, m_cursorY);
+        flush();
+        showCursorCell();
+        m_mode = Idle;
+        const ZDocument::ToolCursor at = Cursor();
+        m_doc.UseTool(ZDocument::kUp, &at);
+    }
+    m_mode = Idle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat) {
+    const std::int32_t action = m_keys ? m_keys->Lookup(modifiers, key) : -1;
+    if (action >= ActToolA && action <= ActToolZ) {
+        m_doc.SetTool(action - ActToolA);
+        return;
+    }
+    switch (action) {
+        case ActCursorUp:
+        case ActCursorDown:
+        case ActCursorLeft:
+        case ActCursorRight: {
+            const std::int32_t w = Image()->Width, h = Image()->Height;
+            int dx = 0, dy = 0, edge = 0;
+            if (action == ActCursorUp) {
+                if (m_cursorY <= 0) return;
+                dy = -1;
+                edge = 2;
+            } else if (action == ActCursorDown) {
+                if (m_cursorY >= h - 1) return;
+                dy = 1;
+                edge = 8;
+            } else if (action == ActCursorLeft) {
+                if (m_cursorX <= 0) return;
+                dx = -1;
+                edge = 1;
+            } else {
+                if (m_cursorX >= w - 1) return;
+                dx = 1;
+                edge = 4;
+            }
+            HideCursor();
+            m_cursorX += dx;
+            m_cursorY += dy;
+            const int flags = DrawCursor(m_cursorX, m_cursorY);
+            flush();
+            showCursorCell();
+            if (m_host->CheckMoveChecked() && (flags & edge)) {
+                if (dx != 0) setScroll(ScrX, std::int64_t{ScrollPosX()} + dx * m_scale);
+                if (dy != 0) setScroll(ScrY, std::int64_t{ScrollPosY()} + dy * m_scale);
+                Redraw(nullptr, true);
+            }
+            if (m_mode == KeyStroke) {
+                const ZDocument::ToolCursor at = Cursor();
+                m_doc.UseTool(ZDocument::kDrag, &at);
+            }
+            break;
+        }
+        case ActPickColour:
+            PickColour(m_cursorX, m_cursorY);
+            break;
+        case ActZoomIn:
+            if (ComboScale->currentIndex() < kScaleItems - 1) zoomTo(ComboScale->currentIndex() + 1);
+            break;
+        case ActZoomOut:
+            if (ComboScale->currentIndex() > 0) zoomTo(ComboScale->currentIndex() - 1);
+            break;
+        case ActMainGrid:
+        case ActSubGrid: {
+            QToolButton* button = action == ActMainGrid ? ButtonMG : ButtonSG;
+            button->setChecked(!button->isChecked());
+            Redraw(nullptr, true);
+            break;
+        }
+        case ActUndo:
+            PUndoClick();
+            break;
+        case ActRedo:
+            PRedoClick();
+            break;
+        case ActViewUp:
+        case ActViewDown:
+        case ActViewLeft:
+        case ActViewRight: {
+            const std::int32_t step = m_scale / 2;
+            if (action == ActViewUp) setScroll(ScrY, std::int64_t{ScrollPosY()} - step);
+            if (action == ActViewDown) setScroll(ScrY, std::int64_t{ScrollPosY()} + step);
+            if (action == ActViewLeft) setScroll(ScrX, std::int64_t{ScrollPosX()} - step);
+            if (action == ActViewRight) setScroll(ScrX, std::int64_t{ScrollPosX()} + step);
+            Redraw(nullptr, true);
+            break;
+        }
+        case ActSaveAs:
+            m_host->SaveFile(false, true);
+            break;
+        case ActSplitSaveAs:
+            m_host->SaveSplit(false, true, true);
+            break;
+        case ActSave:
+            PSaveClick();
+            break;
+        case ActSplitSave:
+            PSSaveClick();
+            break;
+        case ActToolUse:
+            // A keyboard stroke is one undo step, as a mouse stroke is; the repeats of the held key
+            // belong to it.
+            {
+                const ZDocument::ToolCursor at = Cursor();
+                m_doc.UseTool(ZDocument::kDown, &at, !autoRepeat);
+                m_mode = KeyStroke;
+                break;
+            }
+        case ActToolDialog: {
+            const ZDocument::ToolCursor at = Cursor();
+            m_doc.UseTool(ZDocument::kDialog, &at);
+            break;
+        }
+        default:
+            break;  // unbound, ActNone, or a number from a key file that means nothing
+    }
+}
+
+void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
+    if (!m_keys || m_keys->Lookup(modifiers, key) != ActToolUse) return;
+    m_mode = Idle;
+    const ZDocument::ToolCursor at = Cursor();
+    m_doc.UseTool(ZDocument::kUp, &at);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pop-up menu
+
+void TWEdit::PUndoClick() {
+    std::string status;
+    m_doc.Undo(status);
+    m_status[0]->setText(QString::fromStdString(status));
+}
+
+void TWEdit::PRedoClick() {
+    std::string status;
+    m_doc.Redo(status);
+    m_status[0]->setText(QString::fromStdString(status));
+}
+
+void TWEdit::ShowStatus(const std::string& text) { m_status[0]->setText(QString::fromStdString(text)); }
+
+void TWEdit::PSaveClick() { m_host->SaveFile(true, false); }
+
+void TWEdit::PSSaveClick() { m_host->SaveSplit(true, false, true); }
+
+void TWEdit::PHideClick() { hide(); }
