@@ -1,0 +1,236 @@
+#include "document/colourmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+namespace document {
+
+namespace {
+
+constexpr std::size_t kRgbColours = std::size_t{1} << 24;
+constexpr std::uint16_t kKnown = 0x100;
+
+// sRGB component 0 .. 255 to linear light.
+struct LinearTable {
+    float v[256];
+    LinearTable() {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            v[i] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+    }
+};
+const LinearTable g_linear;
+
+std::uint32_t exactHash(std::uint32_t rgb) { return (rgb * 0x9E3779B1u) >> 22; }  // 10 bits
+
+}  // namespace
+
+void setEntryRgb(BlockPalette& palette, int index, std::uint32_t rgb) {
+    std::uint8_t* e = palette.data() + 4 * index;
+    e[0] = static_cast<std::uint8_t>(rgb);
+    e[1] = static_cast<std::uint8_t>(rgb >> 8);
+    e[2] = static_cast<std::uint8_t>(rgb >> 16);
+    e[3] = 0;
+}
+
+Oklab oklabOf(std::uint32_t rgb) {
+    const float r = g_linear.v[(rgb >> 16) & 0xFF];
+    const float g = g_linear.v[(rgb >> 8) & 0xFF];
+    const float b = g_linear.v[rgb & 0xFF];
+    const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+    const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+    const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+PaletteMatcher::PaletteMatcher(const BlockPalette& palette) {
+    m_exactKey.fill(0);
+    m_exactIndex.fill(0);
+    for (int i = 0; i < kBlockPaletteEntries; ++i) {
+        const std::uint32_t rgb = entryRgb(palette, i);
+        for (std::uint32_t h = exactHash(rgb);; h = (h + 1) & (kExactSlots - 1)) {
+            if (m_exactKey[h] == (rgb | 1u << 24)) break;  // an equal, lower entry is there already
+            if (m_exactKey[h] == 0) {
+                m_exactKey[h] = rgb | 1u << 24;
+                m_exactIndex[h] = static_cast<std::uint8_t>(i);
+                break;
+            }
+        }
+    }
+    std::array<Oklab, kBlockPaletteEntries> lab;
+    std::array<int, kBlockPaletteEntries> order;
+    for (int i = 0; i < kBlockPaletteEntries; ++i) lab[i] = oklabOf(entryRgb(palette, i));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return lab[x].L < lab[y].L; });
+    for (int k = 0; k < kBlockPaletteEntries; ++k) {
+        m_L[k] = lab[order[k]].L;
+        m_a[k] = lab[order[k]].a;
+        m_b[k] = lab[order[k]].b;
+        m_index[k] = static_cast<std::uint8_t>(order[k]);
+    }
+}
+
+int PaletteMatcher::exact(std::uint32_t rgb) const {
+    rgb &= 0xFFFFFF;
+    for (std::uint32_t h = exactHash(rgb);; h = (h + 1) & (kExactSlots - 1)) {
+        if (m_exactKey[h] == (rgb | 1u << 24)) return m_exactIndex[h];
+        if (m_exactKey[h] == 0) return -1;
+    }
+}
+
+std::uint8_t PaletteMatcher::nearest(std::uint32_t rgb, bool* wasExact) const {
+    if (const int e = exact(rgb); e >= 0) {
+        if (wasExact) *wasExact = true;
+        return static_cast<std::uint8_t>(e);
+    }
+    if (wasExact) *wasExact = false;
+    const Oklab q = oklabOf(rgb);
+    // From the entries nearest in lightness outward; a side ends once its lightness difference alone
+    // is larger than the best distance (equal may still tie with a lower index).
+    const int start = static_cast<int>(std::lower_bound(m_L.begin(), m_L.end(), q.L) - m_L.begin());
+    float best = INFINITY;
+    int bestIndex = kBlockPaletteEntries;
+    auto consider = [&](int k) {
+        const float dL = m_L[k] - q.L, da = m_a[k] - q.a, db = m_b[k] - q.b;
+        const float d = dL * dL + da * da + db * db;
+        if (d < best || (d == best && m_index[k] < bestIndex)) {
+            best = d;
+            bestIndex = m_index[k];
+        }
+    };
+    int up = start, down = start - 1;
+    bool upOpen = up < kBlockPaletteEntries, downOpen = down >= 0;
+    while (upOpen || downOpen) {
+        if (upOpen) {
+            const float dL = m_L[up] - q.L;
+            if (dL * dL > best) {
+                upOpen = false;
+            } else {
+                consider(up);
+                upOpen = ++up < kBlockPaletteEntries;
+            }
+        }
+        if (downOpen) {
+            const float dL = q.L - m_L[down];
+            if (dL * dL > best) {
+                downOpen = false;
+            } else {
+                consider(down);
+                downOpen = --down >= 0;
+            }
+        }
+    }
+    return static_cast<std::uint8_t>(bestIndex);
+}
+
+// --- truecolour --------------------------------------------------------------------------------
+
+TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTransparent, std::uint8_t* out,
+                                   std::size_t outSize)
+    : m_target(target),
+      m_matcher(target),
+      m_targetTransparent(
+          targetTransparent >= 0 && targetTransparent < kBlockPaletteEntries ? targetTransparent : -1),
+      m_out(out),
+      m_outSize(outSize) {
+    // Lazily zeroed by the system: a paste of a few colours touches a few pages of it.
+    m_table = static_cast<std::uint16_t*>(std::calloc(kRgbColours, sizeof(std::uint16_t)));
+}
+
+TruecolourMapper::~TruecolourMapper() { std::free(m_table); }
+
+int TruecolourMapper::transparent() const {
+    if (!m_clearMet) return -1;
+    return m_toTarget ? m_targetTransparent : m_clearIndex;
+}
+
+std::uint8_t TruecolourMapper::clearIndex() {
+    if (!m_clearMet) return add(0);
+    return m_clearIndex;
+}
+
+std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
+    ++m_colours;
+    const bool clear = (argb >> 24) == 0;
+    const std::uint32_t rgb = argb & 0xFFFFFF;
+    if (!m_toTarget) {
+        if (m_colours <= kBlockPaletteEntries) {
+            const int slot = static_cast<int>(m_colours - 1);
+            m_ownColours[static_cast<std::size_t>(slot)] = clear ? kClear : rgb;
+            if (clear) {
+                m_clearMet = true;
+                m_clearIndex = static_cast<std::uint8_t>(slot);
+            } else {
+                setEntryRgb(m_own, slot, rgb);
+                m_table[rgb] = static_cast<std::uint16_t>(kKnown | slot);
+            }
+            return static_cast<std::uint8_t>(slot);
+        }
+        turnOver();
+    }
+    if (clear) {
+        m_clearMet = true;
+        m_clearIndex = targetClear();
+        return m_clearIndex;
+    }
+    bool exact = false;
+    const std::uint8_t index = m_matcher.nearest(rgb, &exact);
+    if (!exact) ++m_notExact;
+    m_table[rgb] = static_cast<std::uint16_t>(kKnown | index);
+    return index;
+}
+
+std::uint8_t TruecolourMapper::targetClear() const {
+    return m_targetTransparent >= 0 ? static_cast<std::uint8_t>(m_targetTransparent) : m_matcher.nearest(0);
+}
+
+// The 257th colour: every colour so far to its target entry, and what was written renumbered.
+void TruecolourMapper::turnOver() {
+    m_toTarget = true;
+    std::uint8_t renumber[kBlockPaletteEntries];
+    for (int slot = 0; slot < kBlockPaletteEntries; ++slot) {
+        const std::uint32_t c = m_ownColours[static_cast<std::size_t>(slot)];
+        if (c == kClear) {
+            renumber[slot] = targetClear();
+            m_clearIndex = renumber[slot];
+            continue;
+        }
+        bool exact = false;
+        renumber[slot] = m_matcher.nearest(c, &exact);
+        if (!exact) ++m_notExact;
+        m_table[c] = static_cast<std::uint16_t>(kKnown | renumber[slot]);
+    }
+    for (std::size_t i = 0; i < m_written; ++i) m_out[i] = renumber[m_out[i]];
+}
+
+void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t offset, std::size_t step) {
+    if (!m_table || n == 0) return;
+    // A run of one colour costs one comparison a pixel; the colour table is read once per run.
+    std::uint32_t last = ~argb[0];
+    std::uint8_t lastIndex = 0;
+    std::size_t at = offset;
+    for (std::size_t i = 0; i < n; ++i, at += step) {
+        const std::uint32_t p = argb[i];
+        if (p != last) {
+            last = p;
+            if ((p >> 24) == 0) {
+                m_written = std::max(m_written, at);
+                lastIndex = clearIndex();
+            } else if (const std::uint16_t v = m_table[p & 0xFFFFFF]; v) {
+                lastIndex = static_cast<std::uint8_t>(v);
+            } else {
+                m_written = std::max(m_written, at);  // what a turn over must renumber
+                lastIndex = add(p);
+            }
+        }
+        m_out[at] = lastIndex;
+    }
+    m_written = std::max(m_written, at - step + 1);
+}
+
+}  // namespace document
