@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -100,6 +101,24 @@ private:
     bool m_interlaced;
 };
 
+// Interlaced rows come in pass order: the colours of a block's own palette renumbered in the order
+// they first appear top to bottom, as for any other image.
+void renumberByFirstUse(PixelBlock& block) {
+    int remap[kBlockPaletteEntries];
+    std::fill(std::begin(remap), std::end(remap), -1);
+    int next = 0;
+    for (std::uint8_t v : block.indices)
+        if (remap[v] < 0) remap[v] = next++;
+    for (int& r : remap)
+        if (r < 0) r = next++;  // entries no pixel uses keep after the others
+    BlockPalette palette{};
+    for (int i = 0; i < kBlockPaletteEntries; ++i)
+        std::memcpy(palette.data() + 4 * remap[i], block.palette.data() + 4 * i, 4);
+    block.palette = palette;
+    if (block.transparent >= 0) block.transparent = remap[block.transparent];
+    for (std::uint8_t& v : block.indices) v = static_cast<std::uint8_t>(remap[v]);
+}
+
 }  // namespace
 
 bool encodeBlockPng(const PixelBlock& block, std::vector<std::uint8_t>& out) {
@@ -148,7 +167,8 @@ ForeignBlock decodeBlockPng(const std::uint8_t* data, std::size_t size, const Bl
         out.colours = out.mapped = 0;
         return out;
     };
-    if (!data || size < 8) return refuse(BlockFault::NotPng);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0) return refuse(BlockFault::NotPng);
     Ctx ctx(spng_ctx_new(0));
     if (!ctx) return refuse(BlockFault::NoMemory);
     // No chunk is longer than the bytes that hold it: a claimed length past the end is refused before
@@ -240,6 +260,7 @@ ForeignBlock decodeBlockPng(const std::uint8_t* data, std::size_t size, const Bl
         });
     if (f != BlockFault::None) return refuse(f);
     out.block.palette = mapper.palette();
+    if (interlaced && mapper.exact()) renumberByFirstUse(out.block);
     out.block.transparent = mapper.transparent();
     out.colours = mapper.colours();
     out.mapped = mapper.notExact();
