@@ -259,6 +259,7 @@ ForeignBlock decodeBlockPng(const std::uint8_t* data, std::size_t size, const Bl
             mapper.map(argb.get(), n, at, dx);
         });
     if (f != BlockFault::None) return refuse(f);
+    if (!mapper.ready()) return refuse(BlockFault::NoMemory);
     out.block.palette = mapper.palette();
     if (interlaced && mapper.exact()) renumberByFirstUse(out.block);
     out.block.transparent = mapper.transparent();

@@ -3,14 +3,38 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <numeric>
 
 namespace document {
 
 namespace {
 
-constexpr std::size_t kRgbColours = std::size_t{1} << 24;
-constexpr std::uint16_t kKnown = 0x100;
+constexpr int kFirstBits = 12;
+constexpr std::size_t kFirstSlots = std::size_t{1} << kFirstBits;
+
+// The first slot to look at for a colour: the top bits of a multiplicative hash.
+std::size_t slotOf(std::uint32_t rgb, int shift) {
+    return static_cast<std::size_t>((std::uint64_t{rgb} * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+// The cube root of x >= 0 to double precision: a first guess from the exponent, then two Halley
+// steps (each triples the correct digits). Several times faster than the library's, and the same
+// on every machine.
+double cubeRoot(double x) {
+    if (x <= 0) return 0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = bits / 3 + 0x2A9F7893782DA1CEull;  // about one third of the exponent, within 6 %
+    double y;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int i = 0; i < 2; ++i) {
+        const double y3 = y * y * y;
+        y *= (y3 + 2 * x) / (2 * y3 + x);
+    }
+    return y;
+}
 
 // sRGB component 0 .. 255 to linear light.
 struct LinearTable {
@@ -40,9 +64,9 @@ Oklab oklabOf(std::uint32_t rgb) {
     const float r = g_linear.v[(rgb >> 16) & 0xFF];
     const float g = g_linear.v[(rgb >> 8) & 0xFF];
     const float b = g_linear.v[rgb & 0xFF];
-    const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-    const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-    const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+    const float l = static_cast<float>(cubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b));
+    const float m = static_cast<float>(cubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b));
+    const float s = static_cast<float>(cubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b));
     return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
             1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
             0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
@@ -138,11 +162,56 @@ TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTranspa
           targetTransparent >= 0 && targetTransparent < kBlockPaletteEntries ? targetTransparent : -1),
       m_out(out),
       m_outSize(outSize) {
-    // Lazily zeroed by the system: a paste of a few colours touches a few pages of it.
-    m_table = static_cast<std::uint16_t*>(std::calloc(kRgbColours, sizeof(std::uint16_t)));
+    try {
+        m_keys.assign(kFirstSlots, 0);
+        m_values.assign(kFirstSlots, 0);
+        m_mask = kFirstSlots - 1;
+        m_shift = 64 - kFirstBits;
+    } catch (const std::bad_alloc&) {
+        m_failed = true;
+    }
 }
 
-TruecolourMapper::~TruecolourMapper() { std::free(m_table); }
+TruecolourMapper::~TruecolourMapper() = default;
+
+bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
+    std::size_t h = slotOf(rgb, m_shift);
+    while (m_keys[h] && m_keys[h] != (rgb | kUsed)) h = (h + 1) & m_mask;
+    if (m_keys[h]) {
+        m_values[h] = index;
+        return true;
+    }
+    if (2 * (m_used + 1) > m_keys.size()) {
+        // Four times the room: a paste of many colours rehashes few times.
+        std::vector<std::uint32_t> keys;
+        std::vector<std::uint8_t> values;
+        try {
+            keys.assign(4 * m_keys.size(), 0);
+            values.assign(4 * m_keys.size(), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const std::size_t mask = keys.size() - 1;
+        const int shift = m_shift - 2;
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            if (!m_keys[i]) continue;
+            std::size_t k = slotOf(m_keys[i] & 0xFFFFFF, shift);
+            while (keys[k]) k = (k + 1) & mask;
+            keys[k] = m_keys[i];
+            values[k] = m_values[i];
+        }
+        m_keys.swap(keys);
+        m_values.swap(values);
+        m_mask = mask;
+        m_shift = shift;
+        h = slotOf(rgb, m_shift);
+        while (m_keys[h]) h = (h + 1) & m_mask;
+    }
+    ++m_used;
+    m_keys[h] = rgb | kUsed;
+    m_values[h] = index;
+    return true;
+}
 
 int TruecolourMapper::transparent() const {
     if (!m_clearMet) return -1;
@@ -167,7 +236,7 @@ std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
                 m_clearIndex = static_cast<std::uint8_t>(slot);
             } else {
                 setEntryRgb(m_own, slot, rgb);
-                m_table[rgb] = static_cast<std::uint16_t>(kKnown | slot);
+                if (!remember(rgb, static_cast<std::uint8_t>(slot))) m_failed = true;
             }
             return static_cast<std::uint8_t>(slot);
         }
@@ -181,7 +250,7 @@ std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
     bool exact = false;
     const std::uint8_t index = m_matcher.nearest(rgb, &exact);
     if (!exact) ++m_notExact;
-    m_table[rgb] = static_cast<std::uint16_t>(kKnown | index);
+    if (!remember(rgb, index)) m_failed = true;
     return index;
 }
 
@@ -203,13 +272,13 @@ void TruecolourMapper::turnOver() {
         bool exact = false;
         renumber[slot] = m_matcher.nearest(c, &exact);
         if (!exact) ++m_notExact;
-        m_table[c] = static_cast<std::uint16_t>(kKnown | renumber[slot]);
+        remember(c, renumber[slot]);  // a colour already there: no growth
     }
     for (std::size_t i = 0; i < m_written; ++i) m_out[i] = renumber[m_out[i]];
 }
 
 void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t offset, std::size_t step) {
-    if (!m_table || n == 0) return;
+    if (m_failed || n == 0) return;
     // A run of one colour costs one comparison a pixel; the colour table is read once per run.
     std::uint32_t last = ~argb[0];
     std::uint8_t lastIndex = 0;
@@ -221,11 +290,17 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
             if ((p >> 24) == 0) {
                 m_written = std::max(m_written, at);
                 lastIndex = clearIndex();
-            } else if (const std::uint16_t v = m_table[p & 0xFFFFFF]; v) {
-                lastIndex = static_cast<std::uint8_t>(v);
             } else {
-                m_written = std::max(m_written, at);  // what a turn over must renumber
-                lastIndex = add(p);
+                const std::uint32_t key = (p & 0xFFFFFF) | kUsed;
+                std::size_t h = slotOf(p & 0xFFFFFF, m_shift);
+                while (m_keys[h] && m_keys[h] != key) h = (h + 1) & m_mask;
+                if (m_keys[h]) {
+                    lastIndex = m_values[h];
+                } else {
+                    m_written = std::max(m_written, at);  // what a turn over must renumber
+                    lastIndex = add(p);
+                    if (m_failed) return;
+                }
             }
         }
         m_out[at] = lastIndex;

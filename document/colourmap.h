@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace document {
 
@@ -65,7 +66,7 @@ public:
     TruecolourMapper& operator=(const TruecolourMapper&) = delete;
 
     // False when the colour table could not be allocated (nothing is mapped then).
-    bool ready() const { return m_table != nullptr; }
+    bool ready() const { return !m_failed; }
     // n pixels to out[offset], out[offset + step], ...; offset + (n - 1) * step < outSize.
     void map(const std::uint32_t* argb, std::size_t n, std::size_t offset, std::size_t step = 1);
 
@@ -96,9 +97,16 @@ private:
     std::uint8_t* m_out;
     std::size_t m_outSize;
     std::size_t m_written = 0;  // one past the highest index written
-    // Per colour 0xRRGGBB: 0 unknown, else 0x100 | its index. Zero pages from the system, so only
-    // the pages of colours met are ever touched.
-    std::uint16_t* m_table = nullptr;
+    // The colours met and their indices: open addressing over a power of two of slots, at most half
+    // of them used; a slot's key is 0 when free, else the colour | kUsed.
+    static constexpr std::uint32_t kUsed = 1u << 24;
+    bool remember(std::uint32_t rgb, std::uint8_t index);  // false: no room to grow
+    std::vector<std::uint32_t> m_keys;
+    std::vector<std::uint8_t> m_values;
+    std::size_t m_mask = 0;
+    int m_shift = 64;
+    std::size_t m_used = 0;
+    bool m_failed = false;
     BlockPalette m_own{};
     std::array<std::uint32_t, kBlockPaletteEntries> m_ownColours{};  // what each own index was met as
     bool m_clearMet = false;                                         // a transparent pixel was met

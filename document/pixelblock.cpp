@@ -148,6 +148,9 @@ bool turnBlock(PixelBlock& block, BlockTurn turn) {
 CellRect compositeBlock(std::uint8_t* bits, std::int32_t width, std::int32_t height, const PixelBlock& block,
                         std::int64_t x, std::int64_t y, bool transparent) {
     if (!bits || block.empty() || width <= 0 || height <= 0) return {};
+    // Wholly outside, decided before any sum, so no position however far can overflow one.
+    if (x >= width || y >= height || x <= -std::int64_t{block.width} || y <= -std::int64_t{block.height})
+        return {};
     const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
     const std::int64_t x1 = std::min<std::int64_t>(x + block.width, width);
     const std::int64_t y1 = std::min<std::int64_t>(y + block.height, height);
@@ -244,6 +247,11 @@ ForeignBlock blockFromArgb(const std::uint32_t* pixels, std::int32_t width, std:
     }
     for (std::int32_t y = 0; y < height; ++y)
         mapper.map(pixels + sz(y) * stride, sz(width), sz(y) * sz(width));
+    if (!mapper.ready()) {
+        out.block = {};
+        out.fault = BlockFault::NoMemory;
+        return out;
+    }
     out.block.palette = mapper.palette();
     out.block.transparent = mapper.transparent();
     out.colours = mapper.colours();
@@ -256,6 +264,12 @@ ForeignBlock blockFromArgb(const std::uint32_t* pixels, std::int32_t width, std:
 void FloatingBlock::MoveTo(std::int64_t cx, std::int64_t cy) {
     x = static_cast<std::int32_t>(std::clamp<std::int64_t>(cx, -kMaxOffset, kMaxOffset));
     y = static_cast<std::int32_t>(std::clamp<std::int64_t>(cy, -kMaxOffset, kMaxOffset));
+}
+
+void FloatingBlock::MoveBy(std::int64_t dx, std::int64_t dy) {
+    // A step larger than any position can reach is as good as that reach, and cannot overflow.
+    constexpr std::int64_t reach = std::int64_t{4} * kMaxOffset;
+    MoveTo(std::int64_t{x} + std::clamp(dx, -reach, reach), std::int64_t{y} + std::clamp(dy, -reach, reach));
 }
 
 CellRect FloatingBlock::Cells() const {

@@ -137,7 +137,7 @@ struct FloatingBlock {
     std::optional<CellRect> lifted;  // a move: the cells the block was taken from
 
     void MoveTo(std::int64_t cx, std::int64_t cy);
-    void MoveBy(std::int64_t dx, std::int64_t dy) { MoveTo(std::int64_t{x} + dx, std::int64_t{y} + dy); }
+    void MoveBy(std::int64_t dx, std::int64_t dy);
     // The cells the block covers, on the image or not.
     CellRect Cells() const;
     bool Contains(std::int64_t cx, std::int64_t cy) const;

@@ -149,8 +149,7 @@ TEST(PixelBlockComposite, MatchesCellByCellAtEveryPositionAroundTheImage) {
 
 TEST(PixelBlockComposite, FarPositionsChangeNothing) {
     const PixelBlock b = makeBlock(3, 2);
-    for (const std::int64_t at :
-         {std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}, INT64_MIN / 2, INT64_MAX / 2}) {
+    for (const std::int64_t at : {std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}, INT64_MIN, INT64_MAX}) {
         auto image = makeImage(5, 4);
         EXPECT_TRUE(document::rectEmpty(document::compositeBlock(*image, b, at, 0, false)));
         EXPECT_TRUE(document::rectEmpty(document::compositeBlock(*image, b, 0, at, false)));
@@ -279,7 +278,7 @@ TEST(FloatingBlock, RendersTheLiftedCellsAtTheBackgroundThenTheBlock) {
     EXPECT_EQ(bits, want);
 
     // Moves saturate, so no cell sum overflows, and a block far off renders only the lifted cells.
-    f.MoveBy(INT64_MAX / 2, INT64_MIN / 2);
+    f.MoveBy(INT64_MAX, INT64_MIN);
     EXPECT_EQ(f.x, document::FloatingBlock::kMaxOffset);
     EXPECT_EQ(f.y, -document::FloatingBlock::kMaxOffset);
     EXPECT_FALSE(f.Contains(0, 0));
