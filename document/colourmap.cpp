@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace document {
 
@@ -60,16 +63,32 @@ void setEntryRgb(BlockPalette& palette, int index, std::uint32_t rgb) {
     e[3] = 0;
 }
 
+namespace {
+
+// Linear sRGB to the cone responses, each through its cube root (l', m', s').
+struct Lms {
+    float l, m, s;
+};
+Lms lmsOf(float r, float g, float b) {
+    return {static_cast<float>(cubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b)),
+            static_cast<float>(cubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b)),
+            static_cast<float>(cubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b))};
+}
+Oklab labOf(const Lms& v) {
+    return {0.2104542553f * v.l + 0.7936177850f * v.m - 0.0040720468f * v.s,
+            1.9779984951f * v.l - 2.4285922050f * v.m + 0.4505937099f * v.s,
+            0.0259040371f * v.l + 0.7827717662f * v.m - 0.8086757660f * v.s};
+}
+float distance(const Oklab& x, const Oklab& y) {
+    const float dL = x.L - y.L, da = x.a - y.a, db = x.b - y.b;
+    return std::sqrt(dL * dL + da * da + db * db);
+}
+
+}  // namespace
+
 Oklab oklabOf(std::uint32_t rgb) {
-    const float r = g_linear.v[(rgb >> 16) & 0xFF];
-    const float g = g_linear.v[(rgb >> 8) & 0xFF];
-    const float b = g_linear.v[rgb & 0xFF];
-    const float l = static_cast<float>(cubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b));
-    const float m = static_cast<float>(cubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b));
-    const float s = static_cast<float>(cubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b));
-    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+    return labOf(
+        lmsOf(g_linear.v[(rgb >> 16) & 0xFF], g_linear.v[(rgb >> 8) & 0xFF], g_linear.v[rgb & 0xFF]));
 }
 
 PaletteMatcher::PaletteMatcher(const BlockPalette& palette) {
@@ -86,16 +105,11 @@ PaletteMatcher::PaletteMatcher(const BlockPalette& palette) {
             }
         }
     }
-    std::array<Oklab, kBlockPaletteEntries> lab;
-    std::array<int, kBlockPaletteEntries> order;
-    for (int i = 0; i < kBlockPaletteEntries; ++i) lab[i] = oklabOf(entryRgb(palette, i));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return lab[x].L < lab[y].L; });
-    for (int k = 0; k < kBlockPaletteEntries; ++k) {
-        m_L[k] = lab[order[k]].L;
-        m_a[k] = lab[order[k]].a;
-        m_b[k] = lab[order[k]].b;
-        m_index[k] = static_cast<std::uint8_t>(order[k]);
+    for (int i = 0; i < kBlockPaletteEntries; ++i) {
+        const Oklab e = oklabOf(entryRgb(palette, i));
+        m_L[static_cast<std::size_t>(i)] = e.L;
+        m_a[static_cast<std::size_t>(i)] = e.a;
+        m_b[static_cast<std::size_t>(i)] = e.b;
     }
 }
 
@@ -114,42 +128,99 @@ std::uint8_t PaletteMatcher::nearest(std::uint32_t rgb, bool* wasExact) const {
     }
     if (wasExact) *wasExact = false;
     const Oklab q = oklabOf(rgb);
-    // From the entries nearest in lightness outward; a side ends once its lightness difference alone
-    // is larger than the best distance (equal may still tie with a lower index).
-    const int start = static_cast<int>(std::lower_bound(m_L.begin(), m_L.end(), q.L) - m_L.begin());
-    float best = INFINITY;
-    int bestIndex = kBlockPaletteEntries;
-    auto consider = [&](int k) {
-        const float dL = m_L[k] - q.L, da = m_a[k] - q.a, db = m_b[k] - q.b;
-        const float d = dL * dL + da * da + db * db;
-        if (d < best || (d == best && m_index[k] < bestIndex)) {
-            best = d;
-            bestIndex = m_index[k];
-        }
-    };
-    int up = start, down = start - 1;
-    bool upOpen = up < kBlockPaletteEntries, downOpen = down >= 0;
-    while (upOpen || downOpen) {
-        if (upOpen) {
-            const float dL = m_L[up] - q.L;
-            if (dL * dL > best) {
-                upOpen = false;
-            } else {
-                consider(up);
-                upOpen = ++up < kBlockPaletteEntries;
-            }
-        }
-        if (downOpen) {
-            const float dL = q.L - m_L[down];
-            if (dL * dL > best) {
-                downOpen = false;
-            } else {
-                consider(down);
-                downOpen = --down >= 0;
-            }
+    // Every entry: a full scan of 256 costs less than any pruning's branches. Each lane keeps its
+    // least distance and the first index with it; the lanes' distances are the scalar formula's.
+#if defined(__SSE2__)
+    const __m128 qL = _mm_set1_ps(q.L), qa = _mm_set1_ps(q.a), qb = _mm_set1_ps(q.b);
+    __m128 least[2] = {_mm_set1_ps(INFINITY), _mm_set1_ps(INFINITY)};
+    __m128i at[2] = {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7)};
+    __m128i first[2] = {at[0], at[1]};
+    const __m128i step = _mm_set1_epi32(8);
+    for (std::size_t k = 0; k < kBlockPaletteEntries; k += 8) {
+        for (int h = 0; h < 2; ++h) {
+            const std::size_t e = k + 4 * static_cast<std::size_t>(h);
+            const __m128 dL = _mm_sub_ps(_mm_load_ps(&m_L[e]), qL);
+            const __m128 da = _mm_sub_ps(_mm_load_ps(&m_a[e]), qa);
+            const __m128 db = _mm_sub_ps(_mm_load_ps(&m_b[e]), qb);
+            const __m128 d =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dL, dL), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+            const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, least[h]));
+            least[h] = _mm_min_ps(d, least[h]);
+            first[h] = _mm_or_si128(_mm_and_si128(nearer, at[h]), _mm_andnot_si128(nearer, first[h]));
+            at[h] = _mm_add_epi32(at[h], step);
         }
     }
-    return static_cast<std::uint8_t>(bestIndex);
+    alignas(16) float lane[8];
+    alignas(16) std::int32_t laneIndex[8];
+    _mm_store_ps(lane, least[0]);
+    _mm_store_ps(lane + 4, least[1]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneIndex), first[0]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneIndex + 4), first[1]);
+    int best = 0;
+    for (int j = 1; j < 8; ++j)
+        if (lane[j] < lane[best] || (lane[j] == lane[best] && laneIndex[j] < laneIndex[best])) best = j;
+    return static_cast<std::uint8_t>(laneIndex[best]);
+#else
+    float least = INFINITY;
+    int best = 0;
+    for (std::size_t k = 0; k < kBlockPaletteEntries; ++k) {
+        const float dL = m_L[k] - q.L, da = m_a[k] - q.a, db = m_b[k] - q.b;
+        const float d = dL * dL + da * da + db * db;
+        if (d < least) least = d, best = static_cast<int>(k);
+    }
+    return static_cast<std::uint8_t>(best);
+#endif
+}
+
+int PaletteMatcher::cellCandidates(int cr, int cg, int cb, std::uint8_t* out) const {
+    // The colours of the cell, in (l', m', s'), fill a box between its least and its greatest corner:
+    // every coefficient from linear sRGB to l, m and s is positive, so each grows with each channel.
+    // OKLab is linear in (l', m', s'), so the cell's colours lie in the parallelepiped the box maps
+    // to: no farther from its centre C than its farthest vertex (R), and no farther from entry E
+    // than E's farthest vertex. With E the entry nearest C, no colour of the cell is farther than
+    // U = max |E - vertex| from its nearest entry, and an entry can only be nearest to some colour of
+    // the cell when |entry - C| - R <= U. The margin covers the rounding of float arithmetic.
+    constexpr float kMargin = 1e-4f;
+    constexpr int kTop = (1 << kCellBits) - 1;
+    const Lms lo =
+        lmsOf(g_linear.v[cr << kCellBits], g_linear.v[cg << kCellBits], g_linear.v[cb << kCellBits]);
+    const Lms hi = lmsOf(g_linear.v[(cr << kCellBits) + kTop], g_linear.v[(cg << kCellBits) + kTop],
+                         g_linear.v[(cb << kCellBits) + kTop]);
+    Oklab vertex[8];
+    for (int i = 0; i < 8; ++i)
+        vertex[i] = labOf({i & 1 ? hi.l : lo.l, i & 2 ? hi.m : lo.m, i & 4 ? hi.s : lo.s});
+    const Oklab centre = labOf({(lo.l + hi.l) / 2, (lo.m + hi.m) / 2, (lo.s + hi.s) / 2});
+    float reach = 0;
+    for (const Oklab& v : vertex) reach = std::max(reach, distance(v, centre));
+    reach += kMargin;
+    float toCentre[kBlockPaletteEntries];
+    std::size_t nearest = 0;
+    for (std::size_t k = 0; k < kBlockPaletteEntries; ++k) {
+        toCentre[k] = distance({m_L[k], m_a[k], m_b[k]}, centre);
+        if (toCentre[k] < toCentre[nearest]) nearest = k;
+    }
+    float bound = 0;
+    for (const Oklab& v : vertex)
+        bound = std::max(bound, distance({m_L[nearest], m_a[nearest], m_b[nearest]}, v));
+    bound += kMargin;
+    int n = 0;
+    for (std::size_t k = 0; k < kBlockPaletteEntries; ++k)
+        if (toCentre[k] - reach <= bound) out[n++] = static_cast<std::uint8_t>(k);
+    return n;
+}
+
+std::uint8_t PaletteMatcher::nearestAmong(std::uint32_t rgb, const std::uint8_t* candidates, int n) const {
+    if (n == 1) return candidates[0];
+    const Oklab q = oklabOf(rgb);
+    float least = INFINITY;
+    std::uint8_t best = candidates[0];
+    for (int i = 0; i < n; ++i) {
+        const std::size_t k = candidates[i];
+        const float dL = m_L[k] - q.L, da = m_a[k] - q.a, db = m_b[k] - q.b;
+        const float d = dL * dL + da * da + db * db;
+        if (d < least) least = d, best = candidates[i];  // ascending indices: the first of equals
+    }
+    return best;
 }
 
 // --- truecolour --------------------------------------------------------------------------------
@@ -247,11 +318,33 @@ std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
         m_clearIndex = targetClear();
         return m_clearIndex;
     }
-    bool exact = false;
-    const std::uint8_t index = m_matcher.nearest(rgb, &exact);
-    if (!exact) ++m_notExact;
+    const int exact = m_matcher.exact(rgb);
+    if (exact < 0) ++m_notExact;
+    const std::uint8_t index = exact >= 0 ? static_cast<std::uint8_t>(exact) : cellNearest(rgb);
     if (!remember(rgb, index)) m_failed = true;
     return index;
+}
+
+std::uint8_t TruecolourMapper::cellNearest(std::uint32_t rgb) {
+    constexpr int kBits = PaletteMatcher::kCellBits, kSide = 8 - kBits;
+    const int cr = static_cast<int>(rgb >> (16 + kBits)) & ((1 << kSide) - 1);
+    const int cg = static_cast<int>(rgb >> (8 + kBits)) & ((1 << kSide) - 1);
+    const int cb = static_cast<int>(rgb >> kBits) & ((1 << kSide) - 1);
+    const std::size_t cell = static_cast<std::size_t>((cr << (2 * kSide)) | (cg << kSide) | cb);
+    try {
+        if (m_cellStart.empty()) m_cellStart.assign(std::size_t{1} << (3 * kSide), kNoCell);
+        if (m_cellStart[cell] == kNoCell) {
+            std::uint8_t found[kBlockPaletteEntries];
+            const int n = m_matcher.cellCandidates(cr, cg, cb, found);
+            m_cellStart[cell] =
+                static_cast<std::uint32_t>(m_pool.size()) << 9 | static_cast<std::uint32_t>(n);
+            m_pool.insert(m_pool.end(), found, found + n);
+        }
+    } catch (const std::bad_alloc&) {
+        return m_matcher.nearest(rgb);
+    }
+    const std::uint32_t at = m_cellStart[cell];
+    return m_matcher.nearestAmong(rgb, &m_pool[at >> 9], static_cast<int>(at & 0x1FF));
 }
 
 std::uint8_t TruecolourMapper::targetClear() const {
@@ -278,7 +371,10 @@ void TruecolourMapper::turnOver() {
 }
 
 void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t offset, std::size_t step) {
-    if (m_failed || n == 0) return;
+    // Every index written must lie within the output.
+    if (m_failed || n == 0 || offset >= m_outSize ||
+        (n - 1) > (m_outSize - 1 - offset) / std::max<std::size_t>(step, 1))
+        return;
     // A run of one colour costs one comparison a pixel; the colour table is read once per run.
     std::uint32_t last = ~argb[0];
     std::uint8_t lastIndex = 0;
