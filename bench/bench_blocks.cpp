@@ -24,7 +24,9 @@ document::BlockPalette cubePalette() {
     int i = 0;
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b) document::setEntryRgb(p, i++, std::uint32_t(r * 51) << 16 | std::uint32_t(g * 51) << 8 | std::uint32_t(b * 51));
+            for (int b = 0; b < 6; ++b)
+                document::setEntryRgb(
+                    p, i++, std::uint32_t(r * 51) << 16 | std::uint32_t(g * 51) << 8 | std::uint32_t(b * 51));
     for (int k = 0; k < 40; ++k) document::setEntryRgb(p, i++, std::uint32_t(k * 255 / 39) * 0x010101);
     return p;
 }
@@ -111,7 +113,8 @@ int main() {
             reps,
             [&] {
                 document::ForeignBlock f;
-                const double t = bench::timed([&] { f = document::blockFromArgb(px, kSide, kSide, kSide, target, 0); });
+                const double t =
+                    bench::timed([&] { f = document::blockFromArgb(px, kSide, kSide, kSide, target, 0); });
                 if (f.block.indices != answer.block.indices) std::exit(1);
                 return t;
             },
@@ -131,16 +134,25 @@ int main() {
         const std::string rgbPath = folder + "/" + paste.name + ".rgb";
         if (!writeFile(rgbPath, rgb.data(), rgb.size())) return 1;
         double pillow = 0;
-        const std::string command = std::string(ZUBO_PIL_PYTHON " " ZUBO_SOURCE_DIR "/bench/pillow_quantize.py ") +
-                                    rgbPath + " " + std::to_string(kSide) + " " + std::to_string(kSide) + " " +
-                                    palettePath + " " + std::to_string(reps);
+        const std::string command =
+            std::string(ZUBO_PIL_PYTHON " " ZUBO_SOURCE_DIR "/bench/pillow_quantize.py ") + rgbPath + " " +
+            std::to_string(kSide) + " " + std::to_string(kSide) + " " + palettePath + " " +
+            std::to_string(reps);
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe || std::fscanf(pipe, "%lf", &pillow) != 1) {
             std::fprintf(stderr, "could not time Pillow: %s\n", command.c_str());
             return 1;
         }
         pclose(pipe);
-        bench::row(name + " vs Pillow quantize", {p.ours, pillow}, 1e3, "ms", 1);
+        // Pillow repeats its quantize on pixels its last run left in the caches; ours is timed the
+        // same way for this row, without the lookup table's 16 MiB passing through between runs.
+        std::vector<double> alone;
+        for (int i = 0; i < reps; ++i)
+            alone.push_back(bench::timed([&] {
+                const document::ForeignBlock f = document::blockFromArgb(px, kSide, kSide, kSide, target, 0);
+                bench::keep(f.block.indices[0]);
+            }));
+        bench::row(name + " vs Pillow quantize", {bench::median(alone), pillow}, 1e3, "ms", 1);
         bench::note(std::string(paste.name) + ": " + std::to_string(answer.colours) + " colours, " +
                     std::to_string(answer.mapped) + " not in the palette");
     }

@@ -79,10 +79,6 @@ Oklab labOf(const Lms& v) {
             1.9779984951f * v.l - 2.4285922050f * v.m + 0.4505937099f * v.s,
             0.0259040371f * v.l + 0.7827717662f * v.m - 0.8086757660f * v.s};
 }
-float distance(const Oklab& x, const Oklab& y) {
-    const float dL = x.L - y.L, da = x.a - y.a, db = x.b - y.b;
-    return std::sqrt(dL * dL + da * da + db * db);
-}
 
 }  // namespace
 
@@ -170,57 +166,6 @@ std::uint8_t PaletteMatcher::nearest(std::uint32_t rgb, bool* wasExact) const {
     }
     return static_cast<std::uint8_t>(best);
 #endif
-}
-
-int PaletteMatcher::cellCandidates(int cr, int cg, int cb, std::uint8_t* out) const {
-    // The colours of the cell, in (l', m', s'), fill a box between its least and its greatest corner:
-    // every coefficient from linear sRGB to l, m and s is positive, so each grows with each channel.
-    // OKLab is linear in (l', m', s'), so the cell's colours lie in the parallelepiped the box maps
-    // to: no farther from its centre C than its farthest vertex (R), and no farther from entry E
-    // than E's farthest vertex. With E the entry nearest C, no colour of the cell is farther than
-    // U = max |E - vertex| from its nearest entry, and an entry can only be nearest to some colour of
-    // the cell when |entry - C| - R <= U. The margin covers the rounding of float arithmetic.
-    constexpr float kMargin = 1e-4f;
-    constexpr int kTop = (1 << kCellBits) - 1;
-    const Lms lo =
-        lmsOf(g_linear.v[cr << kCellBits], g_linear.v[cg << kCellBits], g_linear.v[cb << kCellBits]);
-    const Lms hi = lmsOf(g_linear.v[(cr << kCellBits) + kTop], g_linear.v[(cg << kCellBits) + kTop],
-                         g_linear.v[(cb << kCellBits) + kTop]);
-    Oklab vertex[8];
-    for (int i = 0; i < 8; ++i)
-        vertex[i] = labOf({i & 1 ? hi.l : lo.l, i & 2 ? hi.m : lo.m, i & 4 ? hi.s : lo.s});
-    const Oklab centre = labOf({(lo.l + hi.l) / 2, (lo.m + hi.m) / 2, (lo.s + hi.s) / 2});
-    float reach = 0;
-    for (const Oklab& v : vertex) reach = std::max(reach, distance(v, centre));
-    reach += kMargin;
-    float toCentre[kBlockPaletteEntries];
-    std::size_t nearest = 0;
-    for (std::size_t k = 0; k < kBlockPaletteEntries; ++k) {
-        toCentre[k] = distance({m_L[k], m_a[k], m_b[k]}, centre);
-        if (toCentre[k] < toCentre[nearest]) nearest = k;
-    }
-    float bound = 0;
-    for (const Oklab& v : vertex)
-        bound = std::max(bound, distance({m_L[nearest], m_a[nearest], m_b[nearest]}, v));
-    bound += kMargin;
-    int n = 0;
-    for (std::size_t k = 0; k < kBlockPaletteEntries; ++k)
-        if (toCentre[k] - reach <= bound) out[n++] = static_cast<std::uint8_t>(k);
-    return n;
-}
-
-std::uint8_t PaletteMatcher::nearestAmong(std::uint32_t rgb, const std::uint8_t* candidates, int n) const {
-    if (n == 1) return candidates[0];
-    const Oklab q = oklabOf(rgb);
-    float least = INFINITY;
-    std::uint8_t best = candidates[0];
-    for (int i = 0; i < n; ++i) {
-        const std::size_t k = candidates[i];
-        const float dL = m_L[k] - q.L, da = m_a[k] - q.a, db = m_b[k] - q.b;
-        const float d = dL * dL + da * da + db * db;
-        if (d < least) least = d, best = candidates[i];  // ascending indices: the first of equals
-    }
-    return best;
 }
 
 // --- truecolour --------------------------------------------------------------------------------
@@ -318,33 +263,11 @@ std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
         m_clearIndex = targetClear();
         return m_clearIndex;
     }
-    const int exact = m_matcher.exact(rgb);
-    if (exact < 0) ++m_notExact;
-    const std::uint8_t index = exact >= 0 ? static_cast<std::uint8_t>(exact) : cellNearest(rgb);
+    bool exact = false;
+    const std::uint8_t index = m_matcher.nearest(rgb, &exact);
+    if (!exact) ++m_notExact;
     if (!remember(rgb, index)) m_failed = true;
     return index;
-}
-
-std::uint8_t TruecolourMapper::cellNearest(std::uint32_t rgb) {
-    constexpr int kBits = PaletteMatcher::kCellBits, kSide = 8 - kBits;
-    const int cr = static_cast<int>(rgb >> (16 + kBits)) & ((1 << kSide) - 1);
-    const int cg = static_cast<int>(rgb >> (8 + kBits)) & ((1 << kSide) - 1);
-    const int cb = static_cast<int>(rgb >> kBits) & ((1 << kSide) - 1);
-    const std::size_t cell = static_cast<std::size_t>((cr << (2 * kSide)) | (cg << kSide) | cb);
-    try {
-        if (m_cellStart.empty()) m_cellStart.assign(std::size_t{1} << (3 * kSide), kNoCell);
-        if (m_cellStart[cell] == kNoCell) {
-            std::uint8_t found[kBlockPaletteEntries];
-            const int n = m_matcher.cellCandidates(cr, cg, cb, found);
-            m_cellStart[cell] =
-                static_cast<std::uint32_t>(m_pool.size()) << 9 | static_cast<std::uint32_t>(n);
-            m_pool.insert(m_pool.end(), found, found + n);
-        }
-    } catch (const std::bad_alloc&) {
-        return m_matcher.nearest(rgb);
-    }
-    const std::uint32_t at = m_cellStart[cell];
-    return m_matcher.nearestAmong(rgb, &m_pool[at >> 9], static_cast<int>(at & 0x1FF));
 }
 
 std::uint8_t TruecolourMapper::targetClear() const {
@@ -400,6 +323,20 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
             }
         }
         m_out[at] = lastIndex;
+#if defined(__SSE2__)
+        // The rest of a run, four pixels to a comparison, while the pixels lie side by side.
+        if (step == 1) {
+            const __m128i same = _mm_set1_epi32(static_cast<int>(last));
+            const std::uint32_t four = lastIndex * 0x01010101u;
+            while (i + 5 <= n) {
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(argb + i + 1));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(next, same)) != 0xFFFF) break;
+                std::memcpy(m_out + at + 1, &four, 4);
+                i += 4;
+                at += 4;
+            }
+        }
+#endif
     }
     m_written = std::max(m_written, at - step + 1);
 }

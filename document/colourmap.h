@@ -40,15 +40,6 @@ public:
     // else the entry nearest in OKLab, ties to the lowest index. `wasExact` says which.
     std::uint8_t nearest(std::uint32_t rgb, bool* wasExact = nullptr) const;
 
-    // Cells of 2^kCellBits levels a side of the RGB cube, each with the entries that can be nearest
-    // to one of its colours (see cellCandidates), so a colour is held against a few entries only.
-    static constexpr int kCellBits = 3;
-    // The entries (in ascending order, into `out`, up to 256) that may be nearest to a colour of cell
-    // (cr, cg, cb); returns how many.
-    int cellCandidates(int cr, int cg, int cb, std::uint8_t* out) const;
-    // The nearest of `n` candidates (ascending) by OKLab distance, ties to the lowest index.
-    std::uint8_t nearestAmong(std::uint32_t rgb, const std::uint8_t* candidates, int n) const;
-
 private:
     static constexpr int kExactSlots = 1024;
     std::array<std::uint32_t, kExactSlots> m_exactKey;  // colour | 1 << 24 for a used slot
@@ -99,7 +90,6 @@ private:
     std::uint8_t add(std::uint32_t argb);
     std::uint8_t clearIndex();
     std::uint8_t targetClear() const;
-    std::uint8_t cellNearest(std::uint32_t rgb);
     void turnOver();
 
     const BlockPalette& m_target;
@@ -118,10 +108,6 @@ private:
     int m_shift = 64;
     std::size_t m_used = 0;
     bool m_failed = false;
-    // Once over the target: per cell, where its candidates start in m_pool << 9 | their count.
-    static constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> m_cellStart;
-    std::vector<std::uint8_t> m_pool;
     BlockPalette m_own{};
     std::array<std::uint32_t, kBlockPaletteEntries> m_ownColours{};  // what each own index was met as
     bool m_clearMet = false;                                         // a transparent pixel was met

@@ -99,32 +99,6 @@ TEST(ColourMap, NearestAgreesWithAFullScan) {
             const std::uint32_t q = rng() & 0xFFFFFF;
             ASSERT_EQ(m.nearest(q), fullScan(q)) << "round " << round << " colour " << std::hex << q;
         }
-        // The cells' candidates hold every colour's nearest entry: every colour of some whole cells
-        // (the darkest, where a cell spans most of OKLab, among them) and random colours of others.
-        constexpr int bits = document::PaletteMatcher::kCellBits, side = 1 << bits;
-        std::uint8_t found[256];
-        auto checkCell = [&](int cr, int cg, int cb, int colours) {
-            const int n = m.cellCandidates(cr, cg, cb, found);
-            ASSERT_GE(n, 1);
-            for (int i = 0; i < colours; ++i) {
-                const std::uint32_t q = colours == side * side * side
-                                            ? std::uint32_t(((cr << bits) + (i >> 2 * bits)) << 16 |
-                                                            ((cg << bits) + (i >> bits & (side - 1))) << 8 |
-                                                            ((cb << bits) + (i & (side - 1))))
-                                            : std::uint32_t(((cr << bits) + int(rng() % side)) << 16 |
-                                                            ((cg << bits) + int(rng() % side)) << 8 |
-                                                            ((cb << bits) + int(rng() % side)));
-                if (m.exact(q) >= 0) continue;
-                ASSERT_EQ(m.nearestAmong(q, found, n), fullScan(q))
-                    << "round " << round << " colour " << std::hex << q << std::dec << " of " << n
-                    << " candidates";
-            }
-        };
-        const int top = 256 / side - 1;
-        for (const auto& [r, g, b] : {std::array{0, 0, 0}, std::array{top, top, top}, std::array{0, top, 0},
-                                      std::array{1, 0, 2}, std::array{top / 2, top / 3, 3}})
-            checkCell(r, g, b, side * side * side);
-        for (int i = 0; i < 300; ++i) checkCell(int(rng() % 32), int(rng() % 32), int(rng() % 32), 20);
     }
 }
 
