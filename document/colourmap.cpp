@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -124,8 +126,53 @@ std::uint8_t PaletteMatcher::nearest(std::uint32_t rgb, bool* wasExact) const {
     }
     if (wasExact) *wasExact = false;
     const Oklab q = oklabOf(rgb);
-    // Every entry: a full scan of 256 costs less than any pruning's branches. Each lane keeps its
-    // least distance and the first index with it; the lanes' distances are the scalar formula's.
+    return scan(q);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same scan eight entries to an instruction, for processors that have AVX2 (no fused
+// multiply-add: every distance is rounded as the SSE2 and the scalar scans round it).
+__attribute__((target("avx2"))) std::uint8_t PaletteMatcher::scanAvx2(const Oklab& q) const {
+    const __m256 qL = _mm256_set1_ps(q.L), qa = _mm256_set1_ps(q.a), qb = _mm256_set1_ps(q.b);
+    __m256 least[2] = {_mm256_set1_ps(INFINITY), _mm256_set1_ps(INFINITY)};
+    __m256i at[2] = {_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                     _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15)};
+    __m256i first[2] = {at[0], at[1]};
+    const __m256i step = _mm256_set1_epi32(16);
+    for (std::size_t k = 0; k < kBlockPaletteEntries; k += 16) {
+        for (int h = 0; h < 2; ++h) {
+            const std::size_t e = k + 8 * static_cast<std::size_t>(h);
+            const __m256 dL = _mm256_sub_ps(_mm256_loadu_ps(&m_L[e]), qL);
+            const __m256 da = _mm256_sub_ps(_mm256_loadu_ps(&m_a[e]), qa);
+            const __m256 db = _mm256_sub_ps(_mm256_loadu_ps(&m_b[e]), qb);
+            const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dL, dL), _mm256_mul_ps(da, da)),
+                                           _mm256_mul_ps(db, db));
+            const __m256i nearer = _mm256_castps_si256(_mm256_cmp_ps(d, least[h], _CMP_LT_OQ));
+            least[h] = _mm256_min_ps(d, least[h]);
+            first[h] = _mm256_blendv_epi8(first[h], at[h], nearer);
+            at[h] = _mm256_add_epi32(at[h], step);
+        }
+    }
+    alignas(32) float lane[16];
+    alignas(32) std::int32_t laneIndex[16];
+    _mm256_store_ps(lane, least[0]);
+    _mm256_store_ps(lane + 8, least[1]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneIndex), first[0]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneIndex + 8), first[1]);
+    int best = 0;
+    for (int j = 1; j < 16; ++j)
+        if (lane[j] < lane[best] || (lane[j] == lane[best] && laneIndex[j] < laneIndex[best])) best = j;
+    return static_cast<std::uint8_t>(laneIndex[best]);
+}
+#endif
+
+// Every entry: a full scan of 256 costs less than any pruning's branches. Each lane keeps its least
+// distance and the first index with it; the lanes' distances are the scalar formula's.
+std::uint8_t PaletteMatcher::scan(const Oklab& q) const {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return scanAvx2(q);
+#endif
 #if defined(__SSE2__)
     const __m128 qL = _mm_set1_ps(q.L), qa = _mm_set1_ps(q.a), qb = _mm_set1_ps(q.b);
     __m128 least[2] = {_mm_set1_ps(INFINITY), _mm_set1_ps(INFINITY)};
@@ -135,9 +182,9 @@ std::uint8_t PaletteMatcher::nearest(std::uint32_t rgb, bool* wasExact) const {
     for (std::size_t k = 0; k < kBlockPaletteEntries; k += 8) {
         for (int h = 0; h < 2; ++h) {
             const std::size_t e = k + 4 * static_cast<std::size_t>(h);
-            const __m128 dL = _mm_sub_ps(_mm_load_ps(&m_L[e]), qL);
-            const __m128 da = _mm_sub_ps(_mm_load_ps(&m_a[e]), qa);
-            const __m128 db = _mm_sub_ps(_mm_load_ps(&m_b[e]), qb);
+            const __m128 dL = _mm_sub_ps(_mm_loadu_ps(&m_L[e]), qL);
+            const __m128 da = _mm_sub_ps(_mm_loadu_ps(&m_a[e]), qa);
+            const __m128 db = _mm_sub_ps(_mm_loadu_ps(&m_b[e]), qb);
             const __m128 d =
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(dL, dL), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
             const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, least[h]));

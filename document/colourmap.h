@@ -41,6 +41,8 @@ public:
     std::uint8_t nearest(std::uint32_t rgb, bool* wasExact = nullptr) const;
 
 private:
+    std::uint8_t scan(const Oklab& q) const;  // the nearest of all entries, ties to the lowest index
+    std::uint8_t scanAvx2(const Oklab& q) const;
     static constexpr int kExactSlots = 1024;
     std::array<std::uint32_t, kExactSlots> m_exactKey;  // colour | 1 << 24 for a used slot
     std::array<std::uint8_t, kExactSlots> m_exactIndex;
