@@ -657,3 +657,55 @@ void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor*
             break;
     }
 }
+
+// --- pixel blocks -------------------------------------------------------------------------------
+
+namespace {
+
+std::uint8_t backgroundIndex(const EditOptions& options) {
+    return static_cast<std::uint8_t>(std::clamp(options.BG_N, 0, 255));
+}
+
+}  // namespace
+
+document::PixelBlock ZDocument::CopyBlock(const CellRect& selection) const {
+    return document::takeBlock(*CurrentImage(), selection, backgroundIndex(m_options));
+}
+
+document::PixelBlock ZDocument::CutBlock(const CellRect& selection) {
+    document::PixelBlock block = CopyBlock(selection);
+    DeleteBlock(selection);
+    return block;
+}
+
+bool ZDocument::DeleteBlock(const CellRect& selection) {
+    const ZImage& image = *CurrentImage();
+    if (document::rectEmpty(document::clipRect(selection, image.Width, image.Height))) return false;
+    const CellRect changed = document::fillCells(*Backup(), selection, backgroundIndex(m_options));
+    NotifyImageChanged(&changed);
+    return true;
+}
+
+bool ZDocument::CommitBlock(const document::PixelBlock& block, std::int32_t x, std::int32_t y,
+                            bool transparent) {
+    const ZImage& image = *CurrentImage();
+    if (block.empty() || x >= image.Width || y >= image.Height || std::int64_t{x} + block.width <= 0 ||
+        std::int64_t{y} + block.height <= 0)
+        return false;
+    const CellRect changed = document::compositeBlock(*Backup(), block, x, y, transparent);
+    NotifyImageChanged(&changed);
+    return true;
+}
+
+bool ZDocument::CommitFloating(const document::FloatingBlock& floating) {
+    const ZImage& image = *CurrentImage();
+    const CellRect blockCells = document::clipRect(floating.Cells(), image.Width, image.Height);
+    const bool lifts = floating.lifted &&
+                       !document::rectEmpty(document::clipRect(*floating.lifted, image.Width, image.Height));
+    if (document::rectEmpty(blockCells) && !lifts) return false;
+    ZImage& target = *Backup();
+    const CellRect changed =
+        floating.Render(target.Bits, target.Width, target.Height, backgroundIndex(m_options));
+    NotifyImageChanged(&changed);
+    return true;
+}

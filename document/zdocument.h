@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/palettefile.h"
+#include "document/pixelblock.h"
 #include "document/splitsave.h"
 #include "document/zubtypes.h"
 #include "image/zimage.h"
@@ -178,6 +179,24 @@ public:
     static std::int64_t HistoryBudget();
     static std::int64_t DefaultHistoryBudget();  // half the physical memory
     static std::int64_t HistoryBytes();          // all documents' written slots
+
+    // --- pixel blocks ---
+    // Each change is one history step and is announced through ImageChanged with the cells it
+    // touched; a command that would change no cell (a selection wholly outside the image) takes no
+    // step and says nothing.
+    // The selected cells (corners in either order, clipped to the image) with all 256 entries of the
+    // palette and BG_N as the transparent index; empty when no cell of the selection is on the image.
+    document::PixelBlock CopyBlock(const CellRect& selection) const;
+    // CopyBlock, then the cells filled with BG_N.
+    document::PixelBlock CutBlock(const CellRect& selection);
+    // The cells filled with BG_N; false when none is on the image.
+    bool DeleteBlock(const CellRect& selection);
+    // `block` written with its top-left cell at (x, y), cut off at the image's edges; with
+    // `transparent`, cells of its transparent index leave the image as it is. Its indices are taken as
+    // they stand (a block from another palette is mapped first: document::mapBlock).
+    bool CommitBlock(const document::PixelBlock& block, std::int32_t x, std::int32_t y, bool transparent);
+    // A floating block as it shows: the cells it was lifted from at BG_N, then the block.
+    bool CommitFloating(const document::FloatingBlock& floating);
 
 private:
     struct ToolRecords;

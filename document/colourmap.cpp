@@ -1,0 +1,391 @@
+#include "document/colourmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace document {
+
+namespace {
+
+constexpr int kFirstBits = 12;
+constexpr std::size_t kFirstSlots = std::size_t{1} << kFirstBits;
+
+// The first slot to look at for a colour: the top bits of a multiplicative hash.
+std::size_t slotOf(std::uint32_t rgb, int shift) {
+    return static_cast<std::size_t>((std::uint64_t{rgb} * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+// The cube root of x >= 0 to double precision: a first guess from the exponent, then two Halley
+// steps (each triples the correct digits). Several times faster than the library's, and the same
+// on every machine.
+double cubeRoot(double x) {
+    if (x <= 0) return 0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = bits / 3 + 0x2A9F7893782DA1CEull;  // about one third of the exponent, within 6 %
+    double y;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int i = 0; i < 2; ++i) {
+        const double y3 = y * y * y;
+        y *= (y3 + 2 * x) / (2 * y3 + x);
+    }
+    return y;
+}
+
+// sRGB component 0 .. 255 to linear light.
+struct LinearTable {
+    float v[256];
+    LinearTable() {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            v[i] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+    }
+};
+const LinearTable g_linear;
+
+std::uint32_t exactHash(std::uint32_t rgb) { return (rgb * 0x9E3779B1u) >> 22; }  // 10 bits
+
+}  // namespace
+
+void setEntryRgb(BlockPalette& palette, int index, std::uint32_t rgb) {
+    std::uint8_t* e = palette.data() + 4 * index;
+    e[0] = static_cast<std::uint8_t>(rgb);
+    e[1] = static_cast<std::uint8_t>(rgb >> 8);
+    e[2] = static_cast<std::uint8_t>(rgb >> 16);
+    e[3] = 0;
+}
+
+namespace {
+
+// Linear sRGB to the cone responses, each through its cube root (l', m', s').
+struct Lms {
+    float l, m, s;
+};
+Lms lmsOf(float r, float g, float b) {
+    return {static_cast<float>(cubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b)),
+            static_cast<float>(cubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b)),
+            static_cast<float>(cubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b))};
+}
+Oklab labOf(const Lms& v) {
+    return {0.2104542553f * v.l + 0.7936177850f * v.m - 0.0040720468f * v.s,
+            1.9779984951f * v.l - 2.4285922050f * v.m + 0.4505937099f * v.s,
+            0.0259040371f * v.l + 0.7827717662f * v.m - 0.8086757660f * v.s};
+}
+
+}  // namespace
+
+Oklab oklabOf(std::uint32_t rgb) {
+    return labOf(
+        lmsOf(g_linear.v[(rgb >> 16) & 0xFF], g_linear.v[(rgb >> 8) & 0xFF], g_linear.v[rgb & 0xFF]));
+}
+
+PaletteMatcher::PaletteMatcher(const BlockPalette& palette) {
+    m_exactKey.fill(0);
+    m_exactIndex.fill(0);
+    for (int i = 0; i < kBlockPaletteEntries; ++i) {
+        const std::uint32_t rgb = entryRgb(palette, i);
+        for (std::uint32_t h = exactHash(rgb);; h = (h + 1) & (kExactSlots - 1)) {
+            if (m_exactKey[h] == (rgb | 1u << 24)) break;  // an equal, lower entry is there already
+            if (m_exactKey[h] == 0) {
+                m_exactKey[h] = rgb | 1u << 24;
+                m_exactIndex[h] = static_cast<std::uint8_t>(i);
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < kBlockPaletteEntries; ++i) {
+        const Oklab e = oklabOf(entryRgb(palette, i));
+        m_L[static_cast<std::size_t>(i)] = e.L;
+        m_a[static_cast<std::size_t>(i)] = e.a;
+        m_b[static_cast<std::size_t>(i)] = e.b;
+    }
+}
+
+int PaletteMatcher::exact(std::uint32_t rgb) const {
+    rgb &= 0xFFFFFF;
+    for (std::uint32_t h = exactHash(rgb);; h = (h + 1) & (kExactSlots - 1)) {
+        if (m_exactKey[h] == (rgb | 1u << 24)) return m_exactIndex[h];
+        if (m_exactKey[h] == 0) return -1;
+    }
+}
+
+std::uint8_t PaletteMatcher::nearest(std::uint32_t rgb, bool* wasExact) const {
+    if (const int e = exact(rgb); e >= 0) {
+        if (wasExact) *wasExact = true;
+        return static_cast<std::uint8_t>(e);
+    }
+    if (wasExact) *wasExact = false;
+    const Oklab q = oklabOf(rgb);
+    return scan(q);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same scan eight entries to an instruction, for processors that have AVX2 (no fused
+// multiply-add: every distance is rounded as the SSE2 and the scalar scans round it).
+__attribute__((target("avx2"))) std::uint8_t PaletteMatcher::scanAvx2(const Oklab& q) const {
+    const __m256 qL = _mm256_set1_ps(q.L), qa = _mm256_set1_ps(q.a), qb = _mm256_set1_ps(q.b);
+    __m256 least[2] = {_mm256_set1_ps(INFINITY), _mm256_set1_ps(INFINITY)};
+    __m256i at[2] = {_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                     _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15)};
+    __m256i first[2] = {at[0], at[1]};
+    const __m256i step = _mm256_set1_epi32(16);
+    for (std::size_t k = 0; k < kBlockPaletteEntries; k += 16) {
+        for (int h = 0; h < 2; ++h) {
+            const std::size_t e = k + 8 * static_cast<std::size_t>(h);
+            const __m256 dL = _mm256_sub_ps(_mm256_loadu_ps(&m_L[e]), qL);
+            const __m256 da = _mm256_sub_ps(_mm256_loadu_ps(&m_a[e]), qa);
+            const __m256 db = _mm256_sub_ps(_mm256_loadu_ps(&m_b[e]), qb);
+            const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dL, dL), _mm256_mul_ps(da, da)),
+                                           _mm256_mul_ps(db, db));
+            const __m256i nearer = _mm256_castps_si256(_mm256_cmp_ps(d, least[h], _CMP_LT_OQ));
+            least[h] = _mm256_min_ps(d, least[h]);
+            first[h] = _mm256_blendv_epi8(first[h], at[h], nearer);
+            at[h] = _mm256_add_epi32(at[h], step);
+        }
+    }
+    alignas(32) float lane[16];
+    alignas(32) std::int32_t laneIndex[16];
+    _mm256_store_ps(lane, least[0]);
+    _mm256_store_ps(lane + 8, least[1]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneIndex), first[0]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneIndex + 8), first[1]);
+    int best = 0;
+    for (int j = 1; j < 16; ++j)
+        if (lane[j] < lane[best] || (lane[j] == lane[best] && laneIndex[j] < laneIndex[best])) best = j;
+    return static_cast<std::uint8_t>(laneIndex[best]);
+}
+#endif
+
+// Every entry: a full scan of 256 costs less than any pruning's branches. Each lane keeps its least
+// distance and the first index with it; the lanes' distances are the scalar formula's.
+std::uint8_t PaletteMatcher::scan(const Oklab& q) const {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return scanAvx2(q);
+#endif
+#if defined(__SSE2__)
+    const __m128 qL = _mm_set1_ps(q.L), qa = _mm_set1_ps(q.a), qb = _mm_set1_ps(q.b);
+    __m128 least[2] = {_mm_set1_ps(INFINITY), _mm_set1_ps(INFINITY)};
+    __m128i at[2] = {_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7)};
+    __m128i first[2] = {at[0], at[1]};
+    const __m128i step = _mm_set1_epi32(8);
+    for (std::size_t k = 0; k < kBlockPaletteEntries; k += 8) {
+        for (int h = 0; h < 2; ++h) {
+            const std::size_t e = k + 4 * static_cast<std::size_t>(h);
+            const __m128 dL = _mm_sub_ps(_mm_loadu_ps(&m_L[e]), qL);
+            const __m128 da = _mm_sub_ps(_mm_loadu_ps(&m_a[e]), qa);
+            const __m128 db = _mm_sub_ps(_mm_loadu_ps(&m_b[e]), qb);
+            const __m128 d =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dL, dL), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+            const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, least[h]));
+            least[h] = _mm_min_ps(d, least[h]);
+            first[h] = _mm_or_si128(_mm_and_si128(nearer, at[h]), _mm_andnot_si128(nearer, first[h]));
+            at[h] = _mm_add_epi32(at[h], step);
+        }
+    }
+    alignas(16) float lane[8];
+    alignas(16) std::int32_t laneIndex[8];
+    _mm_store_ps(lane, least[0]);
+    _mm_store_ps(lane + 4, least[1]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneIndex), first[0]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneIndex + 4), first[1]);
+    int best = 0;
+    for (int j = 1; j < 8; ++j)
+        if (lane[j] < lane[best] || (lane[j] == lane[best] && laneIndex[j] < laneIndex[best])) best = j;
+    return static_cast<std::uint8_t>(laneIndex[best]);
+#else
+    float least = INFINITY;
+    int best = 0;
+    for (std::size_t k = 0; k < kBlockPaletteEntries; ++k) {
+        const float dL = m_L[k] - q.L, da = m_a[k] - q.a, db = m_b[k] - q.b;
+        const float d = dL * dL + da * da + db * db;
+        if (d < least) least = d, best = static_cast<int>(k);
+    }
+    return static_cast<std::uint8_t>(best);
+#endif
+}
+
+// --- truecolour --------------------------------------------------------------------------------
+
+TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTransparent, std::uint8_t* out,
+                                   std::size_t outSize)
+    : m_target(target),
+      m_matcher(target),
+      m_targetTransparent(
+          targetTransparent >= 0 && targetTransparent < kBlockPaletteEntries ? targetTransparent : -1),
+      m_out(out),
+      m_outSize(outSize) {
+    try {
+        m_keys.assign(kFirstSlots, 0);
+        m_values.assign(kFirstSlots, 0);
+        m_mask = kFirstSlots - 1;
+        m_shift = 64 - kFirstBits;
+    } catch (const std::bad_alloc&) {
+        m_failed = true;
+    }
+}
+
+TruecolourMapper::~TruecolourMapper() = default;
+
+bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
+    std::size_t h = slotOf(rgb, m_shift);
+    while (m_keys[h] && m_keys[h] != (rgb | kUsed)) h = (h + 1) & m_mask;
+    if (m_keys[h]) {
+        m_values[h] = index;
+        return true;
+    }
+    if (2 * (m_used + 1) > m_keys.size()) {
+        // Four times the room: a paste of many colours rehashes few times.
+        std::vector<std::uint32_t> keys;
+        std::vector<std::uint8_t> values;
+        try {
+            keys.assign(4 * m_keys.size(), 0);
+            values.assign(4 * m_keys.size(), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const std::size_t mask = keys.size() - 1;
+        const int shift = m_shift - 2;
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            if (!m_keys[i]) continue;
+            std::size_t k = slotOf(m_keys[i] & 0xFFFFFF, shift);
+            while (keys[k]) k = (k + 1) & mask;
+            keys[k] = m_keys[i];
+            values[k] = m_values[i];
+        }
+        m_keys.swap(keys);
+        m_values.swap(values);
+        m_mask = mask;
+        m_shift = shift;
+        h = slotOf(rgb, m_shift);
+        while (m_keys[h]) h = (h + 1) & m_mask;
+    }
+    ++m_used;
+    m_keys[h] = rgb | kUsed;
+    m_values[h] = index;
+    return true;
+}
+
+int TruecolourMapper::transparent() const {
+    if (!m_clearMet) return -1;
+    return m_toTarget ? m_targetTransparent : m_clearIndex;
+}
+
+std::uint8_t TruecolourMapper::clearIndex() {
+    if (!m_clearMet) return add(0);
+    return m_clearIndex;
+}
+
+std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
+    ++m_colours;
+    const bool clear = (argb >> 24) == 0;
+    const std::uint32_t rgb = argb & 0xFFFFFF;
+    if (!m_toTarget) {
+        if (m_colours <= kBlockPaletteEntries) {
+            const int slot = static_cast<int>(m_colours - 1);
+            m_ownColours[static_cast<std::size_t>(slot)] = clear ? kClear : rgb;
+            if (clear) {
+                m_clearMet = true;
+                m_clearIndex = static_cast<std::uint8_t>(slot);
+            } else {
+                setEntryRgb(m_own, slot, rgb);
+                if (!remember(rgb, static_cast<std::uint8_t>(slot))) m_failed = true;
+            }
+            return static_cast<std::uint8_t>(slot);
+        }
+        turnOver();
+    }
+    if (clear) {
+        m_clearMet = true;
+        m_clearIndex = targetClear();
+        return m_clearIndex;
+    }
+    bool exact = false;
+    const std::uint8_t index = m_matcher.nearest(rgb, &exact);
+    if (!exact) ++m_notExact;
+    if (!remember(rgb, index)) m_failed = true;
+    return index;
+}
+
+std::uint8_t TruecolourMapper::targetClear() const {
+    return m_targetTransparent >= 0 ? static_cast<std::uint8_t>(m_targetTransparent) : m_matcher.nearest(0);
+}
+
+// The 257th colour: every colour so far to its target entry, and what was written renumbered.
+void TruecolourMapper::turnOver() {
+    m_toTarget = true;
+    std::uint8_t renumber[kBlockPaletteEntries];
+    for (int slot = 0; slot < kBlockPaletteEntries; ++slot) {
+        const std::uint32_t c = m_ownColours[static_cast<std::size_t>(slot)];
+        if (c == kClear) {
+            renumber[slot] = targetClear();
+            m_clearIndex = renumber[slot];
+            continue;
+        }
+        bool exact = false;
+        renumber[slot] = m_matcher.nearest(c, &exact);
+        if (!exact) ++m_notExact;
+        remember(c, renumber[slot]);  // a colour already there: no growth
+    }
+    for (std::size_t i = 0; i < m_written; ++i) m_out[i] = renumber[m_out[i]];
+}
+
+void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t offset, std::size_t step) {
+    // Every index written must lie within the output.
+    if (m_failed || n == 0 || offset >= m_outSize ||
+        (n - 1) > (m_outSize - 1 - offset) / std::max<std::size_t>(step, 1))
+        return;
+    // A run of one colour costs one comparison a pixel; the colour table is read once per run.
+    std::uint32_t last = ~argb[0];
+    std::uint8_t lastIndex = 0;
+    std::size_t at = offset;
+    for (std::size_t i = 0; i < n; ++i, at += step) {
+        const std::uint32_t p = argb[i];
+        if (p != last) {
+            last = p;
+            if ((p >> 24) == 0) {
+                m_written = std::max(m_written, at);
+                lastIndex = clearIndex();
+            } else {
+                const std::uint32_t key = (p & 0xFFFFFF) | kUsed;
+                std::size_t h = slotOf(p & 0xFFFFFF, m_shift);
+                while (m_keys[h] && m_keys[h] != key) h = (h + 1) & m_mask;
+                if (m_keys[h]) {
+                    lastIndex = m_values[h];
+                } else {
+                    m_written = std::max(m_written, at);  // what a turn over must renumber
+                    lastIndex = add(p);
+                    if (m_failed) return;
+                }
+            }
+        }
+        m_out[at] = lastIndex;
+#if defined(__SSE2__)
+        // The rest of a run, four pixels to a comparison, while the pixels lie side by side.
+        if (step == 1) {
+            const __m128i same = _mm_set1_epi32(static_cast<int>(last));
+            const std::uint32_t four = lastIndex * 0x01010101u;
+            while (i + 5 <= n) {
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(argb + i + 1));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(next, same)) != 0xFFFF) break;
+                std::memcpy(m_out + at + 1, &four, 4);
+                i += 4;
+                at += 4;
+            }
+        }
+#endif
+    }
+    m_written = std::max(m_written, at - step + 1);
+}
+
+}  // namespace document
