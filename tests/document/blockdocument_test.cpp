@@ -111,7 +111,7 @@ TEST(DocumentBlocks, EachCommandIsOneUndoStep) {
         o.BG_N = BG;
         ZDocument doc(nullptr, nullptr, makeImage(), &o, "blocks.bmp", &g_tag);
         Changes changes;
-        doc.SetListener(&changes);
+        doc.AddListener(&changes);
         const std::vector<std::uint8_t> before = pixels(doc);
         std::vector<std::uint8_t> after = before;
         for (const auto& [at, v] : c.cells) after[std::size_t(at)] = std::uint8_t(v);
@@ -142,7 +142,7 @@ TEST(DocumentBlocks, CommandsThatTouchNoCellTakeNoStep) {
     EditOptions o;
     ZDocument doc(nullptr, nullptr, makeImage(), &o, "blocks.bmp", &g_tag);
     Changes changes;
-    doc.SetListener(&changes);
+    doc.AddListener(&changes);
     EXPECT_TRUE(doc.CopyBlock({6, 0, 9, 4}).empty());
     EXPECT_TRUE(doc.CutBlock({0, 4, 6, 8}).empty());
     EXPECT_FALSE(doc.DeleteBlock({2, 2, 2, 4}));
