@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace document {
@@ -62,15 +61,18 @@ private:
 class TruecolourMapper {
 public:
     // `out` holds `outSize` indices: every one written so far is renumbered at the turn over.
+    // `target` stays the caller's and must outlive the mapper.
     TruecolourMapper(const BlockPalette& target, int targetTransparent, std::uint8_t* out,
                      std::size_t outSize);
     ~TruecolourMapper();
     TruecolourMapper(const TruecolourMapper&) = delete;
     TruecolourMapper& operator=(const TruecolourMapper&) = delete;
 
-    // False when the colour table could not be allocated (nothing is mapped then).
+    // False once the table of colours met could not be allocated or grow: the indices are then
+    // incomplete and the mapping stops.
     bool ready() const { return !m_failed; }
-    // n pixels to out[offset], out[offset + step], ...; offset + (n - 1) * step < outSize.
+    // n pixels to out[offset], out[offset + step], ...; a call that would write past outSize writes
+    // nothing.
     void map(const std::uint32_t* argb, std::size_t n, std::size_t offset, std::size_t step = 1);
 
     // Whether every colour is exact over the block's own palette (at most 256 colours were met).
