@@ -183,6 +183,9 @@ public:
     void CommitFloat();        // Enter
     void DropFloat();          // Escape
     void TurnFloat(int turn);  // document::BlockTurn, as the flip tool's operations
+    // A cursor key while a block floats moves it (one cell; with Shift, one grid step): true when
+    // the key was taken.
+    bool MoveFloatByKey(std::uint16_t key, std::uint16_t modifiers);
 
     // --- state read by the document window and by tests ---
     std::int32_t CursorX() const { return m_cursorX; }

@@ -12,3 +12,4 @@ bool TWEdit::Floating() const { return false; }
 void TWEdit::CommitFloat() {}
 void TWEdit::DropFloat() {}
 void TWEdit::TurnFloat(int) {}
+bool TWEdit::MoveFloatByKey(std::uint16_t, std::uint16_t) { return false; }
