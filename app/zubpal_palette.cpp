@@ -360,13 +360,12 @@ void TWPal::ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t
     CellY = clampCell(y / kCellH);
     if (SelX0 > SelX1) std::swap(SelX0, SelX1);
     if (SelY0 > SelY1) std::swap(SelY0, SelY1);
-    m_doc->SetColourIndex(CellY * kCells + CellX);
-    // Choosing the cell that was current already is no change to the document: its frame and
-    // channels come back all the same. Loading the channels writes nothing.
-    Colour = GetEntryColour(m_doc->ColourIndex());
-    LoadChannels(Colour);
+    // The page's own marks first: the press took the current cell's frame away, and the channels
+    // show the chosen entry (loading them writes nothing). Then the document takes the colour.
     FrameCurrentCell();
+    LoadChannels(GetEntryColour(CellY * kCells + CellX));
     Dragging = false;
+    m_doc->SetColourIndex(CellY * kCells + CellX);
 }
 
 // --- the palette menu ---------------------------------------------------------------------------
