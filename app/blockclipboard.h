@@ -23,4 +23,7 @@ void put(const document::PixelBlock& block);
 std::optional<document::PixelBlock> take(const document::BlockPalette& target, std::int32_t targetTransparent,
                                          QWidget* owner, std::string& status);
 
+// Forgets the block and the palette answer, as a new session would start; the system clipboard stays.
+void resetSession();
+
 }  // namespace blockclip
