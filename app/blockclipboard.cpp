@@ -70,13 +70,6 @@ QImage plainImage(const PixelBlock& block) {
     return image;
 }
 
-bool holdsOurs(const QMimeData* data, const Session& s) {
-    if (!s.block || !data) return false;
-    if (data->hasFormat(kMarkerFormat)) return data->data(kMarkerFormat) == s.marker;
-    // A clipboard keeper may pass on the image without our marker: the same bytes are the same block.
-    return !s.png.isEmpty() && data->hasFormat(kPngFormat) && data->data(kPngFormat) == s.png;
-}
-
 std::string refusal(BlockFault fault) {
     switch (fault) {
         case BlockFault::None:
@@ -186,13 +179,14 @@ std::optional<PixelBlock> fromBmp(const QByteArray& bytes, const document::Block
     return fromImage(reader.read(), target, targetTransparent, status);
 }
 
-std::optional<PixelBlock> foreignBlock(const QMimeData& data, const document::BlockPalette& target,
-                                       std::int32_t targetTransparent, std::string& status) {
+// `png`: the clipboard's image/png, fetched once (from another program it comes over the wire).
+std::optional<PixelBlock> foreignBlock(const QMimeData& data, const QByteArray& png,
+                                       const document::BlockPalette& target, std::int32_t targetTransparent,
+                                       std::string& status) {
     if (data.hasFormat(kPngFormat)) {
-        const QByteArray bytes = data.data(kPngFormat);
         ForeignBlock foreign =
-            document::decodeBlockPng(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                     std::size_t(bytes.size()), target, targetTransparent);
+            document::decodeBlockPng(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                     std::size_t(png.size()), target, targetTransparent);
         if (foreign.fault == BlockFault::None)
             return onTarget(std::move(foreign), target, targetTransparent, status);
         // A PNG this reader does not take may still come in through another form the program offers;
@@ -276,10 +270,17 @@ std::optional<PixelBlock> take(const document::BlockPalette& target, std::int32_
     QClipboard* clipboard = systemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     // Without a system clipboard, this session's block is all there is.
-    if (s.block && (!clipboard || holdsOurs(data, s)))
-        return ownBlock(*s.block, target, targetTransparent, owner, status);
+    if (!clipboard)
+        return s.block ? ownBlock(*s.block, target, targetTransparent, owner, status) : std::nullopt;
     if (!data) return std::nullopt;
-    return foreignBlock(*data, target, targetTransparent, status);
+    const bool marked = data->hasFormat(kMarkerFormat);
+    if (s.block && marked && data->data(kMarkerFormat) == s.marker)
+        return ownBlock(*s.block, target, targetTransparent, owner, status);
+    const QByteArray png = data->hasFormat(kPngFormat) ? data->data(kPngFormat) : QByteArray();
+    // A clipboard keeper may pass on the image without our marker: the same bytes are the same block.
+    if (s.block && !marked && !s.png.isEmpty() && png == s.png)
+        return ownBlock(*s.block, target, targetTransparent, owner, status);
+    return foreignBlock(*data, png, target, targetTransparent, status);
 }
 
 void resetSession() {
