@@ -292,4 +292,30 @@ CellRect FloatingBlock::Render(std::uint8_t* bits, std::int32_t width, std::int3
     return unite(changed, compositeBlock(bits, width, height, block, x, y, transparent));
 }
 
+CellRect FloatingBlock::RenderArea(std::uint8_t* bits, const CellRect& area, std::uint8_t background) const {
+    const std::int32_t w = area.x1 - area.x0, h = area.y1 - area.y0;
+    if (!bits || w <= 0 || h <= 0) return {};
+    CellRect changed{};
+    if (lifted) {
+        const CellRect l = clipRect(*lifted, INT32_MAX, INT32_MAX);
+        const CellRect inside{std::max(l.x0, area.x0) - area.x0, std::max(l.y0, area.y0) - area.y0,
+                              std::min(l.x1, area.x1) - area.x0, std::min(l.y1, area.y1) - area.y0};
+        if (!rectEmpty(inside)) changed = fillCells(bits, w, h, inside, background);
+    }
+    changed = unite(changed, compositeBlock(bits, w, h, block, std::int64_t{x} - area.x0,
+                                            std::int64_t{y} - area.y0, transparent));
+    if (rectEmpty(changed)) return {};
+    return {changed.x0 + area.x0, changed.y0 + area.y0, changed.x1 + area.x0, changed.y1 + area.y0};
+}
+
+CellRect FloatingBlock::Bounds() const {
+    const CellRect cells = Cells();
+    if (!lifted) return cells;
+    const CellRect l = clipRect(*lifted, INT32_MAX, INT32_MAX);
+    if (rectEmpty(l)) return cells;
+    if (block.empty()) return l;
+    return {std::min(cells.x0, l.x0), std::min(cells.y0, l.y0), std::max(cells.x1, l.x1),
+            std::max(cells.y1, l.y1)};
+}
+
 }  // namespace document
