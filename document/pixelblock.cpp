@@ -164,8 +164,8 @@ CellRect compositeBlock(std::uint8_t* bits, std::int32_t width, std::int32_t hei
         if (!skip) {
             std::memcpy(to, from, n);
         } else {
-            for (std::size_t i = 0; i < n; ++i)
-                if (from[i] != clear) to[i] = from[i];
+            // A select, not a conditional store, so the loop runs many cells to an instruction.
+            for (std::size_t i = 0; i < n; ++i) to[i] = from[i] == clear ? to[i] : from[i];
         }
     }
     return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1),
