@@ -266,6 +266,8 @@ void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
 
 void TWEdit::PUndoClick() {
     std::string status;
+    // An undo while a moved block floats drops it: the selection goes back where it was lifted from.
+    if (const document::FloatingBlock* f = m_doc.Floating(); f && f->lifted) m_selection = *f->lifted;
     m_doc.Undo(status);
     m_status[0]->setText(QString::fromStdString(status));
 }

@@ -291,8 +291,15 @@ private slots:
         QCOMPARE(d.UndoSteps(), 1);
         QCOMPARE(int(v->Image()->Bits[10 + 1]), kBG);
         QVERIFY(d.LiftBlock({4, 4, 6, 6}));
+        v->PlaceSelection({4, 4, 6, 6});
+        d.MoveFloating(2, 0);
+        v->NudgeSelection(0, 1);  // the float's, while it floats
+        QCOMPARE(d.Floating()->y, 5);
+        QCOMPARE(v->Selection().y0, 5);
         v->PUndoClick();  // takes the float away, nothing else
         QVERIFY(!v->Floating());
+        QCOMPARE(v->Selection().x0, 4);  // where it was lifted from
+        QCOMPARE(v->Selection().y0, 4);
         QCOMPARE(int(v->Image()->Bits[10 + 1]), kBG);
         QCOMPARE(d.UndoSteps(), 1);
     }
