@@ -363,18 +363,22 @@ void TWEdit::Redraw(const CellRect* rect, bool outline) {
     // part of them.
     eraseOutlines();
     DrawImage(rect);
-    if (true && ButtonMG->isChecked()) {
+    drawGrids(rect);
+    DrawCursor(m_cursorX, m_cursorY);
+    if (outline) DrawSelection();
+    flush();
+}
+
+void TWEdit::drawGrids(const CellRect* rect) {
+    if (ButtonMG->isChecked()) {
         DrawGrid(rect, m_doc.Options().MG_X, static_cast<std::uint32_t>(m_doc.Options().MG_C),
                  m_doc.Options().MG_Y);
     }
     // The sub grid over the main grid.
-    if (true && ButtonSG->isChecked()) {
+    if (ButtonSG->isChecked()) {
         DrawGrid(rect, m_doc.Options().SG_X, static_cast<std::uint32_t>(m_doc.Options().SG_C),
                  m_doc.Options().SG_Y);
     }
-    DrawCursor(m_cursorX, m_cursorY);
-    if (outline) DrawSelection();
-    flush();
 }
 
 void TWEdit::DrawImage(const CellRect* rect) {
@@ -389,11 +393,15 @@ void TWEdit::DrawImage(const CellRect* rect) {
         if (!editview::clampToImage(*rect, image->Width, image->Height, c)) return;
         const int dx = c.x0 * s - px, dy = c.y0 * s - py;
         const int w = c.x1 - c.x0, h = c.y1 - c.y0;
-        draw::scaledCopy(view, dx, dy, *image, c.x0, c.y0, w, h, s);
+        if (!drawFloatCells(c)) draw::scaledCopy(view, dx, dy, *image, c.x0, c.y0, w, h, s);
         invalidate(QRect(dx, dy, w * s, h * s));
     } else {
         const editview::Blit b = editview::wholeViewBlit(px, py, s, m_surface.width(), m_surface.height());
-        draw::scaledCopy(view, b.dx, b.dy, *image, b.sx, b.sy, b.w, b.h, s);
+        CellRect c;
+        if (!editview::clampToImage(CellRect{b.sx, b.sy, b.sx + b.w, b.sy + b.h}, image->Width, image->Height,
+                                    c) ||
+            !drawFloatCells(c))
+            draw::scaledCopy(view, b.dx, b.dy, *image, b.sx, b.sy, b.w, b.h, s);
         invalidate(m_surface.rect());
     }
 }
@@ -473,8 +481,9 @@ int TWEdit::DrawCursor(std::int32_t cx, std::int32_t cy) {
 void TWEdit::DrawSelection() {
     hideSelection();
     const std::int64_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
-    const std::int64_t ax = m_selection.x0 * s - px, ay = m_selection.y0 * s - py;
-    const std::int64_t bx = m_selection.x1 * s - px, by = m_selection.y1 * s - py;
+    const CellRect shown = shownSelection();
+    const std::int64_t ax = shown.x0 * s - px, ay = shown.y0 * s - py;
+    const std::int64_t bx = shown.x1 * s - px, by = shown.y1 * s - py;
     m_selectionRect[0] = std::min(ax, bx);
     m_selectionRect[1] = std::min(ay, by);
     m_selectionRect[2] = std::max(ax, bx);

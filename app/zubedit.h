@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class QScrollBar;
 class QStatusBar;
 class QToolButton;
 class ZImage;
+struct DibSection;
 class ZKeychg;
 class TWEdit;
 
@@ -130,7 +132,15 @@ public:
     TWEdit(EditHost* host, QWidget* window, ZKeychg* keys);
     ~TWEdit() override;
 
-    enum EditMode : std::int32_t { Idle = 0, Stroke = 1, Select = 2, Pick = 3, Pan = 4, KeyStroke = 5 };
+    enum EditMode : std::int32_t {
+        Idle = 0,
+        Stroke = 1,
+        Select = 2,
+        Pick = 3,
+        Pan = 4,
+        KeyStroke = 5,
+        MoveBlock = 6,  // a left drag inside the selection or the floating block
+    };
 
     // Redraws `rect` (null: the whole view), with grids and cursor, and the selection outline when asked.
     void Redraw(const CellRect* rect, bool outline);
@@ -256,6 +266,7 @@ private:
     void ModifiedChanged(bool modified) override;
     void ColourChanged(std::int32_t index) override;
     bool ViewCursor(ZDocument::ToolCursor& out) override;
+    void FloatingChanged(const CellRect* before, const CellRect* after) override;
     void showAll();  // colours and the whole view, when shown
     void showCaption();
 
@@ -268,7 +279,25 @@ private:
     void showCursorCell();  // status panel 1
     void hideSelection();
     void invalidate(const QRect& r);
-    void flush();  // one repaint of what changed on the surface
+    void flush();                          // one repaint of what changed on the surface
+    void drawGrids(const CellRect* rect);  // those the buttons show
+
+    // The floating block (zubedit_blocks.cpp).
+    // The selection the outline marks: the float's cells while a block floats.
+    CellRect shownSelection() const;
+    // Draws `cells` (on the image) as they look with the float over them, when it touches those
+    // under the surface; false (nothing drawn) when it does not.
+    bool drawFloatCells(const CellRect& cells);
+    void redrawFloat(const CellRect* before, const CellRect* after);
+    // A plain left press at a cell: true when the float or the selection took it (a press outside
+    // the float commits it; one inside it or inside the selection begins a move).
+    bool pressBlock(std::int32_t cx, std::int32_t cy);
+    void dragBlock();  // MoveBlock: the float follows the cursor, keeping the grab offset
+    // Any other command commits the float first; the selection becomes its cells.
+    void settleFloat();
+    void followFloat();  // the selection takes the float's cells
+    // An unbound key while a block floats: Enter commits it, Escape drops it. True when taken.
+    bool floatKeyFallback(std::uint16_t key, std::uint16_t modifiers);
 
     EditHost* m_host;
     ZDocument& m_doc;
@@ -283,6 +312,12 @@ private:
     std::int32_t m_anchorY = 0;
     std::int32_t m_panStartX = 0;
     std::int32_t m_panStartY = 0;
+    // A move: the grab cell's offset from the float's top-left; before the first step the selection
+    // is not lifted yet, so a click inside it changes nothing.
+    std::int32_t m_grabX = 0;
+    std::int32_t m_grabY = 0;
+    bool m_liftPending = false;
+    std::unique_ptr<DibSection> m_floatCells;  // the cells under the float, as drawn
 
     QImage m_surface;      // the view surface, Format_RGB32
     QImage m_colourImage;  // what ImageCol shows

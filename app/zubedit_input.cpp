@@ -27,14 +27,15 @@ void TWEdit::ImageEditMouseDown(Qt::MouseButton button, std::uint16_t modifiers,
         } else if (modifiers & kModAlt) {
             if (index < kScaleItems - 1) zoomTo(index + 1);
         } else if (modifiers & kModShift) {
-            // The old outline goes; no image redraw is needed for that.
+            // A new selection ends the float. The old outline goes; no image redraw is needed for that.
+            settleFloat();
             hideSelection();
             m_mode = Select;
             m_anchorX = cellX(x);
             m_anchorY = cellY(y);
             m_selection = CellRect{m_anchorX, m_anchorY, m_anchorX, m_anchorY};
             flush();
-        } else {
+        } else if (!pressBlock(cellX(x), cellY(y))) {
             m_mode = Stroke;
             m_cursorX = cellX(x);
             m_cursorY = cellY(y);
@@ -106,6 +107,9 @@ void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
         case Pick:
             PickColour(m_cursorX, m_cursorY);
             break;
+        case MoveBlock:
+            dragBlock();
+            break;
         case Idle:
         case KeyStroke:
             break;
@@ -118,6 +122,7 @@ void TWEdit::showCursorCell() {
 }
 
 void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
+    m_liftPending = false;
     if (m_mode == Idle) return;
     if (m_mode == Stroke) {
         m_cursorX = cellX(x);
@@ -243,7 +248,9 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRe
             break;
         }
         default:
-            break;  // unbound, ActNone, or a number from a key file that means nothing
+            // unbound, ActNone, or a number from a key file that means nothing
+            if (action < 0) floatKeyFallback(key, modifiers);
+            break;
     }
 }
 
@@ -259,6 +266,8 @@ void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
 
 void TWEdit::PUndoClick() {
     std::string status;
+    // An undo while a moved block floats drops it: the selection goes back where it was lifted from.
+    if (const document::FloatingBlock* f = m_doc.Floating(); f && f->lifted) m_selection = *f->lifted;
     m_doc.Undo(status);
     m_status[0]->setText(QString::fromStdString(status));
 }

@@ -164,8 +164,8 @@ CellRect compositeBlock(std::uint8_t* bits, std::int32_t width, std::int32_t hei
         if (!skip) {
             std::memcpy(to, from, n);
         } else {
-            for (std::size_t i = 0; i < n; ++i)
-                if (from[i] != clear) to[i] = from[i];
+            // A select, not a conditional store, so the loop runs many cells to an instruction.
+            for (std::size_t i = 0; i < n; ++i) to[i] = from[i] == clear ? to[i] : from[i];
         }
     }
     return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1),
@@ -290,6 +290,32 @@ CellRect FloatingBlock::Render(std::uint8_t* bits, std::int32_t width, std::int3
     CellRect changed{};
     if (lifted) changed = fillCells(bits, width, height, *lifted, background);
     return unite(changed, compositeBlock(bits, width, height, block, x, y, transparent));
+}
+
+CellRect FloatingBlock::RenderArea(std::uint8_t* bits, const CellRect& area, std::uint8_t background) const {
+    const std::int32_t w = area.x1 - area.x0, h = area.y1 - area.y0;
+    if (!bits || w <= 0 || h <= 0) return {};
+    CellRect changed{};
+    if (lifted) {
+        const CellRect l = clipRect(*lifted, INT32_MAX, INT32_MAX);
+        const CellRect inside{std::max(l.x0, area.x0) - area.x0, std::max(l.y0, area.y0) - area.y0,
+                              std::min(l.x1, area.x1) - area.x0, std::min(l.y1, area.y1) - area.y0};
+        if (!rectEmpty(inside)) changed = fillCells(bits, w, h, inside, background);
+    }
+    changed = unite(changed, compositeBlock(bits, w, h, block, std::int64_t{x} - area.x0,
+                                            std::int64_t{y} - area.y0, transparent));
+    if (rectEmpty(changed)) return {};
+    return {changed.x0 + area.x0, changed.y0 + area.y0, changed.x1 + area.x0, changed.y1 + area.y0};
+}
+
+CellRect FloatingBlock::Bounds() const {
+    const CellRect cells = Cells();
+    if (!lifted) return cells;
+    const CellRect l = clipRect(*lifted, INT32_MAX, INT32_MAX);
+    if (rectEmpty(l)) return cells;
+    if (block.empty()) return l;
+    return {std::min(cells.x0, l.x0), std::min(cells.y0, l.y0), std::max(cells.x1, l.x1),
+            std::max(cells.y1, l.y1)};
 }
 
 }  // namespace document

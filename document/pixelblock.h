@@ -146,6 +146,12 @@ struct FloatingBlock {
     // A commit writes exactly this into the image.
     CellRect Render(std::uint8_t* bits, std::int32_t width, std::int32_t height,
                     std::uint8_t background) const;
+    // Render for the cells of `area` alone (x0 <= x1, y0 <= y1), into an area-sized buffer that holds
+    // the image's cells there, row-major: what a view needs to show part of the image, without a
+    // copy of all of it. Returns the cells changed, in image coordinates (empty when none).
+    CellRect RenderArea(std::uint8_t* bits, const CellRect& area, std::uint8_t background) const;
+    // The cells whose look the float sets: the block's and the lifted ones, as one rectangle.
+    CellRect Bounds() const;
 };
 
 }  // namespace document

@@ -275,6 +275,8 @@ bool ZDocument::FitBudget(std::int64_t need, std::int32_t reuse) {
 }
 
 ZImage* ZDocument::Backup() {
+    // A floating block is older than the change that asks for this step: it goes in first.
+    if (m_floating) CommitFloating();
     const std::int32_t old = m_current;
     const std::int32_t next = Next(old);
     if (next != old) {
@@ -334,6 +336,8 @@ void ZDocument::BeginChange() {
 
 ZImage* ZDocument::Undo(std::string& status) {
     status = kUndoText;
+    // The float took no step of its own: undoing it is letting it go.
+    if (DropFloating()) return CurrentImage();
     const std::int32_t p = Previous(m_current);
     if (p == m_newest || !Written(p)) {
         status = kNoHistory;
@@ -348,7 +352,7 @@ ZImage* ZDocument::Undo(std::string& status) {
 
 ZImage* ZDocument::Redo(std::string& status) {
     status = kRedoText;
-    if (m_current == m_newest) {
+    if (m_current == m_newest || m_floating) {
         status = kNoHistory;
         return CurrentImage();
     }
@@ -508,6 +512,8 @@ ZDocument::SaveResult ZDocument::SaveTo(const std::string& path, bool confirm) {
 }
 
 ZDocument::SaveResult ZDocument::Save(bool confirm) {
+    // What the user sees is what is saved.
+    CommitFloating();
     const SaveResult result = SaveTo(m_fileName, confirm);
     if (result == SaveResult::Written) {
         const bool named = !m_hasFile;
@@ -519,6 +525,7 @@ ZDocument::SaveResult ZDocument::Save(bool confirm) {
 }
 
 ZDocument::SaveResult ZDocument::SaveAs(const std::string& path, bool confirm) {
+    CommitFloating();
     const SaveResult result = SaveTo(path, confirm);
     if (result == SaveResult::Written) {
         const bool renamed = path != m_fileName || !m_hasFile;
@@ -532,6 +539,7 @@ ZDocument::SaveResult ZDocument::SaveAs(const std::string& path, bool confirm) {
 
 document::SplitResult ZDocument::SaveSplit(std::int32_t tileWidth, std::int32_t tileHeight, bool confirm,
                                            bool firstOnly) {
+    CommitFloating();
     document::SplitOptions options;
     options.tileWidth = tileWidth;
     options.tileHeight = tileHeight;
@@ -707,5 +715,88 @@ bool ZDocument::CommitFloating(const document::FloatingBlock& floating) {
     const CellRect changed =
         floating.Render(target.Bits, target.Width, target.Height, backgroundIndex(m_options));
     NotifyImageChanged(&changed);
+    return true;
+}
+
+// --- the floating block -------------------------------------------------------------------------
+
+void ZDocument::TellFloating(const CellRect* before, const CellRect* after) {
+    Tell([before, after](Listener& l) { l.FloatingChanged(before, after); });
+}
+
+bool ZDocument::LiftBlock(const CellRect& selection) {
+    CommitFloating();
+    const ZImage& image = *CurrentImage();
+    const CellRect cells = document::clipRect(selection, image.Width, image.Height);
+    if (document::rectEmpty(cells)) return false;
+    document::PixelBlock block = document::takeBlock(image, cells, backgroundIndex(m_options));
+    if (block.empty()) return false;
+    document::FloatingBlock floating;
+    floating.block = std::move(block);
+    floating.lifted = cells;
+    floating.MoveTo(cells.x0, cells.y0);
+    m_floating = std::move(floating);
+    const CellRect after = m_floating->Bounds();
+    TellFloating(nullptr, &after);
+    return true;
+}
+
+bool ZDocument::FloatBlock(document::PixelBlock block, std::int64_t x, std::int64_t y, bool transparent) {
+    CommitFloating();
+    if (block.empty()) return false;
+    document::FloatingBlock floating;
+    floating.block = std::move(block);
+    floating.transparent = transparent;
+    floating.MoveTo(x, y);
+    m_floating = std::move(floating);
+    const CellRect after = m_floating->Bounds();
+    TellFloating(nullptr, &after);
+    return true;
+}
+
+bool ZDocument::MoveFloating(std::int64_t dx, std::int64_t dy) {
+    if (!m_floating) return false;
+    return MoveFloatingTo(std::int64_t{m_floating->x} + dx, std::int64_t{m_floating->y} + dy);
+}
+
+bool ZDocument::MoveFloatingTo(std::int64_t x, std::int64_t y) {
+    if (!m_floating) return false;
+    const CellRect before = m_floating->Cells();
+    m_floating->MoveTo(x, y);
+    const CellRect after = m_floating->Cells();
+    if (after.x0 == before.x0 && after.y0 == before.y0) return false;
+    TellFloating(&before, &after);
+    return true;
+}
+
+bool ZDocument::TurnFloating(document::BlockTurn turn) {
+    if (!m_floating) return false;
+    const CellRect before = m_floating->Cells();
+    const std::int32_t w = m_floating->block.width, h = m_floating->block.height;
+    if (!document::turnBlock(m_floating->block, turn)) return false;
+    // A quarter turn swaps the sides about the block's centre (rounded toward the top-left).
+    m_floating->MoveBy((std::int64_t{w} - m_floating->block.width) / 2,
+                       (std::int64_t{h} - m_floating->block.height) / 2);
+    const CellRect after = m_floating->Cells();
+    TellFloating(&before, &after);
+    return true;
+}
+
+bool ZDocument::CommitFloating() {
+    if (!m_floating) return false;
+    // The float leaves first, so the step's own announcement shows the image as written.
+    const document::FloatingBlock floating = std::move(*m_floating);
+    m_floating.reset();
+    const bool written = CommitFloating(floating);
+    const CellRect before = floating.Bounds();
+    TellFloating(&before, nullptr);
+    return written;
+}
+
+bool ZDocument::DropFloating() {
+    if (!m_floating) return false;
+    const CellRect before = m_floating->Bounds();
+    m_floating.reset();
+    TellFloating(&before, nullptr);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
         // The cursor of the view the user works in, for a tool that refills its image from a dialog;
         // the first listener that knows one answers.
         virtual bool ViewCursor(ToolCursor& /*out*/) { return false; }
+        // The floating block appeared, moved, turned or went: the cells whose look it set before
+        // and sets now, each null when none. A move names the block's cells only (the lifted cells
+        // stay at the background meanwhile); a lift, a drop and a commit include the lifted cells.
+        virtual void FloatingChanged(const CellRect* /*before*/, const CellRect* /*after*/) {}
     };
 
     // Takes `image` over (copied into history slot 0). `window` owns the images the document makes
@@ -198,6 +203,29 @@ public:
     // A floating block as it shows: the cells it was lifted from at BG_N, then the block.
     bool CommitFloating(const document::FloatingBlock& floating);
 
+    // --- the floating block ---
+    // At most one block floats over the current image, seen by every view and written by nothing
+    // until it is committed. Any change that takes a history step (a stroke, a block or palette
+    // command) and any save commit it first, as its own step. Undo while it floats drops it and does
+    // nothing else; Redo while it floats does nothing (nothing is newer than the float).
+    const document::FloatingBlock* Floating() const { return m_floating ? &*m_floating : nullptr; }
+    // The selected cells (clipped to the image) become the float, lifted, transparent at BG_N, at
+    // their place; nothing is written yet. False, and no float, when no cell is on the image.
+    bool LiftBlock(const CellRect& selection);
+    // `block` floats with its top-left cell at (x, y). False for an empty block.
+    bool FloatBlock(document::PixelBlock block, std::int64_t x, std::int64_t y, bool transparent);
+    // False when nothing floats or the float stays where it is.
+    bool MoveFloating(std::int64_t dx, std::int64_t dy);
+    bool MoveFloatingTo(std::int64_t x, std::int64_t y);
+    // The flip tool's operation on the float; a turn keeps its centre. False when nothing floats or
+    // no room could be had.
+    bool TurnFloating(document::BlockTurn turn);
+    // Writes the float as it shows, one history step, and the float goes; false when nothing
+    // floated or it touched no cell of the image (then it goes all the same, with no step).
+    bool CommitFloating();
+    // The float goes and nothing is written: a dropped move leaves the image as it was.
+    bool DropFloating();
+
 private:
     struct ToolRecords;
     void SetupToolRecords();
@@ -240,4 +268,6 @@ private:
     bool m_clipValid = false;
 
     std::unique_ptr<ToolRecords> m_tool;
+    std::optional<document::FloatingBlock> m_floating;
+    void TellFloating(const CellRect* before, const CellRect* after);
 };

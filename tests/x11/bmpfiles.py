@@ -5,9 +5,15 @@ import struct
 
 def write_bmp(path, width, height, index):
     """An 8-bit BMP with a grey table, every pixel `index`."""
+    write_bmp_rows(path, [bytes([index]) * width] * height)
+
+
+def write_bmp_rows(path, rows):
+    """An 8-bit BMP with a grey table (entry i is grey i) holding `rows` of indices, top first."""
+    width, height = len(rows[0]), len(rows)
     stride = (width + 3) & ~3
     table = b"".join(bytes((i, i, i, 0)) for i in range(256))
-    pixels = (bytes([index]) * width + bytes(stride - width)) * height
+    pixels = b"".join(bytes(row) + bytes(stride - width) for row in reversed(rows))
     offset = 14 + 40 + len(table)
     header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 0, 0, 256, 0)
