@@ -1015,6 +1015,38 @@ private slots:
         emit child<QMenu>(v, "MEdit")->aboutToShow();
         QCOMPARE(child<QAction>(v, "MCut")->text(), QStringLiteral("切り取り\tF3"));
         QCOMPARE(child<QAction>(v, "MUndo")->text(), QStringLiteral("アンドゥ\tF2"));
+        // Each item runs its command as the key bound to it does.
+        const std::pair<const char*, int> runs[] = {
+            {"MSave", ActSave},
+            {"MSaveAs", ActSaveAs},
+            {"MSSave", ActSplitSave},
+            {"MSSaveAs", ActSplitSaveAs},
+            {"MUndo", ActUndo},
+            {"MRedo", ActRedo},
+            {"MCopy", ActCopy},
+            {"MCut", ActCut},
+            {"MPaste", ActPaste},
+            {"MDelete", ActDelete},
+            {"MSelectAll", ActSelectAll},
+            {"MSelectNone", ActSelectNone},
+            {"MCommit", ActCommit},
+            {"MDrop", ActDrop},
+            {"MMirrorLeftRight", ActMirrorLeftRight},
+            {"MMirrorTopBottom", ActMirrorTopBottom},
+            {"MTurnClockwise", ActTurnClockwise},
+            {"MTurnAnticlockwise", ActTurnAnticlockwise},
+            {"MTurnHalf", ActTurnHalf},
+            {"MZoomIn", ActZoomIn},
+            {"MZoomOut", ActZoomOut},
+            {"MMainGrid", ActMainGrid},
+            {"MSubGrid", ActSubGrid},
+            {"MViewUp", ActViewUp},
+            {"MViewDown", ActViewDown},
+            {"MViewLeft", ActViewLeft},
+            {"MViewRight", ActViewRight},
+            {"MToolDialog", ActToolDialog},
+        };
+        for (const auto& [name, action] : runs) QCOMPARE(child<QAction>(v, name)->data().toInt(), action);
         // No item takes a key for itself: every key goes through the key table.
         for (const QAction* a : bar->findChildren<QAction*>()) QVERIFY(a->shortcut().isEmpty());
     }
