@@ -16,6 +16,7 @@ SIDE = 32
 FILL = 5
 SCALE = 8  # after three zoom steps from x1
 ROW, FIRST, LAST = 5, 2, 10  # the stroke: row 5, columns 2 to 10
+KEY_LINE = (40, 8)  # "Left", the key list's first line, on the key page
 EDIT_ITEMS = 15  # 編集: アンドゥ .. 180度回転, separators not counted
 CTRL, SHIFT = 2, 1
 # Some records of the suggested set: (modifiers, key, action).
@@ -81,6 +82,25 @@ class MenuTest(unittest.TestCase):
             menu.dismiss()
         self.fail("no 編集 menu along the menu bar")
 
+    def action_line_of_left(self, x, z):
+        """Clicks "Left" on the key page and gives the line of the action list it selects, as it
+        shows: the band of the list whose colour the selection changed, counted in its heights."""
+        main = z.main_window()
+        z.tab(2)
+        gx, gy = x.geometry(main)[:2]
+        column = gx + z.PAGE_ORIGIN[0] + 135 + 162 - 24  # right of the captions, left of the bar
+        top = gy + z.PAGE_ORIGIN[1]
+        before = x.screenshot()
+        z.click_page(*KEY_LINE)
+        x.xdotool("mousemove", 0, 0)
+
+        def band():
+            shot = x.screenshot()
+            rows = [y for y in range(2, 128) if shot.pixel(column, top + y) != before.pixel(column, top + y)]
+            return (rows[0], rows[-1]) if rows else None
+        first, last = wait_until("a line of the action list to be selected", band)
+        return round((first - 1) / (last - first + 1))
+
     def test_first_start_suggested_keys_and_the_edit_menu(self):
         with XSession() as x, Zubo(x) as z:
             picture = os.path.join(z.home, "menu.bmp")
@@ -91,6 +111,10 @@ class MenuTest(unittest.TestCase):
             written = records(z.zkd)
             for record in SUGGESTED:
                 self.assertIn(record, written)
+            # The key page shows it: "Left" selects "カーソル左移動", the action list's third line.
+            self.assertEqual(self.action_line_of_left(x, z), 2)
+
+            x.activate(view)
             x.key("Prior", "Prior", "Prior")  # PageUp: ズームイン in the suggested set
             top = x.first_row_of(view, 1 + 3 * SCALE + SCALE // 2, (FILL, FILL, FILL))
             self.assertGreater(top, 27, "a menu bar above the tool bar")
