@@ -202,18 +202,21 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
 
     PopEdit = new QMenu(this);
     PopEdit->setObjectName("PopEdit");
-    PUndo = PopEdit->addAction(QStringLiteral("アンドゥ"), this, [this] { PUndoClick(); });
+    // Its commands run as the keys and the menu bar run them, committing a floating block first.
+    PUndo = PopEdit->addAction(QStringLiteral("アンドゥ"), this, [this] { RunAction(ActUndo); });
     PUndo->setObjectName("PUndo");
-    PRedo = PopEdit->addAction(QStringLiteral("リドゥ"), this, [this] { PRedoClick(); });
+    PRedo = PopEdit->addAction(QStringLiteral("リドゥ"), this, [this] { RunAction(ActRedo); });
     PRedo->setObjectName("PRedo");
     PopEdit->addSeparator();
-    PSave = PopEdit->addAction(QStringLiteral("上書きセーブ"), this, [this] { PSaveClick(); });
+    PSave = PopEdit->addAction(QStringLiteral("上書きセーブ"), this, [this] { RunAction(ActSave); });
     PSave->setObjectName("PSave");
-    PSSave = PopEdit->addAction(QStringLiteral("分割上書きセーブ"), this, [this] { PSSaveClick(); });
+    PSSave =
+        PopEdit->addAction(QStringLiteral("分割上書きセーブ"), this, [this] { RunAction(ActSplitSave); });
     PSSave->setObjectName("PSSave");
     PopEdit->addSeparator();
     PHide = PopEdit->addAction(QStringLiteral("閉じる"), this, [this] { PHideClick(); });
     PHide->setObjectName("PHide");
+    buildMenuBar(outer);
 
     connect(ButtonMG, &QToolButton::clicked, this, [this] { ButtonMGClick(); });
     connect(ButtonSG, &QToolButton::clicked, this, [this] { ButtonMGClick(); });

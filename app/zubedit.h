@@ -18,6 +18,8 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMenuBar;
+class QVBoxLayout;
 class QScrollBar;
 class QStatusBar;
 class QToolButton;
@@ -175,6 +177,15 @@ public:
     // `autoRepeat`: the press is the keyboard's repeat of a held key.
     void FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat = false);
     void FormKeyUp(std::uint16_t key, std::uint16_t modifiers);
+    // What a key bound to `action` does, and a menu item of it; numbers that are no bindable action
+    // do nothing. A floating block is committed first unless the command is one of its own or only
+    // changes the view.
+    void RunAction(std::int32_t action, bool autoRepeat = false);
+    // Makes tool `tool` of the tool host's list the current one, as the ツール menu does.
+    void ChooseTool(std::int32_t tool);
+    // Sets the menu items' texts to their captions and the keys that run them now, and the tool
+    // list to the tool host's; each menu does this when it is about to show.
+    void RefreshMenus();
     void PUndoClick();
     void PRedoClick();
     void PSaveClick();
@@ -246,6 +257,14 @@ private:
     QAction* PSave = nullptr;
     QAction* PSSave = nullptr;
     QAction* PHide = nullptr;
+    // The menu bar (zubedit_menu.cpp): ファイル, 編集, 表示, ツール. Each item that runs an action
+    // holds its number as data.
+    QMenuBar* MenuEdit = nullptr;
+    QMenu* MFile = nullptr;
+    QMenu* MEdit = nullptr;
+    QMenu* MView = nullptr;
+    QMenu* MTool = nullptr;
+    std::vector<QAction*> m_toolItems;  // MTool's tool list, in the tool host's order
 
 protected:
     bool event(QEvent* event) override;
@@ -265,9 +284,17 @@ private:
     void NameChanged() override;
     void ModifiedChanged(bool modified) override;
     void ColourChanged(std::int32_t index) override;
+    void ToolChanged(std::int32_t tool) override;
     bool ViewCursor(ZDocument::ToolCursor& out) override;
     void FloatingChanged(const CellRect* before, const CellRect* after) override;
     void showAll();  // colours and the whole view, when shown
+    void buildMenuBar(QVBoxLayout* layout);
+    void refreshMenu(QMenu* menu);
+    void fillToolMenu();
+    // Commits a floating block before a command that is not one of its own: the one place for keys
+    // and menus alike.
+    void beforeCommand(std::int32_t action);
+    const ZKeychg& keys() const;  // the key table; without one, a table with the default keys only
     void showCaption();
 
     void zoomTo(int index);
@@ -296,8 +323,6 @@ private:
     // Any other command commits the float first; the selection becomes its cells.
     void settleFloat();
     void followFloat();  // the selection takes the float's cells
-    // An unbound key while a block floats: Enter commits it, Escape drops it. True when taken.
-    bool floatKeyFallback(std::uint16_t key, std::uint16_t modifiers);
 
     EditHost* m_host;
     ZDocument& m_doc;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::uint16_t kVkReturn = 13, kVkEscape = 27, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40;
+constexpr std::uint16_t kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40;
 
 CellRect ordered(const CellRect& r) {
     return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
@@ -169,19 +169,6 @@ bool TWEdit::MoveFloatByKey(std::uint16_t key, std::uint16_t modifiers) {
     m_doc.MoveFloating(dx, dy);
     followFloat();
     return true;
-}
-
-bool TWEdit::floatKeyFallback(std::uint16_t key, std::uint16_t modifiers) {
-    if (!Floating() || modifiers != 0) return false;
-    if (key == kVkReturn) {
-        CommitFloat();
-        return true;
-    }
-    if (key == kVkEscape) {
-        DropFloat();
-        return true;
-    }
-    return MoveFloatByKey(key, modifiers);
 }
 
 // ---------------------------------------------------------------------------------------------

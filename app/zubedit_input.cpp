@@ -1,4 +1,5 @@
-// TWEdit's input: the mouse over the view, the keys through the key table, the pop-up menu.
+// TWEdit's input: the mouse over the view, the keys through the key table (and the default keys),
+// the commands they and the menus run, the pop-up menu.
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -140,12 +141,70 @@ void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+namespace {
+
+// The floating block's own commands and those that only change the view leave a block floating.
+bool keepsFloat(std::int32_t action) {
+    switch (action) {
+        case ActCursorUp:
+        case ActCursorDown:
+        case ActCursorLeft:
+        case ActCursorRight:
+        case ActZoomIn:
+        case ActZoomOut:
+        case ActMainGrid:
+        case ActSubGrid:
+        case ActViewUp:
+        case ActViewDown:
+        case ActViewLeft:
+        case ActViewRight:
+        case ActCopy:
+        case ActCommit:
+        case ActDrop:
+        case ActMirrorLeftRight:
+        case ActMirrorTopBottom:
+        case ActTurnClockwise:
+        case ActTurnAnticlockwise:
+        case ActTurnHalf:
+        case ActSelectionUp:
+        case ActSelectionDown:
+        case ActSelectionLeft:
+        case ActSelectionRight:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat) {
-    const std::int32_t action = m_keys ? m_keys->Lookup(modifiers, key) : -1;
+    if (Floating() && MoveFloatByKey(key, modifiers)) return;
+    RunAction(keys().ActionOf(modifiers, key), autoRepeat);
+}
+
+const ZKeychg& TWEdit::keys() const {
+    static const ZKeychg none;
+    return m_keys ? *m_keys : none;
+}
+
+void TWEdit::beforeCommand(std::int32_t action) {
+    if (Floating() && !keepsFloat(action)) CommitFloat();
+}
+
+void TWEdit::ChooseTool(std::int32_t tool) {
+    beforeCommand(ActToolA);
+    m_doc.SetTool(tool);
+}
+
+void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
+    if (!isBindableAction(action)) return;  // unbound, or a number from a key file that means nothing
     if (action >= ActToolA && action <= ActToolZ) {
-        m_doc.SetTool(action - ActToolA);
+        ChooseTool(action - ActToolA);
         return;
     }
+    beforeCommand(action);
+    using document::BlockTurn;
     switch (action) {
         case ActCursorUp:
         case ActCursorDown:
@@ -247,15 +306,68 @@ void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRe
             m_doc.UseTool(ZDocument::kDialog, &at);
             break;
         }
+        case ActCopy:
+            CopyClick();
+            break;
+        case ActCut:
+            CutClick();
+            break;
+        case ActPaste:
+            PasteClick();
+            break;
+        case ActDelete:
+            DeleteClick();
+            break;
+        case ActSelectAll:
+            SelectAll();
+            break;
+        case ActSelectNone:
+            SelectNone();
+            break;
+        case ActCommit:
+            if (Floating()) CommitFloat();
+            break;
+        case ActDrop:
+            // Escape lets go of what is held: the floating block, else the selection.
+            if (Floating())
+                DropFloat();
+            else
+                SelectNone();
+            break;
+        case ActMirrorLeftRight:
+            TurnFloat(int(BlockTurn::MirrorLeftRight));
+            break;
+        case ActMirrorTopBottom:
+            TurnFloat(int(BlockTurn::MirrorTopBottom));
+            break;
+        case ActTurnClockwise:
+            TurnFloat(int(BlockTurn::TurnClockwise));
+            break;
+        case ActTurnAnticlockwise:
+            TurnFloat(int(BlockTurn::TurnAnticlockwise));
+            break;
+        case ActTurnHalf:
+            TurnFloat(int(BlockTurn::TurnHalf));
+            break;
+        case ActSelectionUp:
+            NudgeSelection(0, -1);
+            break;
+        case ActSelectionDown:
+            NudgeSelection(0, 1);
+            break;
+        case ActSelectionLeft:
+            NudgeSelection(-1, 0);
+            break;
+        case ActSelectionRight:
+            NudgeSelection(1, 0);
+            break;
         default:
-            // unbound, ActNone, or a number from a key file that means nothing
-            if (action < 0) floatKeyFallback(key, modifiers);
             break;
     }
 }
 
 void TWEdit::FormKeyUp(std::uint16_t key, std::uint16_t modifiers) {
-    if (!m_keys || m_keys->Lookup(modifiers, key) != ActToolUse) return;
+    if (keys().ActionOf(modifiers, key) != ActToolUse) return;
     m_mode = Idle;
     const ZDocument::ToolCursor at = Cursor();
     m_doc.UseTool(ZDocument::kUp, &at);

@@ -201,7 +201,7 @@ void TWMain::FormCreate() {
     m_keys = std::make_unique<ZKeychg>();
     platform::makeFolders(m_settingsPlace.folder);  // the key page writes its file at every change
 
-    m_keys->LoadKeys(platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(KeyFilePath())));
+    LoadKeyTable(platform::settingsFileToRead(m_settingsPlace, platform::fileNamePart(KeyFilePath())));
     FillKeyList();
     ReadSettings();
 

@@ -174,9 +174,12 @@ public:
     // file at once, as "セット" does; the action list then shows "(設定なし)".
     void ButtonKeyunsetClick();
     // "推奨設定": replaces the table by a suggested set (after asking when it holds bindings), as a
-    // start the user then changes; the table stays empty until asked.
+    // start the user then changes. A first start (no key file) begins with the same set.
     void ButtonKeySuggestClick();
     static std::vector<KeyBinding> SuggestedBindings();
+    // The key table at start: the key file `path` as it is when it exists (even empty), else the
+    // suggested set, written to the key file.
+    void LoadKeyTable(const std::string& path);
 
 private:
     // --- controls --- (each carries its member name as object name, by which tests find it)

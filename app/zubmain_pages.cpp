@@ -26,6 +26,7 @@
 #include "document/optionkeys.h"
 #include "keys/zkeychg.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/tooldialogs.h"
 #include "plugin-host/zplgin.h"
 #include "plugin-host/zplgtl.h"
@@ -203,7 +204,8 @@ void TWMain::BuildKeyPage() {
     // its bar always there, so the rows that fit do not change with the lines it holds.
     ListKey = new QListWidget(TabKey);
     ListDo = new QListWidget(TabKey);
-    for (int i = 0; i < kActionCount; ++i) ListDo->addItem(QString::fromUtf8(kActionCaptions[i]));
+    for (int row = 0; row < kActionRows; ++row)
+        ListDo->addItem(QString::fromUtf8(kActionCaptions[actionOfRow(row)]));
     const int row = std::max(1, ListDo->sizeHintForRow(0));  // both lists' rows, in the form's font
     const auto wholeRows = [row](QListWidget* list, int x, int y, int w, int room) {
         const int frame = 2 * list->frameWidth();
@@ -463,7 +465,7 @@ void TWMain::ListKeyClick() {
     const std::int32_t action =
         m_keys->Lookup(static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
     // A number the list does not hold (from a key file) shows as "(設定なし)" like an unbound key.
-    SelectActionLine(action >= 0 && action < kBindableActions ? action : ActNone);
+    SelectActionLine(rowOfAction(action));
 }
 
 void TWMain::SelectActionLine(int line) {
@@ -482,15 +484,15 @@ void TWMain::ShowBindingText(int action) {
 }
 
 void TWMain::ListDoClick() {
-    const int action = selectedRow(ListDo);
-    if (action < 0 || action >= kBindableActions) return;
+    const std::int32_t action = actionOfRow(selectedRow(ListDo));
+    if (!isBindableAction(action)) return;
     ShowBindingText(action);
 }
 
 std::vector<KeyBinding> TWMain::SuggestedBindings() {
     constexpr KeyModifiers kNone = 0, kShiftKey = kModShift, kCtrlKey = kModCtrl;
     constexpr std::uint16_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kSpace = 32, kPageUp = 33,
-                            kPageDown = 34;
+                            kPageDown = 34, kReturn = 13, kEscape = 27, kDelete = 46;
     std::vector<KeyBinding> set = {
         {kNone, kUp, ActCursorUp},
         {kNone, kDown, ActCursorDown},
@@ -512,11 +514,37 @@ std::vector<KeyBinding> TWMain::SuggestedBindings() {
         {kShiftKey, 'G', ActSubGrid},
         {kCtrlKey, 'S', ActSave},
         {kCtrlKey | kShiftKey, 'S', ActSaveAs},
+        {kCtrlKey, 'C', ActCopy},
+        {kCtrlKey, 'X', ActCut},
+        {kCtrlKey, 'V', ActPaste},
+        {kNone, kDelete, ActDelete},
+        {kCtrlKey, 'A', ActSelectAll},
+        {kCtrlKey, 'D', ActSelectNone},
+        {kNone, kReturn, ActCommit},
+        {kNone, kEscape, ActDrop},
+        {kNone, 'H', ActMirrorLeftRight},
+        {kNone, 'V', ActMirrorTopBottom},
+        {kNone, 'R', ActTurnClockwise},
+        {kShiftKey, 'R', ActTurnAnticlockwise},
+        {kCtrlKey, kUp, ActSelectionUp},
+        {kCtrlKey, kDown, ActSelectionDown},
+        {kCtrlKey, kLeft, ActSelectionLeft},
+        {kCtrlKey, kRight, ActSelectionRight},
     };
     // The digit keys choose the first nine tools.
     for (std::uint16_t i = 0; i < 9; ++i)
         set.push_back({kNone, static_cast<std::uint16_t>('1' + i), static_cast<std::int32_t>(ActToolA + i)});
     return set;
+}
+
+void TWMain::LoadKeyTable(const std::string& path) {
+    if (platform::fileExists(path)) {
+        m_keys->LoadKeys(path);  // a file that cannot be read is reported, the table left empty
+        return;
+    }
+    m_keys->ClearKeys();
+    for (const KeyBinding& b : SuggestedBindings()) m_keys->Bind(b.action, b.modifiers, b.key);
+    m_keys->SaveKeys(KeyFilePath());  // a failure is reported; the set is used all the same
 }
 
 void TWMain::ButtonKeySuggestClick() {
@@ -527,14 +555,14 @@ void TWMain::ButtonKeySuggestClick() {
     m_keys->ClearKeys();
     for (const KeyBinding& b : SuggestedBindings()) m_keys->Bind(b.action, b.modifiers, b.key);
     m_keys->SaveKeys(KeyFilePath());  // a failure is reported by the key table; the bindings stay
-    const int action = selectedRow(ListDo);
-    if (action >= 0 && action < kBindableActions) ShowBindingText(action);
+    const std::int32_t action = actionOfRow(selectedRow(ListDo));
+    if (isBindableAction(action)) ShowBindingText(action);
 }
 
 void TWMain::ButtonKeysetClick() {
-    const int action = selectedRow(ListDo);
+    const std::int32_t action = actionOfRow(selectedRow(ListDo));
     const int row = selectedRow(ListKey);
-    if (action < 0 || action >= kBindableActions || row < 0 || row >= KEYMAX) return;
+    if (!isBindableAction(action) || row < 0 || row >= KEYMAX) return;
     m_keys->Bind(action, static_cast<KeyModifiers>(PageModifiers()), ZKeychg::KeyCode(row));
     if (!m_keys->SaveKeys(KeyFilePath())) return;  // reported by the key table; the binding stays
     ShowBindingText(action);
@@ -547,7 +575,7 @@ void TWMain::ButtonKeyunsetClick() {
     const std::uint16_t key = ZKeychg::KeyCode(row);
     const std::int32_t action = m_keys->Lookup(modifiers, key);
     if (!m_keys->Unbind(modifiers, key)) return;  // the key had no binding
-    SelectActionLine(ActNone);
+    SelectActionLine(rowOfAction(ActNone));
     if (!m_keys->SaveKeys(KeyFilePath())) return;  // reported by the key table; the removal stays
     // The keys shown for the action that lost this one are no longer all its keys.
     if (action == m_shownAction) ShowBindingText(action);

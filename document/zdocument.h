@@ -158,7 +158,8 @@ public:
     // --- tools ---
     // The tool the views' strokes use: an index of the tool host's list, -1 with no tools.
     std::int32_t Tool() const { return m_currentTool; }
-    void SetTool(std::int32_t tool);  // outside the list: ignored
+    void SetTool(std::int32_t tool);              // outside the list: ignored
+    ZPlgtl* ToolHost() const { return m_tools; }  // may be null
     // A call of the current tool at `at` (null: where the last call or fill left the cursor). A Down
     // that begins a stroke first takes the stroke's one undo step.
     void UseTool(ToolCallKind kind, const ToolCursor* at, bool beginsStroke = false);

@@ -55,6 +55,23 @@ const char* const kActionCaptions[kActionCount] = {
     "ツールY (25)",
     "ツールZ (26)",
     "(設定なし)",
+    "コピー",
+    "切り取り",
+    "貼り付け",
+    "削除",
+    "すべて選択",
+    "選択解除",
+    "確定",
+    "取り消し",
+    "左右反転",
+    "上下反転",
+    "右に90度回転",
+    "左に90度回転",
+    "180度回転",
+    "選択範囲を上へ",
+    "選択範囲を下へ",
+    "選択範囲を左へ",
+    "選択範囲を右へ",
 };
 
 const KeyName KeyNameTable[KEYMAX] = {
@@ -111,6 +128,21 @@ void showFileError(const std::string& text) {
     platform::messageBox(nullptr, text, platform::applicationTitle(), platform::Icon::Error);
 }
 
+// "Shift+Ctrl+Alt+" as held, then the key's name.
+std::string keyText(KeyModifiers modifiers, std::uint16_t key) {
+    std::string text;
+    if (modifiers & kModShift) text += "Shift+";
+    if (modifiers & kModCtrl) text += "Ctrl+";
+    if (modifiers & kModAlt) text += "Alt+";
+    for (const KeyName& k : KeyNameTable) {
+        if (k.code == key) {
+            text += k.name;
+            break;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 bool ZKeychg::LoadKeys(const std::string& path) {
@@ -139,7 +171,7 @@ bool ZKeychg::SaveKeys(const std::string& path) const {
 void ZKeychg::ClearKeys() { m_records.clear(); }
 
 void ZKeychg::Bind(std::int32_t action, KeyModifiers modifiers, std::uint16_t key) {
-    if (action < 0 || action >= kBindableActions) return;
+    if (!isBindableAction(action)) return;
     for (KeyBinding& b : m_records) {
         if (b.modifiers == modifiers && b.key == key) {
             b.action = action;
@@ -176,16 +208,38 @@ std::string ZKeychg::BindingText(std::int32_t action) const {
     std::string text;
     for (const KeyBinding& b : m_records) {
         if (b.action != action) continue;
-        if (b.modifiers & kModShift) text += "Shift+";
-        if (b.modifiers & kModCtrl) text += "Ctrl+";
-        if (b.modifiers & kModAlt) text += "Alt+";
-        for (const KeyName& k : KeyNameTable) {
-            if (k.code == b.key) {
-                text += k.name;
-                break;
-            }
-        }
+        text += keyText(b.modifiers, b.key);
         text += ".";
     }
     return text;
+}
+
+const std::vector<KeyBinding>& ZKeychg::DefaultKeys() {
+    static const std::vector<KeyBinding> keys = {
+        {kModCtrl, 'C', ActCopy}, {kModCtrl, 'X', ActCut},       {kModCtrl, 'V', ActPaste},
+        {0, 46, ActDelete},       {kModCtrl, 'A', ActSelectAll}, {0, 27, ActDrop},
+        {0, 13, ActCommit},       {kModCtrl, 'Z', ActUndo},      {kModCtrl, 'Y', ActRedo},
+        {kModCtrl, 'S', ActSave},
+    };
+    return keys;
+}
+
+std::int32_t ZKeychg::ActionOf(KeyModifiers modifiers, std::uint16_t key) const {
+    const std::int32_t bound = Lookup(modifiers, key);
+    if (isBindableAction(bound)) return bound;
+    for (const KeyBinding& b : DefaultKeys()) {
+        if (b.modifiers == modifiers && b.key == key) return b.action;
+    }
+    return -1;
+}
+
+std::string ZKeychg::ShortcutText(std::int32_t action) const {
+    if (!isBindableAction(action)) return {};
+    for (const KeyBinding& b : m_records) {
+        if (b.action == action && Lookup(b.modifiers, b.key) == action) return keyText(b.modifiers, b.key);
+    }
+    for (const KeyBinding& b : DefaultKeys()) {
+        if (b.action == action && ActionOf(b.modifiers, b.key) == action) return keyText(b.modifiers, b.key);
+    }
+    return {};
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// The editor actions, numbered in the order of the key settings page's action list.
+// The editor actions. The numbers are those a key file stores: the first list (0 .. 46), ActNone,
+// then the commands added since (48 ..), so key files written before read the same.
 enum EditAction : std::int32_t {
     ActCursorUp = 0,
     ActCursorDown,
@@ -57,15 +58,49 @@ enum EditAction : std::int32_t {
     ActToolY,
     ActToolZ,
     ActNone,  // never stored: shown for a key without binding
+    ActCopy,
+    ActCut,
+    ActPaste,
+    ActDelete,
+    ActSelectAll,
+    ActSelectNone,
+    ActCommit,  // a floating block
+    ActDrop,    // a floating block; without one, the selection
+    ActMirrorLeftRight,
+    ActMirrorTopBottom,
+    ActTurnClockwise,
+    ActTurnAnticlockwise,
+    ActTurnHalf,
+    ActSelectionUp,
+    ActSelectionDown,
+    ActSelectionLeft,
+    ActSelectionRight,
 };
-static_assert(ActToolA == 21 && ActToolZ == 46 && ActNone == 47);
+static_assert(ActToolA == 21 && ActToolZ == 46 && ActNone == 47 && ActCopy == 48 && ActSelectionRight == 64);
 
-// Number of actions, ActNone included; 0 .. kBindableActions - 1 can be bound.
-inline constexpr int kActionCount = 48;
-inline constexpr int kBindableActions = 47;
+// Number of action numbers, ActNone included.
+inline constexpr int kActionCount = 65;
+// The actions a key can be bound to: every number below kActionCount but ActNone.
+constexpr bool isBindableAction(std::int32_t action) {
+    return action >= 0 && action < kActionCount && action != ActNone;
+}
 
-// The captions of the action list (UTF-8), indexed by EditAction.
+// The captions (UTF-8), indexed by EditAction.
 extern const char* const kActionCaptions[kActionCount];
+
+// The key settings page's action list: every bindable action in number order, then "(設定なし)".
+// These two are the only mapping between the list's rows and action numbers.
+inline constexpr int kActionRows = kActionCount;
+// The action of a row; ActNone for the last row and for rows outside the list.
+constexpr std::int32_t actionOfRow(int row) {
+    if (row < 0 || row >= kActionRows - 1) return ActNone;
+    return row < ActNone ? row : row + 1;
+}
+// The row of an action; a number that is not a bindable action has the row of "(設定なし)".
+constexpr int rowOfAction(std::int32_t action) {
+    if (!isBindableAction(action)) return kActionRows - 1;
+    return action < ActNone ? action : action - 1;
+}
 
 // The modifier set: Shift 1, Ctrl 2, Alt 4; the other bits are 0.
 using KeyModifiers = std::uint16_t;
@@ -114,7 +149,7 @@ public:
     // box that names the file, the old file and the table unchanged) when it could not be written.
     bool SaveKeys(const std::string& path) const;
     void ClearKeys();
-    // Sets the binding of the key or appends one; actions outside 0 .. 46 change nothing.
+    // Sets the binding of the key or appends one; a number that is not a bindable action changes nothing.
     void Bind(std::int32_t action, KeyModifiers modifiers, std::uint16_t key);
     // Removes every record of the key; false when it had none.
     bool Unbind(KeyModifiers modifiers, std::uint16_t key);
@@ -128,6 +163,14 @@ public:
     std::string BindingText(std::int32_t action) const;
 
     const std::vector<KeyBinding>& Bindings() const { return m_records; }
+    // The bindings the edit windows have out of the box, for a key the table does not bind.
+    static const std::vector<KeyBinding>& DefaultKeys();
+    // What a key does: its binding in the table when that is a bindable action (what the key page
+    // shows as bound), else its default key's action; -1 for neither.
+    std::int32_t ActionOf(KeyModifiers modifiers, std::uint16_t key) const;
+    // The key that runs `action`, as a menu shows it ("Ctrl+C"): its first binding in the table,
+    // else a default key of it that the table leaves to it; empty for none.
+    std::string ShortcutText(std::int32_t action) const;
 
 private:
     std::vector<KeyBinding> m_records;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -91,6 +92,29 @@ QString calls(const RecorderLog* log) {
 }
 
 constexpr std::uint16_t kSpace = 32, kRight = 39;
+
+// The texts of a menu's items, "-" for a separator.
+QStringList itemTexts(const QMenu* menu) {
+    QStringList items;
+    for (const QAction* a : menu->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return items;
+}
+
+// Puts the key table back as it was when the test began, whatever the test bound.
+class KeepKeys {
+public:
+    explicit KeepKeys(ZKeychg* keys) : m_keys(keys), m_saved(keys->Bindings()) {}
+    ~KeepKeys() {
+        m_keys->ClearKeys();
+        for (const KeyBinding& b : m_saved) m_keys->Bind(b.action, b.modifiers, b.key);
+    }
+    KeepKeys(const KeepKeys&) = delete;
+    KeepKeys& operator=(const KeepKeys&) = delete;
+
+private:
+    ZKeychg* m_keys;
+    std::vector<KeyBinding> m_saved;
+};
 
 // A mouse movement with no button held (the test library would only move the system cursor).
 void hover(TWEdit* v, QPoint p) {
@@ -946,6 +970,177 @@ private slots:
         v->ImageEditMouseUp(Qt::LeftButton, 0, 0);
         QCOMPARE(v->Mode(), TWEdit::Idle);
         QCOMPARE(calls(log(v)), QStringLiteral("Dn(2,2) Dg(3,2) Dn(3,2) Up(3,2) Dn(3,2)"));
+    }
+
+    // --- the menu bar ---
+
+    // Each item shows the key that runs its command now: the table's first binding of it, else its
+    // default key unless the table gives that key to another command.
+    void menuBarItemsAndTheirKeys() {
+        TWEdit* v = open(8, 8);
+        auto* bar = child<QMenuBar>(v, "MenuEdit");
+        QCOMPARE(v->layout()->menuBar(), bar);
+        QStringList titles;
+        for (const QAction* a : bar->actions()) titles << a->text();
+        QCOMPARE(titles, (QStringList{"ファイル", "編集", "表示", "ツール"}));
+
+        KeepKeys keep(m_main->Keys());
+        ZKeychg* k = m_main->Keys();
+        k->ClearKeys();
+        k->Bind(ActUndo, kModCtrl, 'U');
+        k->Bind(ActUndo, 0, 113);
+        k->Bind(ActTurnHalf, kModAlt, 'H');
+        k->Bind(ActZoomIn, kModCtrl, 'X');  // Ctrl+X no longer cuts
+        k->Bind(ActToolA, 0, '1');
+        v->RefreshMenus();
+        QCOMPARE(itemTexts(child<QMenu>(v, "MFile")),
+                 (QStringList{"上書きセーブ\tCtrl+S", "名前を付けてセーブ...", "分割上書きセーブ",
+                              "分割セーブ...", "-", "閉じる"}));
+        QCOMPARE(itemTexts(child<QMenu>(v, "MEdit")),
+                 (QStringList{"アンドゥ\tCtrl+U", "リドゥ\tCtrl+Y", "-", "コピー\tCtrl+C", "切り取り",
+                              "貼り付け\tCtrl+V", "削除\tDelete", "-", "すべて選択\tCtrl+A", "選択解除", "-",
+                              "確定\tReturn", "取り消し\tEscape", "-", "左右反転", "上下反転", "右に90度回転",
+                              "左に90度回転", "180度回転\tAlt+H"}));
+        QCOMPARE(itemTexts(child<QMenu>(v, "MView")),
+                 (QStringList{"拡大\tCtrl+X", "縮小", "-", "メイングリッド", "サブグリッド", "-",
+                              "ビュー上移動", "ビュー下移動", "ビュー左移動", "ビュー右移動"}));
+        std::vector<std::string> tools;
+        m_main->ToolHost()->ListNames(tools);
+        QCOMPARE(itemTexts(child<QMenu>(v, "MTool")),
+                 (QStringList{"ツールダイアログ", "-", QString::fromStdString(tools.at(0)) + "\t1"}));
+
+        // The key page changes the table; a menu shows the change when it next opens.
+        k->Bind(ActCut, 0, 114);
+        k->Unbind(kModCtrl, 'U');
+        emit child<QMenu>(v, "MEdit")->aboutToShow();
+        QCOMPARE(child<QAction>(v, "MCut")->text(), QStringLiteral("切り取り\tF3"));
+        QCOMPARE(child<QAction>(v, "MUndo")->text(), QStringLiteral("アンドゥ\tF2"));
+        // Each item runs its command as the key bound to it does.
+        const std::pair<const char*, int> runs[] = {
+            {"MSave", ActSave},
+            {"MSaveAs", ActSaveAs},
+            {"MSSave", ActSplitSave},
+            {"MSSaveAs", ActSplitSaveAs},
+            {"MUndo", ActUndo},
+            {"MRedo", ActRedo},
+            {"MCopy", ActCopy},
+            {"MCut", ActCut},
+            {"MPaste", ActPaste},
+            {"MDelete", ActDelete},
+            {"MSelectAll", ActSelectAll},
+            {"MSelectNone", ActSelectNone},
+            {"MCommit", ActCommit},
+            {"MDrop", ActDrop},
+            {"MMirrorLeftRight", ActMirrorLeftRight},
+            {"MMirrorTopBottom", ActMirrorTopBottom},
+            {"MTurnClockwise", ActTurnClockwise},
+            {"MTurnAnticlockwise", ActTurnAnticlockwise},
+            {"MTurnHalf", ActTurnHalf},
+            {"MZoomIn", ActZoomIn},
+            {"MZoomOut", ActZoomOut},
+            {"MMainGrid", ActMainGrid},
+            {"MSubGrid", ActSubGrid},
+            {"MViewUp", ActViewUp},
+            {"MViewDown", ActViewDown},
+            {"MViewLeft", ActViewLeft},
+            {"MViewRight", ActViewRight},
+            {"MToolDialog", ActToolDialog},
+        };
+        for (const auto& [name, action] : runs) QCOMPARE(child<QAction>(v, name)->data().toInt(), action);
+        // No item takes a key for itself: every key goes through the key table.
+        for (const QAction* a : bar->findChildren<QAction*>()) QVERIFY(a->shortcut().isEmpty());
+    }
+
+    void menuItemsRunTheirCommands() {
+        TWEdit* v = open(100, 100);
+        clearLog(v);
+        QTest::mouseClick(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(3, 4));
+        QCOMPARE(int(v->Image()->Bits[4 * 100 + 3]), 0);
+        child<QAction>(v, "MUndo")->trigger();
+        QCOMPARE(int(v->Image()->Bits[4 * 100 + 3]), original(3, 4));
+        QCOMPARE(v->StatusText(0), QStringLiteral("アンドゥ"));
+        child<QAction>(v, "MRedo")->trigger();
+        QCOMPARE(int(v->Image()->Bits[4 * 100 + 3]), 0);
+
+        for (int i = 0; i < 3; ++i) child<QAction>(v, "MZoomIn")->trigger();
+        QCOMPARE(v->Scale(), 8);
+        child<QAction>(v, "MZoomOut")->trigger();
+        QCOMPARE(v->Scale(), 4);
+        child<QAction>(v, "MViewDown")->trigger();
+        child<QAction>(v, "MViewRight")->trigger();
+        QCOMPARE(QPoint(v->ScrollPosX(), v->ScrollPosY()), QPoint(2, 2));
+
+        for (const char* name : {"MMainGrid", "MSubGrid"}) {
+            QToolButton* button = child<QToolButton>(v, name[1] == 'M' ? "ButtonMG" : "ButtonSG");
+            QVERIFY(!button->isChecked());
+            child<QAction>(v, name)->trigger();
+            QVERIFY(button->isChecked());
+            v->RefreshMenus();
+            QVERIFY(child<QAction>(v, name)->isChecked());
+            child<QAction>(v, name)->trigger();
+            QVERIFY(!button->isChecked());
+        }
+
+        clearLog(v);
+        child<QAction>(v, "MToolDialog")->trigger();
+        QVERIFY(calls(log(v)).startsWith(QStringLiteral("Dl")));
+
+        child<QAction>(v, "MHide")->trigger();
+        QVERIFY(!v->isVisible());
+    }
+
+    // The ツール menu lists the tool host's tools, marks the current one whoever chose it, and
+    // follows the host when it is loaded again.
+    void toolMenu() {
+        const QString two = m_dir.filePath(QStringLiteral("twotools"));
+        QVERIFY(QDir().mkpath(two));
+        for (const char* name : {"a.zbt", "b.zbt"})
+            QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("recorder.zbt")), QDir(two).filePath(name)));
+        m_main->ToolHost()->Search(two.toStdString());
+        QCOMPARE(m_main->ToolHost()->Count(), 2);
+        TWEdit* v = open(8, 8);
+        ZDocument& d = doc(v)->Doc();
+        v->RefreshMenus();
+        QAction* first = child<QAction>(v, "MTool0");
+        QAction* second = child<QAction>(v, "MTool1");
+        QVERIFY(first->isChecked() && !second->isChecked());
+        QVERIFY(second->text().endsWith(QStringLiteral("\t2")));
+        second->trigger();
+        QCOMPARE(d.Tool(), 1);
+        QVERIFY(!first->isChecked() && second->isChecked());
+        QTest::keyClick(v, Qt::Key_1);  // the key table's ツールA
+        QCOMPARE(d.Tool(), 0);
+        QVERIFY(first->isChecked() && !second->isChecked());
+
+        m_main->ToolHost()->Search(m_dir.path().toStdString());
+        QCOMPARE(m_main->ToolHost()->Count(), 1);
+        emit child<QMenu>(v, "MTool")->aboutToShow();
+        QVERIFY(v->findChild<QAction*>(QStringLiteral("MTool0")));
+        QVERIFY(!v->findChild<QAction*>(QStringLiteral("MTool1")));
+    }
+
+    // Out of the box the usual keys run their commands; a key the table binds runs what it says.
+    void defaultKeysAndTheirOverride() {
+        TWEdit* v = open(16, 16);
+        KeepKeys keep(m_main->Keys());
+        m_main->Keys()->ClearKeys();
+        clearLog(v);
+        QTest::mouseClick(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(3, 4));
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), 0);
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), original(3, 4));
+        QTest::keyClick(v, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), 0);
+
+        m_main->Keys()->Bind(ActZoomIn, kModCtrl, 'Z');
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(v->Scale(), 2);
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), 0);
+        // Keys that are neither bound nor default do nothing.
+        QTest::keyClick(v, Qt::Key_Z);
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(int(v->Image()->Bits[4 * 16 + 3]), 0);
+        QCOMPARE(v->Scale(), 2);
     }
 
     void gridColumns() {

@@ -129,8 +129,11 @@ private slots:
         const platform::IniFile written(ini().toStdString());
         QCOMPARE(written.readInt("SYSTEM", "X", 0), 218);
         QCOMPARE(written.readString("SYSTEM", "PLGT", "?"), m_dir->path().toStdString());
-        QVERIFY(QFile::exists(keyFile()));
-        QCOMPARE(QFileInfo(keyFile()).size(), 0);
+        // No key file: the table began with the suggested set, and the file holds it.
+        const std::vector<KeyBinding> suggested = TWMain::SuggestedBindings();
+        QCOMPARE(readAll(keyFile()),
+                 QByteArray(reinterpret_cast<const char*>(serializeKeys(suggested).data()),
+                            qsizetype(8 * suggested.size())));
     }
 
     // An installed program finds its plug-ins in lib/zubo/plugins and keeps its settings and key
@@ -602,7 +605,15 @@ private slots:
                        return x.modifiers == y.modifiers && x.key == y.key && x.action == y.action;
                    });
         };
-        QVERIFY(m->Keys()->Bindings().empty());  // no key file: the table starts empty
+        QVERIFY(sameAs(m->Keys()->Bindings(), suggested));  // no key file: the suggested set
+        {
+            // A key file that exists is read as it is, even an empty one.
+            writeAll(keyFile(), QByteArray());
+            auto again = start();
+            QVERIFY(again->Keys()->Bindings().empty());
+        }
+        QCOMPARE(QFileInfo(keyFile()).size(), 0);
+        m->Keys()->ClearKeys();
         m->ButtonKeySuggestClick();
         QCOMPARE(dialogs.prompts.size(), std::size_t{0});
         QVERIFY(sameAs(m->Keys()->Bindings(), suggested));
@@ -612,7 +623,7 @@ private slots:
         for (const KeyBinding& b : suggested) {
             QVERIFY(std::any_of(std::begin(KeyNameTable), std::end(KeyNameTable),
                                 [&](const KeyName& k) { return k.code == b.key; }));
-            QVERIFY(b.action >= 0 && b.action < 47);
+            QVERIFY(isBindableAction(b.action));
             QVERIFY(keys.insert({b.modifiers, b.key}).second);
         }
         QCOMPARE(m->Keys()->Lookup(2, 'Z'), std::int32_t(ActUndo));
@@ -636,9 +647,14 @@ private slots:
         writeAll(keyFile(), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00", 8));
         ScriptedDialogs dialogs;
         auto m = start();
-        QCOMPARE(child<QListWidget>(m, "ListDo")->count(), 48);
+        // The first list's actions on their lines, the commands added since after them, then the
+        // line of an unbound key.
+        QCOMPARE(child<QListWidget>(m, "ListDo")->count(), 65);
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(0)->text(), QStringLiteral("カーソル上移動"));
-        QCOMPARE(child<QListWidget>(m, "ListDo")->item(47)->text(), QStringLiteral("(設定なし)"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(46)->text(), QStringLiteral("ツールZ (26)"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(47)->text(), QStringLiteral("コピー"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(63)->text(), QStringLiteral("選択範囲を右へ"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(64)->text(), QStringLiteral("(設定なし)"));
         child<QListWidget>(m, "ListKey")->setCurrentRow(0);
         QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 2);
 
@@ -647,7 +663,7 @@ private slots:
         QCOMPARE(child<QListWidget>(m, "ListKey")->item(74)->text(), QStringLiteral("Ctrl+F24"));
         QCOMPARE(child<QListWidget>(m, "ListKey")->currentRow(), -1);
         child<QListWidget>(m, "ListKey")->setCurrentRow(40);  // Ctrl+Z, unbound
-        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 47);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 64);
         m->ButtonKeysetClick();  // "(設定なし)" cannot be set
         QCOMPARE(QFileInfo(keyFile()).size(), 8);
 
@@ -664,15 +680,25 @@ private slots:
         child<QListWidget>(m, "ListDo")->setCurrentRow(2);
         QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));
         child<QListWidget>(m, "ListKey")->setCurrentRow(0);  // Ctrl+Left, unbound
-        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 47);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 64);
         child<QListWidget>(m, "ListKey")->setCurrentRow(40);
         QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 9);
         QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));
 
+        // A new command is bound under its own number: Ctrl+C to "コピー" (48).
+        child<QListWidget>(m, "ListKey")->setCurrentRow(17);  // Ctrl+C
+        child<QListWidget>(m, "ListDo")->setCurrentRow(47);
+        m->ButtonKeysetClick();
+        QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Ctrl+C."));
+        QCOMPARE(readAll(keyFile()).mid(16), QByteArray("\x02\x00\x43\x00\x30\x00\x00\x00", 8));
+        child<QListWidget>(m, "ListKey")->setCurrentRow(0);
+        child<QListWidget>(m, "ListKey")->setCurrentRow(17);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 47);
+
         child<QCheckBox>(m, "CheckShift")->click();
         QCOMPARE(child<QListWidget>(m, "ListKey")->item(0)->text(), QStringLiteral("Shift+Ctrl+Left"));
         m->ButtonKeysetClick();  // no key selected after the list was rebuilt: nothing
-        QCOMPARE(QFileInfo(keyFile()).size(), 16);
+        QCOMPARE(QFileInfo(keyFile()).size(), 24);
         QCOMPARE(dialogs.unexpected, 0);
     }
 
@@ -696,8 +722,8 @@ private slots:
             QTest::mouseClick(child<QListWidget>(m, "ListKey")->viewport(), Qt::LeftButton, {},
                               middle);  // Right, unbound
             QCOMPARE(child<QListWidget>(m, "ListKey")->currentRow(), 1);
-            QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), int(ActNone));
-            QVERIFY(child<QListWidget>(m, "ListDo")->item(ActNone)->isSelected());
+            QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), rowOfAction(ActNone));
+            QVERIFY(child<QListWidget>(m, "ListDo")->item(rowOfAction(ActNone))->isSelected());
             QCOMPARE(bar->value(), before);
             QTest::mouseClick(child<QListWidget>(m, "ListKey")->viewport(), Qt::LeftButton, {},
                               child<QListWidget>(m, "ListKey")
@@ -727,7 +753,7 @@ private slots:
         QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), int(ActUndo));
         m->ButtonKeyunsetClick();
         QCOMPARE(m->Keys()->Lookup(kModCtrl, 'Z'), -1);
-        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), int(ActNone));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), rowOfAction(ActNone));
         QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Z."));  // what the action still has
         QCOMPARE(readAll(keyFile()), QByteArray("\x00\x00\x25\x00\x02\x00\x00\x00"
                                                 "\x00\x00\x5A\x00\x09\x00\x00\x00",

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(keys.Lookup(probe.modifiers, probe.key) == ActRedo);
     FUZZ_CHECK(keys.Bindings().size() == before + (before == 0 ? 1 : 0));
     keys.Bind(-1, 0, 1);
-    keys.Bind(kBindableActions, 0, 1);
+    keys.Bind(ActNone, 0, 1);
+    keys.Bind(kActionCount, 0, 1);
     keys.Bind(INT32_MIN, 0, 1);
     FUZZ_CHECK(keys.Bindings().size() == before + (before == 0 ? 1 : 0));
     return 0;

@@ -145,7 +145,7 @@ private slots:
                     child<QListWidget>(m, "ListKey")->setCurrentRow(row);
                     m->ListKeyClick();
                     QVERIFY(child<QListWidget>(m, "ListDo")->currentRow() >= 0 &&
-                            child<QListWidget>(m, "ListDo")->currentRow() < kActionCount);
+                            child<QListWidget>(m, "ListDo")->currentRow() < kActionRows);
                 }
             }
             auto shown = [&](int mods, int row) {
@@ -157,14 +157,14 @@ private slots:
                 m->ListKeyClick();
                 return child<QListWidget>(m, "ListDo")->currentRow();
             };
-            QCOMPARE(shown(0, 15), int(ActUndo));          // A
-            QCOMPARE(shown(kModCtrl, 40), int(ActNone));   // Ctrl+Z -> -1
-            QCOMPARE(shown(0, 16), int(ActNone));          // B -> 47
-            QCOMPARE(shown(kModShift, 17), int(ActNone));  // Shift+C -> 2^31 - 1
-            QCOMPARE(shown(kModAlt, 18), int(ActNone));    // Alt+D -> INT_MIN
-            QCOMPARE(shown(7, 51), int(ActSave));          // Shift+Ctrl+Alt+F1
-            for (int action = 0; action < kBindableActions; ++action) {
-                child<QListWidget>(m, "ListDo")->setCurrentRow(action);
+            QCOMPARE(shown(0, 15), int(ActUndo));                  // A
+            QCOMPARE(shown(kModCtrl, 40), rowOfAction(ActNone));   // Ctrl+Z -> -1
+            QCOMPARE(shown(0, 16), rowOfAction(ActNone));          // B -> 47
+            QCOMPARE(shown(kModShift, 17), rowOfAction(ActNone));  // Shift+C -> 2^31 - 1
+            QCOMPARE(shown(kModAlt, 18), rowOfAction(ActNone));    // Alt+D -> INT_MIN
+            QCOMPARE(shown(7, 51), int(ActSave));                  // Shift+Ctrl+Alt+F1
+            for (int row = 0; row < kActionRows - 1; ++row) {
+                child<QListWidget>(m, "ListDo")->setCurrentRow(row);
                 m->ListDoClick();
                 QVERIFY(child<QLineEdit>(m, "EditKey")->text().size() <= 8 * 25);
             }

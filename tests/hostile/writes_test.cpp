@@ -60,7 +60,8 @@ const Writer kWriters[] = {
          dialogs.answer(platform::Answer::Ok);
          ZKeychg keys;
          for (int k = 0; k < KEYMAX; ++k)
-             for (KeyModifiers m = 0; m < 8; ++m) keys.Bind(k % kBindableActions, m, ZKeychg::KeyCode(k));
+             for (KeyModifiers m = 0; m < 8; ++m)
+                 keys.Bind(actionOfRow(k % (kActionRows - 1)), m, ZKeychg::KeyCode(k));
          const bool ok = keys.SaveKeys(path);  // 600 records, 4800 bytes
          *boxes = static_cast<int>(dialogs.prompts.size());
          return ok;

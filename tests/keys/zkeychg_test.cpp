@@ -263,3 +263,133 @@ TEST_F(KeyFile, UnwritableFileIsReported) {
     EXPECT_TRUE(fs::is_directory(path("folder.zkd")));
     EXPECT_TRUE(fs::is_empty(path("folder.zkd")));
 }
+
+// The commands added after the first list keep their numbers (a key file stores them) and captions;
+// the page's rows list every bindable action in number order with "(設定なし)" last.
+TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
+    struct New {
+        int action;
+        int number;
+        const char* caption;
+    };
+    const New added[] = {
+        {ActCopy, 48, "コピー"},
+        {ActCut, 49, "切り取り"},
+        {ActPaste, 50, "貼り付け"},
+        {ActDelete, 51, "削除"},
+        {ActSelectAll, 52, "すべて選択"},
+        {ActSelectNone, 53, "選択解除"},
+        {ActCommit, 54, "確定"},
+        {ActDrop, 55, "取り消し"},
+        {ActMirrorLeftRight, 56, "左右反転"},
+        {ActMirrorTopBottom, 57, "上下反転"},
+        {ActTurnClockwise, 58, "右に90度回転"},
+        {ActTurnAnticlockwise, 59, "左に90度回転"},
+        {ActTurnHalf, 60, "180度回転"},
+        {ActSelectionUp, 61, "選択範囲を上へ"},
+        {ActSelectionDown, 62, "選択範囲を下へ"},
+        {ActSelectionLeft, 63, "選択範囲を左へ"},
+        {ActSelectionRight, 64, "選択範囲を右へ"},
+    };
+    for (const New& n : added) {
+        EXPECT_EQ(n.action, n.number);
+        EXPECT_STREQ(kActionCaptions[n.action], n.caption);
+    }
+    ASSERT_EQ(kActionCount, 65);
+
+    struct Row {
+        int row;
+        int action;
+    };
+    const Row rows[] = {{0, ActCursorUp}, {46, ActToolZ}, {47, ActCopy}, {63, ActSelectionRight},
+                        {64, ActNone},    {-1, ActNone},  {65, ActNone}};
+    for (const Row& r : rows) EXPECT_EQ(actionOfRow(r.row), r.action) << r.row;
+    for (int row = 0; row < kActionRows; ++row) EXPECT_EQ(rowOfAction(actionOfRow(row)), row);
+    for (int odd : {-1, int(ActNone), kActionCount, 1000}) EXPECT_EQ(rowOfAction(odd), kActionRows - 1);
+
+    ZKeychg keys;
+    keys.Bind(ActCopy, kModCtrl, 'C');
+    keys.Bind(ActSelectionRight, kModAlt, 39);
+    keys.Bind(kActionCount, 0, 'Q');
+    EXPECT_EQ(keys.Lookup(kModCtrl, 'C'), ActCopy);
+    EXPECT_EQ(keys.Lookup(kModAlt, 39), ActSelectionRight);
+    EXPECT_EQ(keys.Lookup(0, 'Q'), -1);
+}
+
+// A key file written before the new commands existed reads the same bindings; of the numbers it
+// could not mean anything by, only the new commands' now mean something.
+TEST_F(KeyFile, OldKeyFileReadsTheSame) {
+    testing_support::ScriptedDialogs dialogs;
+    Bytes file;
+    const auto add = [&file](int modifiers, int key, std::int32_t action) {
+        const auto a = static_cast<std::uint32_t>(action);
+        file.insert(file.end(), {static_cast<unsigned char>(modifiers), 0, static_cast<unsigned char>(key), 0,
+                                 static_cast<unsigned char>(a), static_cast<unsigned char>(a >> 8),
+                                 static_cast<unsigned char>(a >> 16), static_cast<unsigned char>(a >> 24)});
+    };
+    for (int action = 0; action < ActNone; ++action) add(action % 8, KeyNameTable[action].code, action);
+    add(7, 'B', ActNone);
+    add(7, 'C', 65);
+    add(7, 'D', 1000);
+    add(kModCtrl, 'V', ActNone);
+    write(path("old.zkd"), file);
+
+    ZKeychg keys;
+    ASSERT_TRUE(keys.LoadKeys(path("old.zkd")));
+    for (int action = 0; action < ActNone; ++action) {
+        EXPECT_EQ(keys.Lookup(action % 8, KeyNameTable[action].code), action);
+        EXPECT_EQ(keys.ActionOf(action % 8, KeyNameTable[action].code), action);
+        EXPECT_EQ(rowOfAction(action), action);  // the page shows it on the line it always had
+    }
+    for (std::uint16_t key : {'B', 'C', 'D'}) {
+        EXPECT_EQ(keys.ActionOf(7, key), -1);
+        EXPECT_EQ(rowOfAction(keys.Lookup(7, key)), kActionRows - 1);
+    }
+    // A record the page shows as "(設定なし)" leaves the key its default.
+    EXPECT_EQ(keys.ActionOf(kModCtrl, 'V'), ActPaste);
+    ASSERT_TRUE(keys.SaveKeys(path("again.zkd")));
+    EXPECT_EQ(read(path("again.zkd")), file);
+    EXPECT_EQ(dialogs.prompts.size(), 0u);
+}
+
+// Out of the box the usual keys run their commands; a key the table binds runs what the table says,
+// and a menu shows the key that actually runs each command.
+TEST(ZKeychg, DefaultKeysAndTheirOverride) {
+    struct Default {
+        KeyModifiers modifiers;
+        std::uint16_t key;
+        int action;
+        const char* text;
+    };
+    const Default defaults[] = {
+        {kModCtrl, 'C', ActCopy, "Ctrl+C"},
+        {kModCtrl, 'X', ActCut, "Ctrl+X"},
+        {kModCtrl, 'V', ActPaste, "Ctrl+V"},
+        {0, 46, ActDelete, "Delete"},
+        {kModCtrl, 'A', ActSelectAll, "Ctrl+A"},
+        {0, 27, ActDrop, "Escape"},
+        {0, 13, ActCommit, "Return"},
+        {kModCtrl, 'Z', ActUndo, "Ctrl+Z"},
+        {kModCtrl, 'Y', ActRedo, "Ctrl+Y"},
+        {kModCtrl, 'S', ActSave, "Ctrl+S"},
+    };
+    ZKeychg keys;
+    for (const Default& d : defaults) {
+        EXPECT_EQ(keys.ActionOf(d.modifiers, d.key), d.action) << d.text;
+        EXPECT_EQ(keys.ShortcutText(d.action), d.text);
+    }
+    EXPECT_EQ(keys.ActionOf(0, 'C'), -1);
+    EXPECT_EQ(keys.ActionOf(kModShift, 46), -1);
+    EXPECT_EQ(keys.ShortcutText(ActTurnHalf), "");
+
+    keys.Bind(ActUndo, kModCtrl, 'C');  // the table takes Ctrl+C over
+    keys.Bind(ActCopy, kModAlt, 'K');
+    keys.Bind(ActCopy, 0, 112);
+    EXPECT_EQ(keys.ActionOf(kModCtrl, 'C'), ActUndo);
+    EXPECT_EQ(keys.ShortcutText(ActCopy), "Alt+K");    // its first binding
+    EXPECT_EQ(keys.ShortcutText(ActUndo), "Ctrl+C");   // the table before the default Ctrl+Z
+    EXPECT_EQ(keys.ActionOf(kModCtrl, 'Z'), ActUndo);  // which still works
+    keys.Unbind(kModAlt, 'K');
+    keys.Unbind(0, 112);
+    EXPECT_EQ(keys.ShortcutText(ActCopy), "");  // Ctrl+C does something else
+}

@@ -27,6 +27,8 @@ def bindings(path):
 class KeyPageTest(unittest.TestCase):
     def test_binds_only_a_selected_key(self):
         with XSession() as x, Zubo(x) as z:
+            with open(z.zkd, "wb"):
+                pass  # an empty key file is read as it is: no suggested set
             main = z.start()
             z.click_page(150, 100)  # the empty document list takes the focus
             z.tab(2)  # and hands it on to the key list

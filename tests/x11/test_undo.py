@@ -58,9 +58,12 @@ class UndoTest(unittest.TestCase):
                 return wait_until("the saved file to change",
                                   lambda: (lambda r: r if r and r != previous else None)(read_rows(picture)))
 
-            # The view surface starts below the 26-pixel tool bar, inside the area's 1-pixel border.
+            # The view surface starts below the menu and tool bars, inside the area's 1-pixel border;
+            # its top is where the image's fill shows (away from the cursor's outline at cell 0).
+            top = x.first_row_of(view, 1 + 3 * SCALE + SCALE // 2, (FILL, FILL, FILL))
+
             def cell_point(column, row):
-                return 1 + column * SCALE + SCALE // 2, 27 + row * SCALE + SCALE // 2
+                return 1 + column * SCALE + SCALE // 2, top + row * SCALE + SCALE // 2
 
             # A line with the pen (current colour 0), drawn with the mouse.
             x.xdotool("mousemove", "--window", view, *cell_point(FIRST, ROW))

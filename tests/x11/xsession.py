@@ -277,6 +277,19 @@ class XSession:
         with open(self._fbfile, "rb") as f:
             return Screenshot(f.read())
 
+    def first_row_of(self, win, column, colour, run=8, timeout=DEFAULT_TIMEOUT):
+        """The first row, inside `win` and from its top, that begins `run` rows whose pixels at
+        `column` have `colour`: where an edit view starts below the window's menu and tool bars,
+        found from what it shows."""
+        def find():
+            gx, gy, w, h = self.geometry(win)
+            shot = self.screenshot()
+            for y in range(h - run + 1):
+                if all(shot.pixel(gx + column, gy + y + i) == colour for i in range(run)):
+                    return (y,)  # a row of 0 is found too
+            return None
+        return wait_until(f"{run} pixels of {colour} in column {column}", find, timeout)[0]
+
 
 class Zubo:
     """One copy of the built program in a scratch folder, run on a session's display."""
