@@ -99,9 +99,6 @@ class ClipboardTest(unittest.TestCase):
             return None
 
         origin = wait_until("the image at x8", corner)
-        # Below the tool bar (26 pixels and a border) the view starts at once when there is no menu bar.
-        if origin[1] < 40:
-            self.skipTest("the edit window has no menu bar yet: no block commands to drive")
         return picture, view, grid, origin
 
     def test_copy_gives_an_indexed_png(self):
