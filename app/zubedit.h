@@ -198,7 +198,7 @@ public:
     void NudgeSelection(std::int32_t dx, std::int32_t dy);  // the selection, by cells
     void CopyClick();
     void CutClick();
-    void PasteClick();
+    void PasteClick(bool transparent = true);  // without: the block's background cells cover the image
     void DeleteClick();
     bool Floating() const;     // a pasted or moved block floats over the document's image
     void CommitFloat();        // Enter

@@ -243,7 +243,7 @@ void TWEdit::DeleteClick() {
     m_doc.DeleteBlock(m_selection);
 }
 
-void TWEdit::PasteClick() {
+void TWEdit::PasteClick(bool transparent) {
     settleFloat();
     std::string status;
     std::optional<document::PixelBlock> block =
@@ -259,6 +259,6 @@ void TWEdit::PasteClick() {
     const CellRect sel = ordered(m_selection);
     const bool corner =
         sel.x1 > sel.x0 && sel.y1 > sel.y0 && sel.x0 >= vx0 && sel.x0 < vx1 && sel.y0 >= vy0 && sel.y0 < vy1;
-    m_doc.FloatBlock(std::move(*block), corner ? sel.x0 : vx0, corner ? sel.y0 : vy0, true);
+    m_doc.FloatBlock(std::move(*block), corner ? sel.x0 : vx0, corner ? sel.y0 : vy0, transparent);
     followFloat();
 }

@@ -315,6 +315,9 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
         case ActPaste:
             PasteClick();
             break;
+        case ActPasteOpaque:
+            PasteClick(false);
+            break;
         case ActDelete:
             DeleteClick();
             break;

@@ -40,6 +40,7 @@ const Item kEditItems[] = {
     {"MCopy", "コピー", ActCopy},
     {"MCut", "切り取り", ActCut},
     {"MPaste", "貼り付け", ActPaste},
+    {"MPasteOpaque", "不透明で貼り付け", ActPasteOpaque},
     {"MDelete", "削除", ActDelete},
     kSeparator,
     {"MSelectAll", "すべて選択", ActSelectAll},

@@ -517,6 +517,7 @@ std::vector<KeyBinding> TWMain::SuggestedBindings() {
         {kCtrlKey, 'C', ActCopy},
         {kCtrlKey, 'X', ActCut},
         {kCtrlKey, 'V', ActPaste},
+        {kCtrlKey | kShiftKey, 'V', ActPasteOpaque},
         {kNone, kDelete, ActDelete},
         {kCtrlKey, 'A', ActSelectAll},
         {kCtrlKey, 'D', ActSelectNone},

@@ -72,6 +72,7 @@ const char* const kActionCaptions[kActionCount] = {
     "選択範囲を下へ",
     "選択範囲を左へ",
     "選択範囲を右へ",
+    "不透明で貼り付け",
 };
 
 const KeyName KeyNameTable[KEYMAX] = {
@@ -216,10 +217,17 @@ std::string ZKeychg::BindingText(std::int32_t action) const {
 
 const std::vector<KeyBinding>& ZKeychg::DefaultKeys() {
     static const std::vector<KeyBinding> keys = {
-        {kModCtrl, 'C', ActCopy}, {kModCtrl, 'X', ActCut},       {kModCtrl, 'V', ActPaste},
-        {0, 46, ActDelete},       {kModCtrl, 'A', ActSelectAll}, {0, 27, ActDrop},
-        {0, 13, ActCommit},       {kModCtrl, 'Z', ActUndo},      {kModCtrl, 'Y', ActRedo},
+        {kModCtrl, 'C', ActCopy},
+        {kModCtrl, 'X', ActCut},
+        {kModCtrl, 'V', ActPaste},
+        {0, 46, ActDelete},
+        {kModCtrl, 'A', ActSelectAll},
+        {0, 27, ActDrop},
+        {0, 13, ActCommit},
+        {kModCtrl, 'Z', ActUndo},
+        {kModCtrl, 'Y', ActRedo},
         {kModCtrl, 'S', ActSave},
+        {kModCtrl | kModShift, 'V', ActPasteOpaque},
     };
     return keys;
 }

@@ -272,6 +272,23 @@ private slots:
     }
 
     // Select all, none, nudge (at least one cell stays on the image), delete, and undo of a float.
+    // A copied block pastes as a float that lets the image show through its background cells; the
+    // opaque paste (Ctrl+Shift+V out of the box) covers the image with them, and commits so.
+    void pasteTransparentOrOpaque() {
+        TWEdit* v = open(10, 8, 0);
+        ZDocument& d = doc(v);
+        v->PlaceSelection({0, 0, 2, 2});
+        v->CopyClick();
+        v->PasteClick();
+        QVERIFY(v->Floating());
+        QVERIFY(d.Floating()->transparent);
+        v->DropFloat();
+        v->FormKeyDown('V', kModCtrl | kModShift);
+        QVERIFY(v->Floating());
+        QVERIFY(!d.Floating()->transparent);
+        v->DropFloat();
+    }
+
     void selectionCommands() {
         TWEdit* v = open(10, 8, 0);
         ZDocument& d = doc(v);

@@ -290,19 +290,20 @@ TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
         {ActSelectionDown, 62, "選択範囲を下へ"},
         {ActSelectionLeft, 63, "選択範囲を左へ"},
         {ActSelectionRight, 64, "選択範囲を右へ"},
+        {ActPasteOpaque, 65, "不透明で貼り付け"},
     };
     for (const New& n : added) {
         EXPECT_EQ(n.action, n.number);
         EXPECT_STREQ(kActionCaptions[n.action], n.caption);
     }
-    ASSERT_EQ(kActionCount, 65);
+    ASSERT_EQ(kActionCount, 66);
 
     struct Row {
         int row;
         int action;
     };
-    const Row rows[] = {{0, ActCursorUp}, {46, ActToolZ}, {47, ActCopy}, {63, ActSelectionRight},
-                        {64, ActNone},    {-1, ActNone},  {65, ActNone}};
+    const Row rows[] = {{0, ActCursorUp},     {46, ActToolZ}, {47, ActCopy}, {63, ActSelectionRight},
+                        {64, ActPasteOpaque}, {65, ActNone},  {-1, ActNone}, {66, ActNone}};
     for (const Row& r : rows) EXPECT_EQ(actionOfRow(r.row), r.action) << r.row;
     for (int row = 0; row < kActionRows; ++row) EXPECT_EQ(rowOfAction(actionOfRow(row)), row);
     for (int odd : {-1, int(ActNone), kActionCount, 1000}) EXPECT_EQ(rowOfAction(odd), kActionRows - 1);
@@ -329,7 +330,7 @@ TEST_F(KeyFile, OldKeyFileReadsTheSame) {
     };
     for (int action = 0; action < ActNone; ++action) add(action % 8, KeyNameTable[action].code, action);
     add(7, 'B', ActNone);
-    add(7, 'C', 65);
+    add(7, 'C', kActionCount);
     add(7, 'D', 1000);
     add(kModCtrl, 'V', ActNone);
     write(path("old.zkd"), file);
