@@ -11,28 +11,15 @@
 #include "document/zdocument.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgtl.h"
+#include "tests/document/testimages.h"
 
 namespace {
 
-int g_tag = 0;
-WindowHandle window() { return &g_tag; }
+using testimages::window;
 
-// A w x h image whose pixel (x, y) is (x + 3 * y) % 251 + 1, so no pixel is 0, and a grey ramp.
-std::unique_ptr<ZImage> makeImage(int w, int h) {
-    auto img = std::make_unique<ZImage>();
-    if (!img->Create(window(), w, h, 8)) return nullptr;
-    std::uint8_t pal[1024];
-    for (int i = 0; i < 256; ++i) {
-        pal[i * 4] = pal[i * 4 + 1] = pal[i * 4 + 2] = static_cast<std::uint8_t>(i);
-        pal[i * 4 + 3] = 0;
-    }
-    img->SetPalette(0, 256, pal);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->Bits[y * w + x] = static_cast<std::uint8_t>((x + 3 * y) % 251 + 1);
-    return img;
-}
+std::unique_ptr<ZImage> makeImage(int w, int h) { return testimages::patterned(w, h); }
 
-int pixel(const ZImage* img, int x, int y) { return img->Bits[y * img->Width + x]; }
+using testimages::pixel;
 
 std::unique_ptr<ZDocument> open(ZPlgtl* tools, int w, int h, const std::string& name) {
     EditOptions options;
