@@ -8,11 +8,16 @@ def write_bmp(path, width, height, index):
     write_bmp_rows(path, [bytes([index]) * width] * height)
 
 
-def write_bmp_rows(path, rows):
-    """An 8-bit BMP with a grey table (entry i is grey i) holding `rows` of indices, top first."""
+def grey(i):
+    return i, i, i
+
+
+def write_bmp_rows(path, rows, palette=grey):
+    """An 8-bit BMP holding `rows` of indices, top first; entry i of its table is `palette(i)` as
+    (r, g, b), grey i unless told."""
     width, height = len(rows[0]), len(rows)
     stride = (width + 3) & ~3
-    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in map(palette, range(256)))
     pixels = b"".join(bytes(row) + bytes(stride - width) for row in reversed(rows))
     offset = 14 + 40 + len(table)
     header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
