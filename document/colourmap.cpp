@@ -215,6 +215,191 @@ std::uint8_t PaletteMatcher::scan(const Oklab& q) const {
 #endif
 }
 
+// --- the nearest entries cell by cell ---
+
+namespace {
+
+constexpr int kCells = 1 << 15;  // 32 x 32 x 32 cells of 8 x 8 x 8 colours
+
+std::uint32_t cellOf(std::uint32_t rgb) {
+    return (rgb >> 9 & 0x7C00) | (rgb >> 6 & 0x3E0) | (rgb >> 3 & 0x1F);
+}
+
+// lmsOf's and labOf's matrices.
+constexpr double kLms[3][3] = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
+                               {0.2119034982f, 0.6806995451f, 0.1073969566f},
+                               {0.0883024619f, 0.2817188376f, 0.6299787005f}};
+constexpr double kLab[3][3] = {{0.2104542553f, 0.7936177850f, -0.0040720468f},
+                               {1.9779984951f, -2.4285922050f, 0.4505937099f},
+                               {0.0259040371f, 0.7827717662f, -0.8086757660f}};
+
+}  // namespace
+
+// The entries that can be nearest to some colour of a cell, found when the cell is first met, so
+// that most colours are decided among a few entries and many without their OKLab at all. Every
+// matrix coefficient from linear sRGB to the cone responses is positive and the cube root rises, so
+// the (l', m', s') of a cell's colours lie between those of its darkest and its lightest corner, and
+// their OKLab in the parallelepiped that box maps to. An entry is a candidate unless even its least
+// distance from that region exceeds the least over all entries of the greatest distance; the
+// margins hold the float rounding of oklabOf and of the distances, so the entry the full scan finds
+// (the lowest index of the least float distance) is always among the candidates, and the candidates
+// are compared by the very same float formula in index order.
+class NearestGrid {
+public:
+    NearestGrid(const BlockPalette& palette, const PaletteMatcher& matcher) : m_matcher(matcher) {
+        for (int i = 0; i < kBlockPaletteEntries; ++i) {
+            const Oklab e = oklabOf(entryRgb(palette, i));
+            m_L[static_cast<std::size_t>(i)] = e.L;
+            m_a[static_cast<std::size_t>(i)] = e.a;
+            m_b[static_cast<std::size_t>(i)] = e.b;
+        }
+        m_cells.assign(kCells, 0);
+        m_candidates.reserve(std::size_t{kCells} * kBlockPaletteEntries);  // never grows: no throw later
+    }
+
+    // The nearest entry of a colour that is none of the entries' exactly.
+    std::uint8_t nearest(std::uint32_t rgb) {
+        const std::uint32_t cell = cellOf(rgb);
+        std::uint32_t c = m_cells[cell];
+        if ((c & 0x1FF) == 0) {
+            // A cell pays for its candidates once several of its colours are met: scattered colours
+            // are cheaper scanned in full.
+            if (c >> 9 < kScansBeforeFill) {
+                m_cells[cell] = c + (1u << 9);
+                return m_matcher.nearest(rgb);
+            }
+            c = fill(cell);
+        }
+        const std::uint32_t count = c & 0x1FF;
+        const std::uint8_t* candidate = m_candidates.data() + (c >> 9);
+        if (count == 1) return candidate[0];
+        const Oklab q = oklabOf(rgb);
+        float least = INFINITY;
+        std::uint8_t best = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::size_t i = candidate[k];
+            const float dL = m_L[i] - q.L, da = m_a[i] - q.a, db = m_b[i] - q.b;
+            const float d = dL * dL + da * da + db * db;
+            if (d < least) least = d, best = candidate[k];
+        }
+        return best;
+    }
+
+private:
+    // The candidates of a cell, in index order.
+    std::uint32_t fill(std::uint32_t cell) {
+        const int r = static_cast<int>(cell >> 10) << 3, g = static_cast<int>(cell >> 5 & 31) << 3,
+                  b = static_cast<int>(cell & 31) << 3;
+        // The cell in linear light: a box, centre c and half sides h.
+        const double low[3] = {g_linear.v[r], g_linear.v[g], g_linear.v[b]};
+        const double high[3] = {g_linear.v[r + 7], g_linear.v[g + 7], g_linear.v[b + 7]};
+        double c[3], h[3];
+        for (int j = 0; j < 3; ++j) c[j] = (low[j] + high[j]) / 2, h[j] = (high[j] - low[j]) / 2;
+        // Each cone response u_k = (M1 y)_k spans [uLow, uHigh] over the cell; between two of its
+        // values the cube root's slope lies between its slopes at the ends. So OKLab(y) - OKLab(c) =
+        // M2 diag(g) M1 (y - c) with each g_k within [slope(uHigh), slope(uLow)]: the middle slopes
+        // give a parallelepiped B s (s in [-1, 1]^3), the spread of the slopes a ball of radius rho
+        // around it.
+        double uLow[3], uHigh[3], uMid[3], spread[3];
+        for (int k = 0; k < 3; ++k) {
+            uLow[k] = uHigh[k] = uMid[k] = spread[k] = 0;
+            for (int j = 0; j < 3; ++j) {
+                uLow[k] += kLms[k][j] * low[j];
+                uHigh[k] += kLms[k][j] * high[j];
+                uMid[k] += kLms[k][j] * c[j];
+                spread[k] += kLms[k][j] * h[j];  // the most u_k strays from its value at c
+            }
+        }
+        if (std::min({uLow[0], uLow[1], uLow[2]}) <= 0) return keep(cell, [](std::size_t) { return true; });
+        const auto slope = [](double u) { return 1 / (3 * std::cbrt(u) * std::cbrt(u)); };
+        double centre[3], B[3][3], rho = 0;
+        for (int k = 0; k < 3; ++k) {
+            centre[k] = 0;
+            for (int j = 0; j < 3; ++j) centre[k] += kLab[k][j] * std::cbrt(uMid[j]);
+        }
+        double gMid[3];
+        for (int k = 0; k < 3; ++k) {
+            gMid[k] = (slope(uLow[k]) + slope(uHigh[k])) / 2;
+            const double gHalf = (slope(uLow[k]) - slope(uHigh[k])) / 2;
+            rho += std::hypot(kLab[0][k], kLab[1][k], kLab[2][k]) * gHalf * spread[k];
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) {
+                B[i][k] = 0;  // (M2 diag(gMid) M1 diag(h))
+                for (int j = 0; j < 3; ++j) B[i][k] += kLab[i][j] * gMid[j] * kLms[j][k];
+                B[i][k] *= h[k];
+            }
+        // The parallelepiped's corners, its bounding box, and its three slabs (unit normal n, half
+        // width t): a point's distance from it is at least its distance from any of them.
+        double corner[8][3], half[3], normal[3][3], width[3];
+        for (int v = 0; v < 8; ++v)
+            for (int i = 0; i < 3; ++i) {
+                corner[v][i] = centre[i];
+                for (int k = 0; k < 3; ++k) corner[v][i] += (v >> k & 1 ? B[i][k] : -B[i][k]);
+            }
+        for (int i = 0; i < 3; ++i) half[i] = std::abs(B[i][0]) + std::abs(B[i][1]) + std::abs(B[i][2]);
+        for (int k = 0; k < 3; ++k) {
+            const int p = (k + 1) % 3, q = (k + 2) % 3;
+            double n[3] = {B[1][p] * B[2][q] - B[2][p] * B[1][q], B[2][p] * B[0][q] - B[0][p] * B[2][q],
+                           B[0][p] * B[1][q] - B[1][p] * B[0][q]};
+            const double length = std::hypot(n[0], n[1], n[2]);
+            for (int i = 0; i < 3; ++i) normal[k][i] = length > 0 ? n[i] / length : 0;
+            width[k] =
+                length > 0
+                    ? std::abs(normal[k][0] * B[0][k] + normal[k][1] * B[1][k] + normal[k][2] * B[2][k])
+                    : INFINITY;
+        }
+        double least[kBlockPaletteEntries];  // each entry's least distance from the cell's colours
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i) {
+            const double e[3] = {m_L[i] - centre[0], m_a[i] - centre[1], m_b[i] - centre[2]};
+            double box = 0, slab = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double out = std::max(0.0, std::abs(e[k]) - half[k]);
+                box += out * out;
+                slab =
+                    std::max(slab, std::abs(normal[k][0] * e[0] + normal[k][1] * e[1] + normal[k][2] * e[2]) -
+                                       width[k]);
+            }
+            least[i] = std::max(std::sqrt(box), slab) - rho;
+            if (least[i] < least[first]) first = i;
+        }
+        const auto greatest = [&](std::size_t i) {
+            double most = 0;
+            for (const auto& v : corner) {
+                const double dL = m_L[i] - v[0], da = m_a[i] - v[1], db = m_b[i] - v[2];
+                most = std::max(most, dL * dL + da * da + db * db);
+            }
+            return std::sqrt(most) + rho;
+        };
+        double bound = greatest(first);
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i)
+            if (least[i] < bound) bound = std::min(bound, greatest(i));
+        // The margin holds the float rounding of oklabOf and of the distances.
+        const double reach = bound + 1e-4;
+        return keep(cell, [&](std::size_t i) { return least[i] <= reach; });
+    }
+
+    template <typename Candidate>
+    std::uint32_t keep(std::uint32_t cell, Candidate candidate) {
+        const std::size_t start = m_candidates.size();
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i)
+            if (candidate(i)) m_candidates.push_back(static_cast<std::uint8_t>(i));
+        const std::uint32_t c =
+            static_cast<std::uint32_t>(start) << 9 | static_cast<std::uint32_t>(m_candidates.size() - start);
+        m_cells[cell] = c;
+        return c;
+    }
+
+    static constexpr std::uint32_t kScansBeforeFill = 8;
+    const PaletteMatcher& m_matcher;
+    std::array<float, kBlockPaletteEntries> m_L, m_a, m_b;
+    // Per cell its candidates' offset << 9 | their count (1 .. 256), or while there are none yet the
+    // colours met there << 9.
+    std::vector<std::uint32_t> m_cells;
+    std::vector<std::uint8_t> m_candidates;
+};
+
 // --- truecolour --------------------------------------------------------------------------------
 
 TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTransparent, std::uint8_t* out,
@@ -238,12 +423,19 @@ TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTranspa
 TruecolourMapper::~TruecolourMapper() = default;
 
 bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
+    if (m_metBits) {
+        m_metBits[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
+        m_metIndex[rgb] = index;
+        return true;
+    }
     std::size_t h = slotOf(rgb, m_shift);
     while (m_keys[h] && m_keys[h] != (rgb | kUsed)) h = (h + 1) & m_mask;
     if (m_keys[h]) {
         m_values[h] = index;
         return true;
     }
+    if (2 * (m_used + 1) > m_keys.size() && m_toTarget && m_used >= kDirectFrom && goDirect())
+        return remember(rgb, index);
     if (2 * (m_used + 1) > m_keys.size()) {
         // Four times the room: a paste of many colours rehashes few times.
         std::vector<std::uint32_t> keys;
@@ -273,6 +465,24 @@ bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
     ++m_used;
     m_keys[h] = rgb | kUsed;
     m_values[h] = index;
+    return true;
+}
+
+// Many colours: a bit and an index per 24-bit colour cost less room than the slots would and keep
+// the look-ups of neighbouring colours near each other.
+bool TruecolourMapper::goDirect() {
+    try {
+        m_metBits.reset(new std::uint64_t[(std::size_t{1} << 24) / 64]());
+        m_metIndex.reset(new std::uint8_t[std::size_t{1} << 24]);  // read only where met
+    } catch (const std::bad_alloc&) {
+        m_metBits.reset();
+        m_metIndex.reset();
+        return false;
+    }
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i]) remember(m_keys[i] & 0xFFFFFF, m_values[i]);
+    std::vector<std::uint32_t>().swap(m_keys);
+    std::vector<std::uint8_t>().swap(m_values);
     return true;
 }
 
@@ -311,7 +521,7 @@ std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
         return m_clearIndex;
     }
     bool exact = false;
-    const std::uint8_t index = m_matcher.nearest(rgb, &exact);
+    const std::uint8_t index = toTarget(rgb, &exact);
     if (!exact) ++m_notExact;
     if (!remember(rgb, index)) m_failed = true;
     return index;
@@ -321,9 +531,23 @@ std::uint8_t TruecolourMapper::targetClear() const {
     return m_targetTransparent >= 0 ? static_cast<std::uint8_t>(m_targetTransparent) : m_matcher.nearest(0);
 }
 
+std::uint8_t TruecolourMapper::toTarget(std::uint32_t rgb, bool* exact) {
+    if (!m_grid) return m_matcher.nearest(rgb, exact);
+    const int e = m_matcher.exact(rgb);
+    *exact = e >= 0;
+    return e >= 0 ? static_cast<std::uint8_t>(e) : m_grid->nearest(rgb);
+}
+
 // The 257th colour: every colour so far to its target entry, and what was written renumbered.
 void TruecolourMapper::turnOver() {
     m_toTarget = true;
+    // Without the room for these the slower ways serve.
+    try {
+        m_grid = std::make_unique<NearestGrid>(m_target, m_matcher);
+    } catch (const std::bad_alloc&) {
+        m_grid.reset();
+    }
+
     std::uint8_t renumber[kBlockPaletteEntries];
     for (int slot = 0; slot < kBlockPaletteEntries; ++slot) {
         const std::uint32_t c = m_ownColours[static_cast<std::size_t>(slot)];
@@ -333,7 +557,7 @@ void TruecolourMapper::turnOver() {
             continue;
         }
         bool exact = false;
-        renumber[slot] = m_matcher.nearest(c, &exact);
+        renumber[slot] = toTarget(c, &exact);
         if (!exact) ++m_notExact;
         remember(c, renumber[slot]);  // a colour already there: no growth
     }
@@ -357,12 +581,18 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
                 m_written = std::max(m_written, at);
                 lastIndex = clearIndex();
             } else {
-                const std::uint32_t key = (p & 0xFFFFFF) | kUsed;
-                std::size_t h = slotOf(p & 0xFFFFFF, m_shift);
-                while (m_keys[h] && m_keys[h] != key) h = (h + 1) & m_mask;
-                if (m_keys[h]) {
-                    lastIndex = m_values[h];
+                const std::uint32_t rgb = p & 0xFFFFFF;
+                bool met;
+                if (m_metBits) {
+                    met = m_metBits[rgb >> 6] >> (rgb & 63) & 1;
+                    if (met) lastIndex = m_metIndex[rgb];
                 } else {
+                    std::size_t h = slotOf(rgb, m_shift);
+                    while (m_keys[h] && m_keys[h] != (rgb | kUsed)) h = (h + 1) & m_mask;
+                    met = m_keys[h] != 0;
+                    if (met) lastIndex = m_values[h];
+                }
+                if (!met) {
                     m_written = std::max(m_written, at);  // what a turn over must renumber
                     lastIndex = add(p);
                     if (m_failed) return;

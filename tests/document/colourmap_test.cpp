@@ -210,6 +210,51 @@ TEST(ColourMap, PixelsFedOutOfOrderAreRenumberedWhereverTheyWent) {
     for (int i = 0; i < 300; ++i) EXPECT_EQ(out[std::size_t(i)], m.nearest(std::uint32_t(i) * 0x000101)) << i;
 }
 
+TEST(ColourMap, ManyColoursGoWhereAFullScanPutsThem) {
+    // Every red and green at two blues: enough colours, each cell of nearby colours met many times,
+    // for the mapping's own ways with many colours to decide them.
+    std::vector<std::uint32_t> cube;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                cube.push_back(std::uint32_t(r * 51) << 16 | std::uint32_t(g * 51) << 8 |
+                               std::uint32_t(b * 51));
+    for (int k = 0; k < 40; ++k) cube.push_back(std::uint32_t(k * 255 / 39) * 0x010101);
+    std::mt19937 rng(8);
+    std::vector<std::uint32_t> random(256), greys(256), few(256);
+    for (auto& c : random) c = rng() & 0xFFFFFF;
+    for (int i = 0; i < 256; ++i) greys[std::size_t(i)] = std::uint32_t(i) * 0x010101;
+    for (int i = 0; i < 256; ++i) few[std::size_t(i)] = random[std::size_t(i % 5)];
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> colours;
+        std::uint32_t blue;
+    } cases[] = {{"cube", cube, 51},
+                 {"cube", cube, 200},
+                 {"random", random, 0},
+                 {"greys", greys, 127},
+                 {"few", few, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BlockPalette target = paletteOf(c.colours);
+        std::vector<std::uint32_t> argb;
+        for (std::uint32_t rg = 0; rg < 0x10000; ++rg)
+            for (std::uint32_t b = c.blue; b < c.blue + 2; ++b) argb.push_back(0xFF000000u | rg << 8 | b);
+        const document::ForeignBlock f =
+            document::blockFromArgb(argb.data(), 512, int(argb.size() / 512), 512, target, 0);
+        ASSERT_EQ(f.fault, document::BlockFault::None);
+        EXPECT_EQ(f.colours, std::int64_t(argb.size()));
+        const FullScan fullScan(target);
+        std::int64_t notExact = 0;
+        for (std::size_t i = 0; i < argb.size(); ++i) {
+            const int want = fullScan(argb[i]);
+            ASSERT_EQ(f.block.indices[i], want) << std::hex << argb[i];
+            notExact += document::entryRgb(target, want) != (argb[i] & 0xFFFFFF);
+        }
+        EXPECT_EQ(f.mapped, notExact);
+    }
+}
+
 TEST(ColourMap, ForeignSizesAreChecked) {
     const BlockPalette target{};
     const std::uint32_t one = 0xFF000000;
