@@ -349,9 +349,28 @@ private:
                     ? std::abs(normal[k][0] * B[0][k] + normal[k][1] * B[1][k] + normal[k][2] * B[2][k])
                     : INFINITY;
         }
+        // First by the distance from the centre alone (the cell's colours lie within `radius` of
+        // it): the entry nearest the centre is never farther than its distance + radius from any of
+        // them, so an entry farther than that + radius from the centre can be nearest to none.
+        double radius = 0;
+        for (const auto& v : corner)
+            radius = std::max(radius, std::hypot(v[0] - centre[0], v[1] - centre[1], v[2] - centre[2]));
+        radius += rho;
+        double fromCentre[kBlockPaletteEntries];
+        double nearestCentre = INFINITY;
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i) {
+            const double dL = m_L[i] - centre[0], da = m_a[i] - centre[1], db = m_b[i] - centre[2];
+            fromCentre[i] = dL * dL + da * da + db * db;
+            nearestCentre = std::min(nearestCentre, fromCentre[i]);
+        }
+        const double far = std::sqrt(nearestCentre) + 2 * radius + 1e-3;
         double least[kBlockPaletteEntries];  // each entry's least distance from the cell's colours
         std::size_t first = 0;
         for (std::size_t i = 0; i < kBlockPaletteEntries; ++i) {
+            if (fromCentre[i] > far * far) {
+                least[i] = INFINITY;
+                continue;
+            }
             const double e[3] = {m_L[i] - centre[0], m_a[i] - centre[1], m_b[i] - centre[2]};
             double box = 0, slab = 0;
             for (int k = 0; k < 3; ++k) {

@@ -110,7 +110,7 @@ private:
     // The colours met and their indices: open addressing over a power of two of slots, at most half
     // of them used; a slot's key is 0 when free, else the colour | kUsed.
     static constexpr std::uint32_t kUsed = 1u << 24;
-    static constexpr std::size_t kDirectFrom = std::size_t{1} << 16;  // colours met
+    static constexpr std::size_t kDirectFrom = std::size_t{1} << 14;  // colours met
     bool goDirect();
     bool remember(std::uint32_t rgb, std::uint8_t index);  // false: no room to grow
     std::vector<std::uint32_t> m_keys;
