@@ -224,6 +224,11 @@ constexpr int kCells = 1 << 15;  // 32 x 32 x 32 cells of 8 x 8 x 8 colours
 std::uint32_t cellOf(std::uint32_t rgb) {
     return (rgb >> 9 & 0x7C00) | (rgb >> 6 & 0x3E0) | (rgb >> 3 & 0x1F);
 }
+// A colour's place within its cell.
+std::uint32_t inCell(std::uint32_t rgb) { return (rgb >> 10 & 0x1C0) | (rgb >> 5 & 0x38) | (rgb & 7); }
+
+// Per cell of colours met: 512 bits, then 512 indices.
+constexpr std::size_t kMetBlockBytes = 64 + 512;
 
 // lmsOf's and labOf's matrices.
 constexpr double kLms[3][3] = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
@@ -442,9 +447,16 @@ TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTranspa
 TruecolourMapper::~TruecolourMapper() = default;
 
 bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
-    if (m_metBits) {
-        m_metBits[rgb >> 6] |= std::uint64_t{1} << (rgb & 63);
-        m_metIndex[rgb] = index;
+    if (m_metCells) {
+        std::uint32_t& block = m_metCells[cellOf(rgb)];
+        if (!block) {
+            block = ++m_metBlocksUsed;
+            std::memset(m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes, 0, 64);
+        }
+        std::uint8_t* met = m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
+        const std::uint32_t at = inCell(rgb);
+        met[at >> 3] = static_cast<std::uint8_t>(met[at >> 3] | 1u << (at & 7));
+        met[64 + at] = index;
         return true;
     }
     std::size_t h = slotOf(rgb, m_shift);
@@ -491,11 +503,12 @@ bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
 // the look-ups of neighbouring colours near each other.
 bool TruecolourMapper::goDirect() {
     try {
-        m_metBits.reset(new std::uint64_t[(std::size_t{1} << 24) / 64]());
-        m_metIndex.reset(new std::uint8_t[std::size_t{1} << 24]);  // read only where met
+        m_metCells.reset(new std::uint32_t[kCells]());
+        // Untouched blocks take no memory; an index is read only where its bit says it was met.
+        m_metBlocks.reset(new std::uint8_t[std::size_t{kCells} * kMetBlockBytes]);
     } catch (const std::bad_alloc&) {
-        m_metBits.reset();
-        m_metIndex.reset();
+        m_metCells.reset();
+        m_metBlocks.reset();
         return false;
     }
     for (std::size_t i = 0; i < m_keys.size(); ++i)
@@ -602,9 +615,16 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
             } else {
                 const std::uint32_t rgb = p & 0xFFFFFF;
                 bool met;
-                if (m_metBits) {
-                    met = m_metBits[rgb >> 6] >> (rgb & 63) & 1;
-                    if (met) lastIndex = m_metIndex[rgb];
+                if (m_metCells) {
+                    const std::uint32_t block = m_metCells[cellOf(rgb)];
+                    met = false;
+                    if (block) {
+                        const std::uint8_t* bits =
+                            m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
+                        const std::uint32_t at = inCell(rgb);
+                        met = bits[at >> 3] >> (at & 7) & 1;
+                        if (met) lastIndex = bits[64 + at];
+                    }
                 } else {
                     std::size_t h = slotOf(rgb, m_shift);
                     while (m_keys[h] && m_keys[h] != (rgb | kUsed)) h = (h + 1) & m_mask;

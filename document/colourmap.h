@@ -118,10 +118,12 @@ private:
     std::size_t m_mask = 0;
     int m_shift = 64;
     std::size_t m_used = 0;
-    // Once many colours are met onto the target, in place of the slots: a bit per 24-bit colour for
-    // the colours met, and each one's index (read only where its bit is set).
-    std::unique_ptr<std::uint64_t[]> m_metBits;
-    std::unique_ptr<std::uint8_t[]> m_metIndex;
+    // Once many colours are met onto the target, in place of the slots: per cell of 8 x 8 x 8
+    // colours, when one of them was met, a block of a bit per colour and each one's index. Colours
+    // near each other share a block, as they mostly lie near each other in an image.
+    std::unique_ptr<std::uint32_t[]> m_metCells;  // 1 + the cell's block, or 0
+    std::unique_ptr<std::uint8_t[]> m_metBlocks;
+    std::uint32_t m_metBlocksUsed = 0;
     bool m_failed = false;
     BlockPalette m_own{};
     std::array<std::uint32_t, kBlockPaletteEntries> m_ownColours{};  // what each own index was met as
