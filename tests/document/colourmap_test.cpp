@@ -237,18 +237,22 @@ TEST(ColourMap, ManyColoursGoWhereAFullScanPutsThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const BlockPalette target = paletteOf(c.colours);
+        // Every colour once, then all again backwards: the second time they are looked up.
         std::vector<std::uint32_t> argb;
         for (std::uint32_t rg = 0; rg < 0x10000; ++rg)
             for (std::uint32_t b = c.blue; b < c.blue + 2; ++b) argb.push_back(0xFF000000u | rg << 8 | b);
+        const std::size_t n = argb.size();
+        argb.insert(argb.end(), argb.rbegin(), argb.rend());
         const document::ForeignBlock f =
             document::blockFromArgb(argb.data(), 512, int(argb.size() / 512), 512, target, 0);
         ASSERT_EQ(f.fault, document::BlockFault::None);
-        EXPECT_EQ(f.colours, std::int64_t(argb.size()));
+        EXPECT_EQ(f.colours, std::int64_t(n));
         const FullScan fullScan(target);
         std::int64_t notExact = 0;
-        for (std::size_t i = 0; i < argb.size(); ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             const int want = fullScan(argb[i]);
             ASSERT_EQ(f.block.indices[i], want) << std::hex << argb[i];
+            ASSERT_EQ(f.block.indices[2 * n - 1 - i], want) << std::hex << argb[i];
             notExact += document::entryRgb(target, want) != (argb[i] & 0xFFFFFF);
         }
         EXPECT_EQ(f.mapped, notExact);
