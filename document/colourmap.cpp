@@ -454,9 +454,9 @@ bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
             std::memset(m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes, 0, 64);
         }
         std::uint8_t* met = m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
-        const std::uint32_t at = inCell(rgb);
-        met[at >> 3] = static_cast<std::uint8_t>(met[at >> 3] | 1u << (at & 7));
-        met[64 + at] = index;
+        const std::uint32_t bit = inCell(rgb);
+        met[bit >> 3] = static_cast<std::uint8_t>(met[bit >> 3] | 1u << (bit & 7));
+        met[64 + bit] = index;
         return true;
     }
     std::size_t h = slotOf(rgb, m_shift);
@@ -518,6 +518,16 @@ bool TruecolourMapper::goDirect() {
     return true;
 }
 
+bool TruecolourMapper::metIndex(std::uint32_t rgb, std::uint8_t* index) const {
+    const std::uint32_t block = m_metCells[cellOf(rgb)];
+    if (!block) return false;
+    const std::uint8_t* met = m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
+    const std::uint32_t bit = inCell(rgb);
+    if (!(met[bit >> 3] >> (bit & 7) & 1)) return false;
+    *index = met[64 + bit];
+    return true;
+}
+
 int TruecolourMapper::transparent() const {
     if (!m_clearMet) return -1;
     return m_toTarget ? m_targetTransparent : m_clearIndex;
@@ -563,7 +573,16 @@ std::uint8_t TruecolourMapper::targetClear() const {
     return m_targetTransparent >= 0 ? static_cast<std::uint8_t>(m_targetTransparent) : m_matcher.nearest(0);
 }
 
+// A few thousand colours are quicker each scanned in full; past them, cell by cell. Without the
+// room for the cells the full scan serves.
 std::uint8_t TruecolourMapper::toTarget(std::uint32_t rgb, bool* exact) {
+    if (!m_grid && !m_noGrid && m_colours > kGridFrom) {
+        try {
+            m_grid = std::make_unique<NearestGrid>(m_target, m_matcher);
+        } catch (const std::bad_alloc&) {
+            m_noGrid = true;
+        }
+    }
     if (!m_grid) return m_matcher.nearest(rgb, exact);
     const int e = m_matcher.exact(rgb);
     *exact = e >= 0;
@@ -573,13 +592,6 @@ std::uint8_t TruecolourMapper::toTarget(std::uint32_t rgb, bool* exact) {
 // The 257th colour: every colour so far to its target entry, and what was written renumbered.
 void TruecolourMapper::turnOver() {
     m_toTarget = true;
-    // Without the room for these the slower ways serve.
-    try {
-        m_grid = std::make_unique<NearestGrid>(m_target, m_matcher);
-    } catch (const std::bad_alloc&) {
-        m_grid.reset();
-    }
-
     std::uint8_t renumber[kBlockPaletteEntries];
     for (int slot = 0; slot < kBlockPaletteEntries; ++slot) {
         const std::uint32_t c = m_ownColours[static_cast<std::size_t>(slot)];
@@ -605,6 +617,20 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
     std::uint32_t last = ~argb[0];
     std::uint8_t lastIndex = 0;
     std::size_t at = offset;
+    // The tables as they stand, kept in registers: only a new colour changes them.
+    bool direct = false;
+    const std::uint32_t* keys = nullptr;
+    const std::uint8_t* values = nullptr;
+    std::size_t mask = 0;
+    int shift = 0;
+    const auto tables = [&] {
+        direct = m_metCells != nullptr;
+        keys = m_keys.data();
+        values = m_values.data();
+        mask = m_mask;
+        shift = m_shift;
+    };
+    tables();
     for (std::size_t i = 0; i < n; ++i, at += step) {
         const std::uint32_t p = argb[i];
         if (p != last) {
@@ -612,29 +638,23 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
             if ((p >> 24) == 0) {
                 m_written = std::max(m_written, at);
                 lastIndex = clearIndex();
+                tables();
             } else {
                 const std::uint32_t rgb = p & 0xFFFFFF;
                 bool met;
-                if (m_metCells) {
-                    const std::uint32_t block = m_metCells[cellOf(rgb)];
-                    met = false;
-                    if (block) {
-                        const std::uint8_t* bits =
-                            m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
-                        const std::uint32_t at = inCell(rgb);
-                        met = bits[at >> 3] >> (at & 7) & 1;
-                        if (met) lastIndex = bits[64 + at];
-                    }
+                if (!direct) {
+                    std::size_t h = slotOf(rgb, shift);
+                    while (keys[h] && keys[h] != (rgb | kUsed)) h = (h + 1) & mask;
+                    met = keys[h] != 0;
+                    if (met) lastIndex = values[h];
                 } else {
-                    std::size_t h = slotOf(rgb, m_shift);
-                    while (m_keys[h] && m_keys[h] != (rgb | kUsed)) h = (h + 1) & m_mask;
-                    met = m_keys[h] != 0;
-                    if (met) lastIndex = m_values[h];
+                    met = metIndex(rgb, &lastIndex);
                 }
                 if (!met) {
                     m_written = std::max(m_written, at);  // what a turn over must renumber
                     lastIndex = add(p);
                     if (m_failed) return;
+                    tables();
                 }
             }
         }

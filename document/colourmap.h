@@ -102,7 +102,9 @@ private:
 
     const BlockPalette& m_target;
     PaletteMatcher m_matcher;
-    std::unique_ptr<NearestGrid> m_grid;  // from the turn over: the nearest entries, cell by cell
+    static constexpr std::int64_t kGridFrom = 8192;  // colours met
+    std::unique_ptr<NearestGrid> m_grid;             // the nearest entries cell by cell, once many colours
+    bool m_noGrid = false;                           // no room for it
     int m_targetTransparent;
     std::uint8_t* m_out;
     std::size_t m_outSize;
@@ -112,7 +114,8 @@ private:
     static constexpr std::uint32_t kUsed = 1u << 24;
     static constexpr std::size_t kDirectFrom = std::size_t{1} << 14;  // colours met
     bool goDirect();
-    bool remember(std::uint32_t rgb, std::uint8_t index);  // false: no room to grow
+    bool metIndex(std::uint32_t rgb, std::uint8_t* index) const;  // from goDirect on
+    bool remember(std::uint32_t rgb, std::uint8_t index);         // false: no room to grow
     std::vector<std::uint32_t> m_keys;
     std::vector<std::uint8_t> m_values;
     std::size_t m_mask = 0;
