@@ -518,14 +518,12 @@ bool TruecolourMapper::goDirect() {
     return true;
 }
 
-bool TruecolourMapper::metIndex(std::uint32_t rgb, std::uint8_t* index) const {
+int TruecolourMapper::metIndex(std::uint32_t rgb) const {
     const std::uint32_t block = m_metCells[cellOf(rgb)];
-    if (!block) return false;
+    if (!block) return -1;
     const std::uint8_t* met = m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
     const std::uint32_t bit = inCell(rgb);
-    if (!(met[bit >> 3] >> (bit & 7) & 1)) return false;
-    *index = met[64 + bit];
-    return true;
+    return met[bit >> 3] >> (bit & 7) & 1 ? met[64 + bit] : -1;
 }
 
 int TruecolourMapper::transparent() const {
@@ -648,7 +646,9 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
                     met = keys[h] != 0;
                     if (met) lastIndex = values[h];
                 } else {
-                    met = metIndex(rgb, &lastIndex);
+                    const int index = metIndex(rgb);
+                    met = index >= 0;
+                    if (met) lastIndex = static_cast<std::uint8_t>(index);
                 }
                 if (!met) {
                     m_written = std::max(m_written, at);  // what a turn over must renumber

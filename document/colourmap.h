@@ -114,8 +114,8 @@ private:
     static constexpr std::uint32_t kUsed = 1u << 24;
     static constexpr std::size_t kDirectFrom = std::size_t{1} << 14;  // colours met
     bool goDirect();
-    bool metIndex(std::uint32_t rgb, std::uint8_t* index) const;  // from goDirect on
-    bool remember(std::uint32_t rgb, std::uint8_t index);         // false: no room to grow
+    int metIndex(std::uint32_t rgb) const;                 // from goDirect on: the colour's index, or -1
+    bool remember(std::uint32_t rgb, std::uint8_t index);  // false: no room to grow
     std::vector<std::uint32_t> m_keys;
     std::vector<std::uint8_t> m_values;
     std::size_t m_mask = 0;
