@@ -240,15 +240,15 @@ constexpr double kLab[3][3] = {{0.2104542553f, 0.7936177850f, -0.0040720468f},
 
 }  // namespace
 
-// The entries that can be nearest to some colour of a cell, found when the cell is first met, so
-// that most colours are decided among a few entries and many without their OKLab at all. Every
-// matrix coefficient from linear sRGB to the cone responses is positive and the cube root rises, so
-// the (l', m', s') of a cell's colours lie between those of its darkest and its lightest corner, and
-// their OKLab in the parallelepiped that box maps to. An entry is a candidate unless even its least
-// distance from that region exceeds the least over all entries of the greatest distance; the
-// margins hold the float rounding of oklabOf and of the distances, so the entry the full scan finds
-// (the lowest index of the least float distance) is always among the candidates, and the candidates
-// are compared by the very same float formula in index order.
+// The entries that can be nearest to some colour of a cell of 8 x 8 x 8 colours, found once the cell
+// has been met often enough, so that most colours are decided among a few entries and some without
+// their OKLab at all. A cell is a box in linear light; its OKLab lies within a parallelepiped (the
+// first-order map about the box's centre) grown by a ball that bounds the cube root's curvature over
+// the box (see fill). An entry is a candidate unless even its least distance from that region
+// exceeds the least over all entries of the greatest distance. The margin holds the float rounding
+// of oklabOf and of the distances, so the entry the full scan finds (the lowest index of the least
+// float distance) is always among the candidates, which are compared by the very same float formula
+// in index order.
 class NearestGrid {
 public:
     NearestGrid(const BlockPalette& palette, const PaletteMatcher& matcher) : m_matcher(matcher) {
@@ -499,8 +499,8 @@ bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
     return true;
 }
 
-// Many colours: a bit and an index per 24-bit colour cost less room than the slots would and keep
-// the look-ups of neighbouring colours near each other.
+// Many colours: blocks per cell of near colours cost less room than the slots would and keep the
+// look-ups of neighbouring colours near each other, where the slots scatter them.
 bool TruecolourMapper::goDirect() {
     try {
         m_metCells.reset(new std::uint32_t[kCells]());
