@@ -71,10 +71,47 @@ namespace {
 struct Lms {
     float l, m, s;
 };
+Lms lmsScalar(double l, double m, double s) {
+    return {static_cast<float>(cubeRoot(l)), static_cast<float>(cubeRoot(m)),
+            static_cast<float>(cubeRoot(s))};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same three cube roots side by side, step for step as cubeRoot takes them (no fused
+// multiply-add), so every result is the scalar one to the bit.
+__attribute__((target("avx"))) Lms lmsAvx(double l, double m, double s) {
+    const auto start = [](double x) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits = bits / 3 + 0x2A9F7893782DA1CEull;
+        double y;
+        std::memcpy(&y, &bits, sizeof y);
+        return y;
+    };
+    const __m256d x = _mm256_setr_pd(l, m, s, 1.0);
+    __m256d y = _mm256_setr_pd(start(l), start(m), start(s), 1.0);
+    const __m256d two = _mm256_set1_pd(2.0);
+    for (int i = 0; i < 2; ++i) {
+        const __m256d y3 = _mm256_mul_pd(_mm256_mul_pd(y, y), y);
+        y = _mm256_mul_pd(y, _mm256_div_pd(_mm256_add_pd(y3, _mm256_mul_pd(two, x)),
+                                           _mm256_add_pd(_mm256_mul_pd(two, y3), x)));
+    }
+    y = _mm256_and_pd(y, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ));  // cubeRoot's 0 for x <= 0
+    alignas(32) double root[4];
+    _mm256_store_pd(root, y);
+    return {static_cast<float>(root[0]), static_cast<float>(root[1]), static_cast<float>(root[2])};
+}
+#endif
+
 Lms lmsOf(float r, float g, float b) {
-    return {static_cast<float>(cubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b)),
-            static_cast<float>(cubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b)),
-            static_cast<float>(cubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b))};
+    const double l = 0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b;
+    const double m = 0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b;
+    const double s = 0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) return lmsAvx(l, m, s);
+#endif
+    return lmsScalar(l, m, s);
 }
 Oklab labOf(const Lms& v) {
     return {0.2104542553f * v.l + 0.7936177850f * v.m - 0.0040720468f * v.s,

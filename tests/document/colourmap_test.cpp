@@ -57,6 +57,31 @@ TEST(ColourMap, OklabOfKnownColours) {
     EXPECT_NEAR(red.b, 0.1258, 1e-3);
 }
 
+TEST(ColourMap, OklabOfEveryColourIsTheFormulaWithTheLibraryCubeRoot) {
+    // The same float steps as oklabOf, with std::cbrt in place of its own cube root.
+    float linear[256];
+    for (int i = 0; i < 256; ++i) {
+        const double c = i / 255.0;
+        linear[i] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    std::int64_t differ = 0;
+    std::uint32_t firstDiffering = 0;
+    for (std::uint32_t rgb = 0; rgb < 1u << 24; ++rgb) {
+        const float r = linear[rgb >> 16], g = linear[rgb >> 8 & 0xFF], b = linear[rgb & 0xFF];
+        const float l = float(std::cbrt(double(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b)));
+        const float m = float(std::cbrt(double(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b)));
+        const float s = float(std::cbrt(double(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b)));
+        const document::Oklab want = {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+                                      1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+                                      0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+        const document::Oklab got = document::oklabOf(rgb);
+        if (got.L != want.L || got.a != want.a || got.b != want.b) {
+            if (!differ++) firstDiffering = rgb;
+        }
+    }
+    EXPECT_EQ(differ, 0) << "first at " << std::hex << firstDiffering;
+}
+
 TEST(ColourMap, ExactColoursAndTiesGoToTheLowestIndex) {
     // 1 and 4 are the same red; 2 and 5 the same green, 3 and 6 the same grey; the rest white.
     const BlockPalette p =
