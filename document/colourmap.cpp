@@ -71,10 +71,47 @@ namespace {
 struct Lms {
     float l, m, s;
 };
+Lms lmsScalar(double l, double m, double s) {
+    return {static_cast<float>(cubeRoot(l)), static_cast<float>(cubeRoot(m)),
+            static_cast<float>(cubeRoot(s))};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same three cube roots side by side, step for step as cubeRoot takes them (no fused
+// multiply-add), so every result is the scalar one to the bit.
+__attribute__((target("avx"))) Lms lmsAvx(double l, double m, double s) {
+    const auto start = [](double x) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits = bits / 3 + 0x2A9F7893782DA1CEull;
+        double y;
+        std::memcpy(&y, &bits, sizeof y);
+        return y;
+    };
+    const __m256d x = _mm256_setr_pd(l, m, s, 1.0);
+    __m256d y = _mm256_setr_pd(start(l), start(m), start(s), 1.0);
+    const __m256d two = _mm256_set1_pd(2.0);
+    for (int i = 0; i < 2; ++i) {
+        const __m256d y3 = _mm256_mul_pd(_mm256_mul_pd(y, y), y);
+        y = _mm256_mul_pd(y, _mm256_div_pd(_mm256_add_pd(y3, _mm256_mul_pd(two, x)),
+                                           _mm256_add_pd(_mm256_mul_pd(two, y3), x)));
+    }
+    y = _mm256_and_pd(y, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ));  // cubeRoot's 0 for x <= 0
+    alignas(32) double root[4];
+    _mm256_store_pd(root, y);
+    return {static_cast<float>(root[0]), static_cast<float>(root[1]), static_cast<float>(root[2])};
+}
+#endif
+
 Lms lmsOf(float r, float g, float b) {
-    return {static_cast<float>(cubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b)),
-            static_cast<float>(cubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b)),
-            static_cast<float>(cubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b))};
+    const double l = 0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b;
+    const double m = 0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b;
+    const double s = 0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) return lmsAvx(l, m, s);
+#endif
+    return lmsScalar(l, m, s);
 }
 Oklab labOf(const Lms& v) {
     return {0.2104542553f * v.l + 0.7936177850f * v.m - 0.0040720468f * v.s,
@@ -215,6 +252,215 @@ std::uint8_t PaletteMatcher::scan(const Oklab& q) const {
 #endif
 }
 
+// --- the nearest entries cell by cell ---
+
+namespace {
+
+constexpr int kCells = 1 << 15;  // 32 x 32 x 32 cells of 8 x 8 x 8 colours
+
+std::uint32_t cellOf(std::uint32_t rgb) {
+    return (rgb >> 9 & 0x7C00) | (rgb >> 6 & 0x3E0) | (rgb >> 3 & 0x1F);
+}
+// A colour's place within its cell.
+std::uint32_t inCell(std::uint32_t rgb) { return (rgb >> 10 & 0x1C0) | (rgb >> 5 & 0x38) | (rgb & 7); }
+
+// Per cell of colours met: 512 bits, then 512 indices.
+constexpr std::size_t kMetBlockBytes = 64 + 512;
+
+// lmsOf's and labOf's matrices.
+constexpr double kLms[3][3] = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
+                               {0.2119034982f, 0.6806995451f, 0.1073969566f},
+                               {0.0883024619f, 0.2817188376f, 0.6299787005f}};
+constexpr double kLab[3][3] = {{0.2104542553f, 0.7936177850f, -0.0040720468f},
+                               {1.9779984951f, -2.4285922050f, 0.4505937099f},
+                               {0.0259040371f, 0.7827717662f, -0.8086757660f}};
+
+}  // namespace
+
+// The entries that can be nearest to some colour of a cell of 8 x 8 x 8 colours, found once the cell
+// has been met often enough, so that most colours are decided among a few entries and some without
+// their OKLab at all. A cell is a box in linear light; its OKLab lies within a parallelepiped (the
+// first-order map about the box's centre) grown by a ball that bounds the cube root's curvature over
+// the box (see fill). An entry is a candidate unless even its least distance from that region
+// exceeds the least over all entries of the greatest distance. The margin holds the float rounding
+// of oklabOf and of the distances, so the entry the full scan finds (the lowest index of the least
+// float distance) is always among the candidates, which are compared by the very same float formula
+// in index order.
+class NearestGrid {
+public:
+    NearestGrid(const BlockPalette& palette, const PaletteMatcher& matcher) : m_matcher(matcher) {
+        for (int i = 0; i < kBlockPaletteEntries; ++i) {
+            const Oklab e = oklabOf(entryRgb(palette, i));
+            m_L[static_cast<std::size_t>(i)] = e.L;
+            m_a[static_cast<std::size_t>(i)] = e.a;
+            m_b[static_cast<std::size_t>(i)] = e.b;
+        }
+        m_cells.assign(kCells, 0);
+        m_candidates.reserve(std::size_t{kCells} * kBlockPaletteEntries);  // never grows: no throw later
+    }
+
+    // The nearest entry of a colour that is none of the entries' exactly.
+    std::uint8_t nearest(std::uint32_t rgb) {
+        const std::uint32_t cell = cellOf(rgb);
+        std::uint32_t c = m_cells[cell];
+        if ((c & 0x1FF) == 0) {
+            // A cell pays for its candidates once several of its colours are met: scattered colours
+            // are cheaper scanned in full.
+            if (c >> 9 < kScansBeforeFill) {
+                m_cells[cell] = c + (1u << 9);
+                return m_matcher.nearest(rgb);
+            }
+            c = fill(cell);
+        }
+        const std::uint32_t count = c & 0x1FF;
+        const std::uint8_t* candidate = m_candidates.data() + (c >> 9);
+        if (count == 1) return candidate[0];
+        const Oklab q = oklabOf(rgb);
+        float least = INFINITY;
+        std::uint8_t best = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::size_t i = candidate[k];
+            const float dL = m_L[i] - q.L, da = m_a[i] - q.a, db = m_b[i] - q.b;
+            const float d = dL * dL + da * da + db * db;
+            if (d < least) least = d, best = candidate[k];
+        }
+        return best;
+    }
+
+private:
+    // The candidates of a cell, in index order.
+    std::uint32_t fill(std::uint32_t cell) {
+        const int r = static_cast<int>(cell >> 10) << 3, g = static_cast<int>(cell >> 5 & 31) << 3,
+                  b = static_cast<int>(cell & 31) << 3;
+        // The cell in linear light: a box, centre c and half sides h.
+        const double low[3] = {g_linear.v[r], g_linear.v[g], g_linear.v[b]};
+        const double high[3] = {g_linear.v[r + 7], g_linear.v[g + 7], g_linear.v[b + 7]};
+        double c[3], h[3];
+        for (int j = 0; j < 3; ++j) c[j] = (low[j] + high[j]) / 2, h[j] = (high[j] - low[j]) / 2;
+        // Each cone response u_k = (M1 y)_k spans [uLow, uHigh] over the cell; between two of its
+        // values the cube root's slope lies between its slopes at the ends. So OKLab(y) - OKLab(c) =
+        // M2 diag(g) M1 (y - c) with each g_k within [slope(uHigh), slope(uLow)]: the middle slopes
+        // give a parallelepiped B s (s in [-1, 1]^3), the spread of the slopes a ball of radius rho
+        // around it.
+        double uLow[3], uHigh[3], uMid[3], spread[3];
+        for (int k = 0; k < 3; ++k) {
+            uLow[k] = uHigh[k] = uMid[k] = spread[k] = 0;
+            for (int j = 0; j < 3; ++j) {
+                uLow[k] += kLms[k][j] * low[j];
+                uHigh[k] += kLms[k][j] * high[j];
+                uMid[k] += kLms[k][j] * c[j];
+                spread[k] += kLms[k][j] * h[j];  // the most u_k strays from its value at c
+            }
+        }
+        if (std::min({uLow[0], uLow[1], uLow[2]}) <= 0) return keep(cell, [](std::size_t) { return true; });
+        const auto slope = [](double u) { return 1 / (3 * std::cbrt(u) * std::cbrt(u)); };
+        double centre[3], B[3][3], rho = 0;
+        for (int k = 0; k < 3; ++k) {
+            centre[k] = 0;
+            for (int j = 0; j < 3; ++j) centre[k] += kLab[k][j] * std::cbrt(uMid[j]);
+        }
+        double gMid[3];
+        for (int k = 0; k < 3; ++k) {
+            gMid[k] = (slope(uLow[k]) + slope(uHigh[k])) / 2;
+            const double gHalf = (slope(uLow[k]) - slope(uHigh[k])) / 2;
+            rho += std::hypot(kLab[0][k], kLab[1][k], kLab[2][k]) * gHalf * spread[k];
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) {
+                B[i][k] = 0;  // (M2 diag(gMid) M1 diag(h))
+                for (int j = 0; j < 3; ++j) B[i][k] += kLab[i][j] * gMid[j] * kLms[j][k];
+                B[i][k] *= h[k];
+            }
+        // The parallelepiped's corners, its bounding box, and its three slabs (unit normal n, half
+        // width t): a point's distance from it is at least its distance from any of them.
+        double corner[8][3], half[3], normal[3][3], width[3];
+        for (int v = 0; v < 8; ++v)
+            for (int i = 0; i < 3; ++i) {
+                corner[v][i] = centre[i];
+                for (int k = 0; k < 3; ++k) corner[v][i] += (v >> k & 1 ? B[i][k] : -B[i][k]);
+            }
+        for (int i = 0; i < 3; ++i) half[i] = std::abs(B[i][0]) + std::abs(B[i][1]) + std::abs(B[i][2]);
+        for (int k = 0; k < 3; ++k) {
+            const int p = (k + 1) % 3, q = (k + 2) % 3;
+            double n[3] = {B[1][p] * B[2][q] - B[2][p] * B[1][q], B[2][p] * B[0][q] - B[0][p] * B[2][q],
+                           B[0][p] * B[1][q] - B[1][p] * B[0][q]};
+            const double length = std::hypot(n[0], n[1], n[2]);
+            for (int i = 0; i < 3; ++i) normal[k][i] = length > 0 ? n[i] / length : 0;
+            width[k] =
+                length > 0
+                    ? std::abs(normal[k][0] * B[0][k] + normal[k][1] * B[1][k] + normal[k][2] * B[2][k])
+                    : INFINITY;
+        }
+        // First by the distance from the centre alone (the cell's colours lie within `radius` of
+        // it): the entry nearest the centre is never farther than its distance + radius from any of
+        // them, so an entry farther than that + radius from the centre can be nearest to none.
+        double radius = 0;
+        for (const auto& v : corner)
+            radius = std::max(radius, std::hypot(v[0] - centre[0], v[1] - centre[1], v[2] - centre[2]));
+        radius += rho;
+        double fromCentre[kBlockPaletteEntries];
+        double nearestCentre = INFINITY;
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i) {
+            const double dL = m_L[i] - centre[0], da = m_a[i] - centre[1], db = m_b[i] - centre[2];
+            fromCentre[i] = dL * dL + da * da + db * db;
+            nearestCentre = std::min(nearestCentre, fromCentre[i]);
+        }
+        const double far = std::sqrt(nearestCentre) + 2 * radius + 1e-3;
+        double least[kBlockPaletteEntries];  // each entry's least distance from the cell's colours
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i) {
+            if (fromCentre[i] > far * far) {
+                least[i] = INFINITY;
+                continue;
+            }
+            const double e[3] = {m_L[i] - centre[0], m_a[i] - centre[1], m_b[i] - centre[2]};
+            double box = 0, slab = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double out = std::max(0.0, std::abs(e[k]) - half[k]);
+                box += out * out;
+                slab =
+                    std::max(slab, std::abs(normal[k][0] * e[0] + normal[k][1] * e[1] + normal[k][2] * e[2]) -
+                                       width[k]);
+            }
+            least[i] = std::max(std::sqrt(box), slab) - rho;
+            if (least[i] < least[first]) first = i;
+        }
+        const auto greatest = [&](std::size_t i) {
+            double most = 0;
+            for (const auto& v : corner) {
+                const double dL = m_L[i] - v[0], da = m_a[i] - v[1], db = m_b[i] - v[2];
+                most = std::max(most, dL * dL + da * da + db * db);
+            }
+            return std::sqrt(most) + rho;
+        };
+        double bound = greatest(first);
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i)
+            if (least[i] < bound) bound = std::min(bound, greatest(i));
+        // The margin holds the float rounding of oklabOf and of the distances.
+        const double reach = bound + 1e-4;
+        return keep(cell, [&](std::size_t i) { return least[i] <= reach; });
+    }
+
+    template <typename Candidate>
+    std::uint32_t keep(std::uint32_t cell, Candidate candidate) {
+        const std::size_t start = m_candidates.size();
+        for (std::size_t i = 0; i < kBlockPaletteEntries; ++i)
+            if (candidate(i)) m_candidates.push_back(static_cast<std::uint8_t>(i));
+        const std::uint32_t c =
+            static_cast<std::uint32_t>(start) << 9 | static_cast<std::uint32_t>(m_candidates.size() - start);
+        m_cells[cell] = c;
+        return c;
+    }
+
+    static constexpr std::uint32_t kScansBeforeFill = 8;
+    const PaletteMatcher& m_matcher;
+    std::array<float, kBlockPaletteEntries> m_L, m_a, m_b;
+    // Per cell its candidates' offset << 9 | their count (1 .. 256), or while there are none yet the
+    // colours met there << 9.
+    std::vector<std::uint32_t> m_cells;
+    std::vector<std::uint8_t> m_candidates;
+};
+
 // --- truecolour --------------------------------------------------------------------------------
 
 TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTransparent, std::uint8_t* out,
@@ -238,12 +484,26 @@ TruecolourMapper::TruecolourMapper(const BlockPalette& target, int targetTranspa
 TruecolourMapper::~TruecolourMapper() = default;
 
 bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
+    if (m_metCells) {
+        std::uint32_t& block = m_metCells[cellOf(rgb)];
+        if (!block) {
+            block = ++m_metBlocksUsed;
+            std::memset(m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes, 0, 64);
+        }
+        std::uint8_t* met = m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
+        const std::uint32_t bit = inCell(rgb);
+        met[bit >> 3] = static_cast<std::uint8_t>(met[bit >> 3] | 1u << (bit & 7));
+        met[64 + bit] = index;
+        return true;
+    }
     std::size_t h = slotOf(rgb, m_shift);
     while (m_keys[h] && m_keys[h] != (rgb | kUsed)) h = (h + 1) & m_mask;
     if (m_keys[h]) {
         m_values[h] = index;
         return true;
     }
+    if (2 * (m_used + 1) > m_keys.size() && m_toTarget && m_used >= kDirectFrom && goDirect())
+        return remember(rgb, index);
     if (2 * (m_used + 1) > m_keys.size()) {
         // Four times the room: a paste of many colours rehashes few times.
         std::vector<std::uint32_t> keys;
@@ -274,6 +534,33 @@ bool TruecolourMapper::remember(std::uint32_t rgb, std::uint8_t index) {
     m_keys[h] = rgb | kUsed;
     m_values[h] = index;
     return true;
+}
+
+// Many colours: blocks per cell of near colours cost less room than the slots would and keep the
+// look-ups of neighbouring colours near each other, where the slots scatter them.
+bool TruecolourMapper::goDirect() {
+    try {
+        m_metCells.reset(new std::uint32_t[kCells]());
+        // Untouched blocks take no memory; an index is read only where its bit says it was met.
+        m_metBlocks.reset(new std::uint8_t[std::size_t{kCells} * kMetBlockBytes]);
+    } catch (const std::bad_alloc&) {
+        m_metCells.reset();
+        m_metBlocks.reset();
+        return false;
+    }
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i]) remember(m_keys[i] & 0xFFFFFF, m_values[i]);
+    std::vector<std::uint32_t>().swap(m_keys);
+    std::vector<std::uint8_t>().swap(m_values);
+    return true;
+}
+
+int TruecolourMapper::metIndex(std::uint32_t rgb) const {
+    const std::uint32_t block = m_metCells[cellOf(rgb)];
+    if (!block) return -1;
+    const std::uint8_t* met = m_metBlocks.get() + std::size_t{block - 1} * kMetBlockBytes;
+    const std::uint32_t bit = inCell(rgb);
+    return met[bit >> 3] >> (bit & 7) & 1 ? met[64 + bit] : -1;
 }
 
 int TruecolourMapper::transparent() const {
@@ -311,7 +598,7 @@ std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
         return m_clearIndex;
     }
     bool exact = false;
-    const std::uint8_t index = m_matcher.nearest(rgb, &exact);
+    const std::uint8_t index = toTarget(rgb, &exact);
     if (!exact) ++m_notExact;
     if (!remember(rgb, index)) m_failed = true;
     return index;
@@ -319,6 +606,22 @@ std::uint8_t TruecolourMapper::add(std::uint32_t argb) {
 
 std::uint8_t TruecolourMapper::targetClear() const {
     return m_targetTransparent >= 0 ? static_cast<std::uint8_t>(m_targetTransparent) : m_matcher.nearest(0);
+}
+
+// A few thousand colours are quicker each scanned in full; past them, cell by cell. Without the
+// room for the cells the full scan serves.
+std::uint8_t TruecolourMapper::toTarget(std::uint32_t rgb, bool* exact) {
+    if (!m_grid && !m_noGrid && m_colours > kGridFrom) {
+        try {
+            m_grid = std::make_unique<NearestGrid>(m_target, m_matcher);
+        } catch (const std::bad_alloc&) {
+            m_noGrid = true;
+        }
+    }
+    if (!m_grid) return m_matcher.nearest(rgb, exact);
+    const int e = m_matcher.exact(rgb);
+    *exact = e >= 0;
+    return e >= 0 ? static_cast<std::uint8_t>(e) : m_grid->nearest(rgb);
 }
 
 // The 257th colour: every colour so far to its target entry, and what was written renumbered.
@@ -333,7 +636,7 @@ void TruecolourMapper::turnOver() {
             continue;
         }
         bool exact = false;
-        renumber[slot] = m_matcher.nearest(c, &exact);
+        renumber[slot] = toTarget(c, &exact);
         if (!exact) ++m_notExact;
         remember(c, renumber[slot]);  // a colour already there: no growth
     }
@@ -349,6 +652,20 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
     std::uint32_t last = ~argb[0];
     std::uint8_t lastIndex = 0;
     std::size_t at = offset;
+    // The tables as they stand, kept in registers: only a new colour changes them.
+    bool direct = false;
+    const std::uint32_t* keys = nullptr;
+    const std::uint8_t* values = nullptr;
+    std::size_t mask = 0;
+    int shift = 0;
+    const auto tables = [&] {
+        direct = m_metCells != nullptr;
+        keys = m_keys.data();
+        values = m_values.data();
+        mask = m_mask;
+        shift = m_shift;
+    };
+    tables();
     for (std::size_t i = 0; i < n; ++i, at += step) {
         const std::uint32_t p = argb[i];
         if (p != last) {
@@ -356,16 +673,25 @@ void TruecolourMapper::map(const std::uint32_t* argb, std::size_t n, std::size_t
             if ((p >> 24) == 0) {
                 m_written = std::max(m_written, at);
                 lastIndex = clearIndex();
+                tables();
             } else {
-                const std::uint32_t key = (p & 0xFFFFFF) | kUsed;
-                std::size_t h = slotOf(p & 0xFFFFFF, m_shift);
-                while (m_keys[h] && m_keys[h] != key) h = (h + 1) & m_mask;
-                if (m_keys[h]) {
-                    lastIndex = m_values[h];
+                const std::uint32_t rgb = p & 0xFFFFFF;
+                bool met;
+                if (!direct) {
+                    std::size_t h = slotOf(rgb, shift);
+                    while (keys[h] && keys[h] != (rgb | kUsed)) h = (h + 1) & mask;
+                    met = keys[h] != 0;
+                    if (met) lastIndex = values[h];
                 } else {
+                    const int index = metIndex(rgb);
+                    met = index >= 0;
+                    if (met) lastIndex = static_cast<std::uint8_t>(index);
+                }
+                if (!met) {
                     m_written = std::max(m_written, at);  // what a turn over must renumber
                     lastIndex = add(p);
                     if (m_failed) return;
+                    tables();
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace document {
@@ -51,6 +52,8 @@ private:
     alignas(32) std::array<float, kBlockPaletteEntries> m_b;
 };
 
+class NearestGrid;
+
 // Truecolour pixels, 0xAARRGGBB (Qt's ARGB32, not premultiplied), to indices, fed in any number of
 // runs. A fully transparent pixel (alpha 0) counts as one colour of its own, "transparent"; any other
 // alpha is opaque. While at most 256 colours have been met, each colour gets the next index of the
@@ -94,10 +97,14 @@ private:
     std::uint8_t add(std::uint32_t argb);
     std::uint8_t clearIndex();
     std::uint8_t targetClear() const;
+    std::uint8_t toTarget(std::uint32_t rgb, bool* exact);
     void turnOver();
 
     const BlockPalette& m_target;
     PaletteMatcher m_matcher;
+    static constexpr std::int64_t kGridFrom = 8192;  // colours met
+    std::unique_ptr<NearestGrid> m_grid;             // the nearest entries cell by cell, once many colours
+    bool m_noGrid = false;                           // no room for it
     int m_targetTransparent;
     std::uint8_t* m_out;
     std::size_t m_outSize;
@@ -105,12 +112,21 @@ private:
     // The colours met and their indices: open addressing over a power of two of slots, at most half
     // of them used; a slot's key is 0 when free, else the colour | kUsed.
     static constexpr std::uint32_t kUsed = 1u << 24;
+    static constexpr std::size_t kDirectFrom = std::size_t{1} << 14;  // colours met
+    bool goDirect();
+    int metIndex(std::uint32_t rgb) const;                 // from goDirect on: the colour's index, or -1
     bool remember(std::uint32_t rgb, std::uint8_t index);  // false: no room to grow
     std::vector<std::uint32_t> m_keys;
     std::vector<std::uint8_t> m_values;
     std::size_t m_mask = 0;
     int m_shift = 64;
     std::size_t m_used = 0;
+    // Once many colours are met onto the target, in place of the slots: per cell of 8 x 8 x 8
+    // colours, when one of them was met, a block of a bit per colour and each one's index. Colours
+    // near each other share a block, as they mostly lie near each other in an image.
+    std::unique_ptr<std::uint32_t[]> m_metCells;  // 1 + the cell's block, or 0
+    std::unique_ptr<std::uint8_t[]> m_metBlocks;
+    std::uint32_t m_metBlocksUsed = 0;
     bool m_failed = false;
     BlockPalette m_own{};
     std::array<std::uint32_t, kBlockPaletteEntries> m_ownColours{};  // what each own index was met as

@@ -57,6 +57,31 @@ TEST(ColourMap, OklabOfKnownColours) {
     EXPECT_NEAR(red.b, 0.1258, 1e-3);
 }
 
+TEST(ColourMap, OklabOfEveryColourIsTheFormulaWithTheLibraryCubeRoot) {
+    // The same float steps as oklabOf, with std::cbrt in place of its own cube root.
+    float linear[256];
+    for (int i = 0; i < 256; ++i) {
+        const double c = i / 255.0;
+        linear[i] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    std::int64_t differ = 0;
+    std::uint32_t firstDiffering = 0;
+    for (std::uint32_t rgb = 0; rgb < 1u << 24; ++rgb) {
+        const float r = linear[rgb >> 16], g = linear[rgb >> 8 & 0xFF], b = linear[rgb & 0xFF];
+        const float l = float(std::cbrt(double(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b)));
+        const float m = float(std::cbrt(double(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b)));
+        const float s = float(std::cbrt(double(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b)));
+        const document::Oklab want = {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+                                      1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+                                      0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+        const document::Oklab got = document::oklabOf(rgb);
+        if (got.L != want.L || got.a != want.a || got.b != want.b) {
+            if (!differ++) firstDiffering = rgb;
+        }
+    }
+    EXPECT_EQ(differ, 0) << "first at " << std::hex << firstDiffering;
+}
+
 TEST(ColourMap, ExactColoursAndTiesGoToTheLowestIndex) {
     // 1 and 4 are the same red; 2 and 5 the same green, 3 and 6 the same grey; the rest white.
     const BlockPalette p =
@@ -208,6 +233,55 @@ TEST(ColourMap, PixelsFedOutOfOrderAreRenumberedWhereverTheyWent) {
     EXPECT_FALSE(mapper.exact());
     const document::PaletteMatcher m(target);
     for (int i = 0; i < 300; ++i) EXPECT_EQ(out[std::size_t(i)], m.nearest(std::uint32_t(i) * 0x000101)) << i;
+}
+
+TEST(ColourMap, ManyColoursGoWhereAFullScanPutsThem) {
+    // Every red and green at two blues: enough colours, each cell of nearby colours met many times,
+    // for the mapping's own ways with many colours to decide them.
+    std::vector<std::uint32_t> cube;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                cube.push_back(std::uint32_t(r * 51) << 16 | std::uint32_t(g * 51) << 8 |
+                               std::uint32_t(b * 51));
+    for (int k = 0; k < 40; ++k) cube.push_back(std::uint32_t(k * 255 / 39) * 0x010101);
+    std::mt19937 rng(8);
+    std::vector<std::uint32_t> random(256), greys(256), few(256);
+    for (auto& c : random) c = rng() & 0xFFFFFF;
+    for (int i = 0; i < 256; ++i) greys[std::size_t(i)] = std::uint32_t(i) * 0x010101;
+    for (int i = 0; i < 256; ++i) few[std::size_t(i)] = random[std::size_t(i % 5)];
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> colours;
+        std::uint32_t blue;
+    } cases[] = {{"cube", cube, 51},
+                 {"cube", cube, 200},
+                 {"random", random, 0},
+                 {"greys", greys, 127},
+                 {"few", few, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BlockPalette target = paletteOf(c.colours);
+        // Every colour once, then all again backwards: the second time they are looked up.
+        std::vector<std::uint32_t> argb;
+        for (std::uint32_t rg = 0; rg < 0x10000; ++rg)
+            for (std::uint32_t b = c.blue; b < c.blue + 2; ++b) argb.push_back(0xFF000000u | rg << 8 | b);
+        const std::size_t n = argb.size();
+        argb.insert(argb.end(), argb.rbegin(), argb.rend());
+        const document::ForeignBlock f =
+            document::blockFromArgb(argb.data(), 512, int(argb.size() / 512), 512, target, 0);
+        ASSERT_EQ(f.fault, document::BlockFault::None);
+        EXPECT_EQ(f.colours, std::int64_t(n));
+        const FullScan fullScan(target);
+        std::int64_t notExact = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int want = fullScan(argb[i]);
+            ASSERT_EQ(f.block.indices[i], want) << std::hex << argb[i];
+            ASSERT_EQ(f.block.indices[2 * n - 1 - i], want) << std::hex << argb[i];
+            notExact += document::entryRgb(target, want) != (argb[i] & 0xFFFFFF);
+        }
+        EXPECT_EQ(f.mapped, notExact);
+    }
 }
 
 TEST(ColourMap, ForeignSizesAreChecked) {
