@@ -193,11 +193,11 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
     StatEdit->setObjectName("StatEdit");
     StatEdit->setSizeGripEnabled(false);
     m_status[0] = new QLabel(QStringLiteral("ステータス"), StatEdit);
-    m_status[0]->setFixedWidth(200);
     m_status[1] = new QLabel(QStringLiteral("座標"), StatEdit);
-    m_status[1]->setFixedWidth(100);
-    StatEdit->addWidget(m_status[0]);
-    StatEdit->addWidget(m_status[1]);
+    // The panels share the window's width and never widen it; a long text is cut at the right.
+    for (QLabel* panel : m_status) panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatEdit->addWidget(m_status[0], 4);
+    StatEdit->addWidget(m_status[1], 5);
     outer->addWidget(StatEdit);
 
     PopEdit = new QMenu(this);
@@ -528,7 +528,17 @@ void TWEdit::ShowColours() {
     painter.drawRect(0, 0, w / 2 - 1, h - 1);
     painter.setBrush(toQColor(m_doc.EntryColour(bg)));
     painter.drawRect(w / 2, 0, w - w / 2 - 1, h - 1);
+    // The current entry's index over its colour, in black or white, whichever stands out.
+    const std::uint32_t c = m_doc.CurrentColour();
+    const bool light = 299 * colour::red(c) + 587 * colour::green(c) + 114 * colour::blue(c) > 128000;
+    QFont small = font();
+    small.setPixelSize(10);
+    painter.setFont(small);
+    painter.setPen(light ? Qt::black : Qt::white);
+    const QString index = QString::number(m_doc.ColourIndex());
+    painter.drawText(QRect(1, 1, w / 2 - 2, h - 2), Qt::AlignCenter, index);
     painter.end();
+    ImageCol->setToolTip(QStringLiteral("#") + index);
     ImageCol->update();
 }
 

@@ -102,6 +102,9 @@ int cursorFlags(std::int64_t left, std::int64_t top, std::int32_t s, std::int32_
 // nothing. Returns the touched part of the surface (empty when none).
 QRect invertFocusRect(QImage& surface, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b);
 
+// What status panel 1 says of the cell (x, y): "x,y #index (r,g,b)" inside the image, else "x,y".
+std::string cellStatus(std::int32_t x, std::int32_t y, const ZImage& image);
+
 // The selection outline: dashes of kDash pixels alternating between two tones, painted over the
 // image and the grids so that it stands out from both, whatever their colours.
 constexpr int kDash = 4;

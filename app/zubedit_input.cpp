@@ -119,7 +119,7 @@ void TWEdit::ImageEditMouseMove(std::int32_t x, std::int32_t y) {
 }
 
 void TWEdit::showCursorCell() {
-    m_status[1]->setText(QStringLiteral("(%1,%2)").arg(m_cursorX).arg(m_cursorY));
+    m_status[1]->setText(QString::fromStdString(editview::cellStatus(m_cursorX, m_cursorY, *Image())));
 }
 
 void TWEdit::ImageEditMouseUp(Qt::MouseButton, std::int32_t x, std::int32_t y) {

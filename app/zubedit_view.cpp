@@ -1,10 +1,23 @@
 // The edit view's geometry: plain arithmetic on cells and view pixels, no window involved.
 #include <algorithm>
+#include <string>
 
 #include "app/zubedit.h"
+#include "image/zimage.h"
 #include "platform/colour.h"
 
 namespace editview {
+
+std::string cellStatus(std::int32_t x, std::int32_t y, const ZImage& image) {
+    std::string text = std::to_string(x) + "," + std::to_string(y);
+    if (!image.Bits || x < 0 || y < 0 || x >= image.Width || y >= image.Height) return text;
+    const std::uint8_t index = image.Bits[std::int64_t{y} * image.Width + x];
+    std::uint8_t entry[4] = {};
+    if (index < image.Palsize) image.GetPalette(index, 1, entry);
+    text += " #" + std::to_string(index) + " (" + std::to_string(entry[2]) + "," + std::to_string(entry[1]) +
+            "," + std::to_string(entry[0]) + ")";
+    return text;
+}
 
 Layout layoutView(std::int32_t imageWidth, std::int32_t imageHeight, std::int32_t s,
                   const AreaGeometry& area) {

@@ -40,6 +40,8 @@ namespace {
 
 constexpr const char* kUnit = "zubpal";
 constexpr const char* kPalCaption = "ZUBO -Palette-";
+// The palette page's channel rows, then a row for opacity and one for the indices.
+constexpr int kPalWindowHeight = 393;
 constexpr const char* kNoTool = "NO TOOL PLUGIN!";
 constexpr const char* kSaved = "セーブしました。";
 constexpr const char* kSaveFailed = "セーブに失敗しました。";
@@ -107,7 +109,7 @@ TWPal::TWPal(DocumentOwner* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* file
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
-    setFixedSize(265, 345);
+    setFixedSize(265, kPalWindowHeight);
 
     m_doc = std::make_unique<ZDocument>(m_toolHost, m_fileHost, std::move(image), options, fileName,
                                         static_cast<WindowHandle>(static_cast<QWidget*>(this)));
@@ -119,7 +121,7 @@ TWPal::TWPal(DocumentOwner* owner, ZKeychg* keys, ZPlgtl* toolHost, ZPlgin* file
 
     PagePal = new QTabWidget(this);
     PagePal->setObjectName("PagePal");
-    PagePal->setGeometry(0, 0, 265, 318);
+    PagePal->setGeometry(0, 0, 265, kPalWindowHeight - 27);
     auto* tabSheet1 = new QWidget;
     tabSheet1->setObjectName("TabSheet1");
     auto* tabSheet3 = new QWidget;
@@ -160,7 +162,7 @@ TWPal::~TWPal() {
 void TWPal::BuildToolBar() {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setGeometry(0, 318, 265, 27);
+    ToolBar1->setGeometry(0, kPalWindowHeight - 27, 265, 27);
     ToolBar1->setIconSize(QSize(16, 16));
     ToolBar1->setContentsMargins(0, 0, 0, 0);
 

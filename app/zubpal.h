@@ -20,6 +20,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QImage;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
@@ -134,6 +135,16 @@ public:
     void EditRExit();
     void EditGExit();
     void EditBExit();
+    // The current entry's opacity (0 .. 255): a bar gesture or a field exit is one history step.
+    void ScrAChange();
+    void ScrAReleased();
+    void EditAExit();
+    // "透明色にする": the current entry becomes the fully transparent one.
+    void ButtonClearClick();
+    // What the page says of indices: the current entry's, and that of the cell under the mouse
+    // (empty off the grid).
+    QString IndexText() const;
+    QString HoverText() const;
     // Palette menu.
     void PopPalPopup();
     void CopyPalClick();
@@ -180,6 +191,11 @@ private:
     QScrollBar* ScrR = nullptr;
     QScrollBar* ScrG = nullptr;
     QScrollBar* ScrB = nullptr;
+    QLineEdit* EditA = nullptr;
+    QScrollBar* ScrA = nullptr;
+    QLabel* LabelIndex = nullptr;
+    QLabel* LabelHover = nullptr;
+    QToolButton* ButtonClear = nullptr;
     QMenu* PopPal = nullptr;
     QAction* CopyPal = nullptr;
     QAction* PastePal = nullptr;
@@ -201,12 +217,15 @@ private:
     QScrollArea* ScrollLayer = nullptr;
     BitmapView* ImageLayer = nullptr;
 
+    std::int32_t m_hoverIndex = -1;         // the palette cell under the mouse, or -1
     std::array<bool, 256> m_framed{};       // cells whose frame the palette bitmap shows
     std::uint32_t m_colorDlgColour = 0;     // ColorDlg: the colour it last held, shared by the pages
     std::unique_ptr<QObject> m_exitFilter;  // runs the fields' exit checks; gone before the fields
     void FrameCell(std::int32_t column, std::int32_t row);  // frames the cell unless it shows one
     void FrameCurrentCell();
     void LoadChannels(std::uint32_t colour);
+    void LoadAlpha();  // ScrA and EditA show the current entry's opacity, silently
+    void ApplyAlpha(std::int32_t alpha);
     void ChannelExit(QLineEdit* field, QScrollBar* bar);
     std::int32_t CheckField(QLineEdit* field, const numfield::Rule& rule);
     void WatchFieldExit(QLineEdit* field, void (TWPal::*handler)());

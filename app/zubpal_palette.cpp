@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -70,6 +71,7 @@ void TWPal::BuildPalettePage(QWidget* page) {
     ImagePal->SetOnPress([this](Qt::MouseButton b, QPoint p) { ImagePalMouseDown(b, p.x(), p.y()); });
     ImagePal->SetOnMove([this](Qt::MouseButton, QPoint p) { ImagePalMouseMove(p.x(), p.y()); });
     ImagePal->SetOnRelease([this](Qt::MouseButton b, QPoint p) { ImagePalMouseUp(b, p.x(), p.y()); });
+    ImagePal->setMouseTracking(true);  // the cell under the mouse is named without a button
 
     ImageBack = new BitmapView(page, 56, 56);
     ImageBack->setObjectName("ImageBack");
@@ -103,6 +105,39 @@ void TWPal::BuildPalettePage(QWidget* page) {
         bar->setPageStep(16);
         bar->setSingleStep(1);
         *bars[i] = bar;
+    }
+    // Opacity: a fourth channel row; below it the indices and the transparent entry's button.
+    {
+        auto* label = new QLabel(QStringLiteral("A"), page);
+        label->setObjectName(QStringLiteral("Label4"));
+        label->setFont(labelFont);
+        label->move(77, 292);
+        EditA = new QLineEdit(QStringLiteral("255"), page);
+        EditA->setObjectName("EditA");
+        EditA->setGeometry(92, 290, 28, 20);
+        EditA->setToolTip(QStringLiteral("不透明度 (0-255)"));
+        ScrA = new QScrollBar(Qt::Horizontal, page);
+        ScrA->setObjectName("ScrA");
+        ScrA->setGeometry(125, 290, 128, 20);
+        ScrA->setRange(0, 255);
+        ScrA->setPageStep(16);
+        ScrA->setSingleStep(1);
+        connect(ScrA, &QScrollBar::valueChanged, this, [this] { ScrAChange(); });
+        connect(ScrA, &QScrollBar::sliderReleased, this, [this] { ScrAReleased(); });
+        WatchFieldExit(EditA, &TWPal::EditAExit);
+        LabelIndex = new QLabel(page);
+        LabelIndex->setObjectName("LabelIndex");
+        LabelIndex->setGeometry(4, 316, 40, 20);
+        LabelIndex->setFont(labelFont);
+        LabelHover = new QLabel(page);
+        LabelHover->setObjectName("LabelHover");
+        LabelHover->setGeometry(46, 316, 44, 20);
+        LabelHover->setToolTip(QStringLiteral("マウスの下のセル"));
+        ButtonClear = new QToolButton(page);
+        ButtonClear->setObjectName("ButtonClear");
+        ButtonClear->setText(QStringLiteral("透明色にする"));
+        ButtonClear->setGeometry(125, 314, 128, 22);
+        connect(ButtonClear, &QToolButton::clicked, this, [this] { ButtonClearClick(); });
     }
     connect(ScrR, &QScrollBar::valueChanged, this, [this] { ScrRChange(); });
     connect(ScrG, &QScrollBar::valueChanged, this, [this] { ScrGChange(); });
@@ -157,6 +192,7 @@ void TWPal::ColourChanged(std::int32_t index) {
     // The channels follow the new current entry, so that moving one of them later does not write
     // the other two of an earlier colour into it.
     LoadChannels(Colour);
+    LoadAlpha();
     UpdateColourShapes();
 }
 
@@ -206,10 +242,19 @@ void TWPal::DrawPalGrid(std::int32_t columns, std::int32_t rows, std::uint32_t c
 void TWPal::DrawCell(std::int32_t column, std::int32_t row, bool mark) {
     if (!inGrid(column, row)) return;
     QImage& img = ImagePal->bitmap();
-    const QRgb pixel = displayToRgb(GetEntryColour(row * kCells + column));
-    for (int y = kCellH * row + 1; y < kCellH * row + kCellH; ++y) {
+    // A transparent entry over a checkerboard of 4-pixel squares, mixed by its opacity.
+    const std::int32_t index = row * kCells + column;
+    const std::uint32_t c = GetEntryColour(index);
+    const std::uint8_t entry[4] = {static_cast<std::uint8_t>(blue(c)), static_cast<std::uint8_t>(green(c)),
+                                   static_cast<std::uint8_t>(red(c)),
+                                   static_cast<std::uint8_t>(255 - m_doc->EntryAlpha(index))};
+    const QRgb light = colour::overChecker(entry, colour::kCheckerLight);
+    const QRgb dark = colour::overChecker(entry, colour::kCheckerDark);
+    const int left = kCellW * column + 1, top = kCellH * row + 1;
+    for (int y = top; y < kCellH * row + kCellH; ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = kCellW * column + 1; x < kCellW * column + kCellW; ++x) line[x] = pixel;
+        for (int x = left; x < kCellW * column + kCellW; ++x)
+            line[x] = colour::lightSquare(x - left, y - top, 4) ? light : dark;
     }
     m_framed[static_cast<std::size_t>(row * kCells + column)] = false;
     if (mark) FrameCell(column, row);
@@ -241,6 +286,7 @@ void TWPal::DrawAllCells() {
     {
         Colour = GetEntryColour(m_doc->ColourIndex());
         LoadChannels(Colour);
+        LoadAlpha();
         UpdateColourShapes();
     }
 }
@@ -304,6 +350,49 @@ void TWPal::EditRExit() { ChannelExit(EditR, ScrR); }
 void TWPal::EditGExit() { ChannelExit(EditG, ScrG); }
 void TWPal::EditBExit() { ChannelExit(EditB, ScrB); }
 
+// --- opacity and indices ------------------------------------------------------------------------
+
+void TWPal::LoadAlpha() {
+    if (LabelIndex) LabelIndex->setText(IndexText());
+    if (!ScrA) return;
+    const QSignalBlocker block(ScrA);
+    ScrA->setValue(m_doc->EntryAlpha(m_doc->ColourIndex()));
+    EditA->setText(QString::number(ScrA->value()));
+}
+
+void TWPal::ApplyAlpha(std::int32_t alpha) {
+    m_doc->SetColourIndex(CellY * kCells + CellX);
+    if (!m_doc->SetEntryAlpha(m_doc->ColourIndex(), alpha)) LoadAlpha();
+}
+
+// While the thumb is dragged only the field follows; the entry changes once, when it is let go.
+void TWPal::ScrAChange() {
+    EditA->setText(QString::number(ScrA->value()));
+    if (!ScrA->isSliderDown()) ApplyAlpha(ScrA->value());
+}
+
+void TWPal::ScrAReleased() { ApplyAlpha(ScrA->value()); }
+
+void TWPal::EditAExit() {
+    const std::int32_t value = document::valueOrMinusOne(EditA->text().toStdString());
+    if (value < 0 || value > 255) {
+        LoadAlpha();
+        return;
+    }
+    ApplyAlpha(value);
+}
+
+void TWPal::ButtonClearClick() {
+    m_doc->SetColourIndex(CellY * kCells + CellX);
+    m_doc->MakeTransparentEntry(m_doc->ColourIndex());
+}
+
+QString TWPal::IndexText() const { return QStringLiteral("#%1").arg(m_doc->ColourIndex()); }
+
+QString TWPal::HoverText() const {
+    return m_hoverIndex < 0 ? QString() : QStringLiteral("(#%1)").arg(m_hoverIndex);
+}
+
 void TWPal::ShapeMainMouseDown() {
     // The colour being adjusted is the current entry's, whatever the shared dialog held before.
     m_colorDlgColour = GetEntryColour(CurrentColourIndex());
@@ -336,6 +425,9 @@ void TWPal::ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32
 }
 
 void TWPal::ImagePalMouseMove(std::int32_t x, std::int32_t y) {
+    const bool onGrid = x >= 0 && y >= 0 && x < kCells * kCellW && y < kCells * kCellH;
+    m_hoverIndex = onGrid ? (y / kCellH) * kCells + x / kCellW : -1;
+    if (LabelHover) LabelHover->setText(HoverText());
     if (!Dragging) return;
     const std::int32_t column = clampCell(x / kCellW);
     const std::int32_t row = clampCell(y / kCellH);

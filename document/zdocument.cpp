@@ -419,10 +419,53 @@ std::uint32_t ZDocument::EntryColour(std::int32_t index) const {
 }
 
 void ZDocument::PutEntryColour(std::int32_t index, std::uint32_t colour) {
-    std::uint8_t entry[4];
+    // A new colour keeps the entry's transparency.
+    std::uint8_t entry[4] = {};
+    CurrentImage()->GetPalette(index, 1, entry);
+    const std::uint8_t clear = entry[3];
     colour::toEntry(colour, entry);
+    entry[3] = clear;
     CurrentImage()->SetPalette(index, 1, entry);
     MarkChanged();
+}
+
+std::int32_t ZDocument::EntryAlpha(std::int32_t index) const {
+    if (index < 0 || index >= CurrentImage()->Palsize) return 255;
+    std::uint8_t entry[4] = {};
+    CurrentImage()->GetPalette(index, 1, entry);
+    return static_cast<std::int32_t>(colour::alphaOf(entry));
+}
+
+bool ZDocument::SetEntryAlpha(std::int32_t index, std::int32_t alpha) {
+    if (index < 0 || index >= std::min(CurrentImage()->Palsize, 256)) return false;
+    alpha = std::clamp(alpha, 0, 255);
+    if (EntryAlpha(index) == alpha) return false;
+    Backup();
+    std::uint8_t entry[4] = {};
+    CurrentImage()->GetPalette(index, 1, entry);
+    entry[3] = static_cast<std::uint8_t>(255 - alpha);
+    CurrentImage()->SetPalette(index, 1, entry);
+    MarkChanged();
+    NotifyPaletteChanged();
+    return true;
+}
+
+bool ZDocument::MakeTransparentEntry(std::int32_t index) {
+    const std::int32_t n = std::min(CurrentImage()->Palsize, 256);
+    if (index < 0 || index >= n) return false;
+    std::uint8_t entries[4 * 256] = {};
+    CurrentImage()->GetPalette(0, n, entries);
+    bool changes = entries[4 * index + 3] != 255;
+    for (int i = 0; i < n; ++i) changes |= i != index && entries[4 * i + 3] == 255;
+    if (!changes) return false;
+    for (int i = 0; i < n; ++i)
+        if (entries[4 * i + 3] == 255) entries[4 * i + 3] = 0;
+    entries[4 * index + 3] = 255;
+    Backup();
+    CurrentImage()->SetPalette(0, n, entries);
+    MarkChanged();
+    NotifyPaletteChanged();
+    return true;
 }
 
 void ZDocument::SetEntryColour(std::int32_t index, std::uint32_t colour) {

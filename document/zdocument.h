@@ -132,6 +132,14 @@ public:
     std::uint32_t CurrentColour() const { return EntryColour(m_colourIndex); }
     std::uint32_t EntryColour(std::int32_t index) const;
     void SetEntryColour(std::int32_t index, std::uint32_t colour);  // in place: no history step
+    // An entry's opacity, 0 (fully transparent) .. 255 (opaque), from its fourth byte (255 - alpha).
+    std::int32_t EntryAlpha(std::int32_t index) const;
+    // A history step, then the entry's opacity (limited to 0 .. 255). False when nothing changes.
+    bool SetEntryAlpha(std::int32_t index, std::int32_t alpha);
+    // A history step, then `index` is the fully transparent entry: it becomes transparent and any
+    // other fully transparent entry opaque, as a format with one transparent index keeps it. Partly
+    // transparent entries stay. False when nothing changes.
+    bool MakeTransparentEntry(std::int32_t index);
     void CopyPalette(const PaletteBlock& block);
     bool PaletteClipValid() const { return m_clipValid; }
     const PaletteBlock& PaletteClip() const { return m_clip; }  // sorted corners of what was copied

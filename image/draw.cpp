@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/colour.h"
 
@@ -153,35 +154,87 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
     const std::int64_t y1 = std::min<std::int64_t>(dy + (r1 - sy) * s, surface.height);
     if (x0 >= x1 || y0 >= y1) return true;
 
-    std::uint32_t lut[256];
+    // Entries marked transparent have one colour over each grey of the checkerboard.
+    std::uint32_t lut[256], dark[256];
+    bool clear[256];
+    bool anyClear = false;
     for (int i = 0; i < 256; ++i) {
-        lut[i] = i < source.palsize && std::size_t(i) * 4 + 4 <= source.colours.size()
-                     ? colour::toPixel(colour::fromEntry(source.colours.data() + i * 4))
-                     : 0xFF000000u;
+        const bool present = i < source.palsize && std::size_t(i) * 4 + 4 <= source.colours.size();
+        const std::uint8_t* e = present ? source.colours.data() + i * 4 : nullptr;
+        clear[i] = e && e[3] != 0;
+        anyClear |= clear[i];
+        lut[i] = !e         ? 0xFF000000u
+                 : clear[i] ? colour::overChecker(e, colour::kCheckerLight)
+                            : colour::toPixel(colour::fromEntry(e));
+        dark[i] = clear[i] ? colour::overChecker(e, colour::kCheckerDark) : lut[i];
     }
+    // Checker squares: 8 view pixels, or half a cell once cells are larger, so one cell shows both greys.
+    const std::int64_t side = s >= 8 ? s / 2 : 8;
+    std::vector<std::uint32_t> lightRow, darkRow;
+    if (anyClear) lightRow.resize(std::size_t(x1 - x0)), darkRow.resize(std::size_t(x1 - x0));
+
+    // Row r's cells across x0 .. x1 of `out` (out[x0] is the first), through `table`.
+    const auto expandRow = [&](std::uint32_t* out, std::int64_t r, const std::uint32_t* table) {
+        const std::uint8_t* in = source.pixels.data() + r * source.width;
+        std::int64_t c = sx + (x0 - dx) / s;
+        if (s == 1) {
+            for (std::int64_t x = x0; x < x1; ++x, ++c) out[x - x0] = table[in[c]];
+            return;
+        }
+        // A block cut by the left edge, the whole blocks, then one cut by the right edge.
+        std::int64_t x = std::min<std::int64_t>(dx + (c - sx + 1) * s, x1);
+        std::fill(out, out + (x - x0), table[in[c++]]);
+        const std::int64_t whole = (x1 - x) / s;
+        expandBlocks(out + (x - x0), in + c, whole, s, table);
+        x += whole * s;
+        c += whole;
+        if (x < x1) std::fill(out + (x - x0), out + (x1 - x0), table[in[c]]);
+    };
+    const auto rowHasClear = [&](std::int64_t r) {
+        const std::uint8_t* in = source.pixels.data() + r * source.width;
+        const std::int64_t first = sx + (x0 - dx) / s, last = sx + (x1 - 1 - dx) / s;
+        for (std::int64_t c = first; c <= last; ++c)
+            if (clear[in[c]]) return true;
+        return false;
+    };
 
     const std::size_t runBytes = std::size_t(x1 - x0) * sizeof(std::uint32_t);
+    const std::int64_t viewX = std::int64_t{sx} * s - dx,
+                       viewY = std::int64_t{sy} * s - dy;  // surface to view
     std::int64_t r = sy + (y0 - dy) / s;
     for (std::int64_t y = y0; y < y1; ++r) {
         const std::int64_t blockEnd = std::min<std::int64_t>(dy + (r - sy + 1) * s, y1);
-        const std::uint8_t* in = source.pixels.data() + r * source.width;
-        std::uint32_t* out = surface.bits + y * surface.stride;
-        std::int64_t c = sx + (x0 - dx) / s;
-        if (s == 1) {
-            for (std::int64_t x = x0; x < x1; ++x, ++c) out[x] = lut[in[c]];
-        } else {
-            // A block cut by the left edge, the whole blocks, then one cut by the right edge.
-            std::int64_t x = std::min<std::int64_t>(dx + (c - sx + 1) * s, x1);
-            std::fill(out + x0, out + x, lut[in[c++]]);
-            const std::int64_t whole = (x1 - x) / s;
-            expandBlocks(out + x, in + c, whole, s, lut);
-            x += whole * s;
-            c += whole;
-            if (x < x1) std::fill(out + x, out + x1, lut[in[c]]);
+        std::uint32_t* out = surface.bits + y * surface.stride + x0;
+        expandRow(out, r, lut);
+        if (anyClear && rowHasClear(r)) {
+            // The light row is in place; each row of the block takes the dark squares of its parity
+            // from the dark row, and a row of the same parity as the one above repeats it.
+            expandRow(darkRow.data(), r, dark);
+            std::memcpy(lightRow.data(), out, runBytes);
+            std::int64_t lastParity = -1;
+            for (std::int64_t yy = y; yy < blockEnd; ++yy) {
+                std::uint32_t* row = surface.bits + yy * surface.stride + x0;
+                const std::int64_t parity = colour::lightSquare(0, yy + viewY, side) ? 0 : 1;
+                if (parity == lastParity) {
+                    std::memcpy(row, row - surface.stride, runBytes);
+                    continue;
+                }
+                lastParity = parity;
+                for (std::int64_t x = x0; x < x1;) {
+                    const std::int64_t vx = x + viewX;
+                    const std::int64_t end = std::min<std::int64_t>(x1, x + side - vx % side);
+                    const bool useLight = colour::lightSquare(vx, yy + viewY, side);
+                    std::memcpy(row + (x - x0), (useLight ? lightRow : darkRow).data() + (x - x0),
+                                std::size_t(end - x) * sizeof(std::uint32_t));
+                    x = end;
+                }
+            }
+            y = blockEnd;
+            continue;
         }
         // The other rows of the block repeat the first.
         for (std::int64_t yy = y + 1; yy < blockEnd; ++yy) {
-            std::memcpy(surface.bits + yy * surface.stride + x0, out + x0, runBytes);
+            std::memcpy(surface.bits + yy * surface.stride + x0, out, runBytes);
         }
         y = blockEnd;
     }

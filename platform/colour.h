@@ -31,4 +31,25 @@ constexpr std::uint32_t toPixel(std::uint32_t c) {
     return 0xFF000000u | red(c) << 16 | green(c) << 8 | blue(c);
 }
 
+// Transparency: an entry's fourth byte is 255 - alpha (0: opaque, 255: fully transparent), as PNG's
+// tRNS reads into it. Views draw such an entry over a checkerboard of these two greys.
+constexpr std::uint32_t kCheckerLight = 0xCC;
+constexpr std::uint32_t kCheckerDark = 0x99;
+constexpr std::uint32_t alphaOf(const std::uint8_t* entry) { return 255u - entry[3]; }
+
+// The surface pixel of an entry over a checker square of grey `grey`: the entry's colour mixed by
+// its alpha, rounded to nearest.
+constexpr std::uint32_t overChecker(const std::uint8_t* entry, std::uint32_t grey) {
+    const std::uint32_t a = alphaOf(entry);
+    const auto mix = [&](std::uint32_t c) { return (c * a + grey * (255 - a) + 127) / 255; };
+    return 0xFF000000u | mix(entry[2]) << 16 | mix(entry[1]) << 8 | mix(entry[0]);
+}
+
+// The checker square a view pixel lies in: squares of `side` pixels anchored at the image's top-left
+// corner, so they scroll with it. True: the light grey.
+constexpr bool lightSquare(std::int64_t vx, std::int64_t vy, std::int64_t side) {
+    const auto floorDiv = [](std::int64_t v, std::int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); };
+    return ((floorDiv(vx, side) + floorDiv(vy, side)) & 1) == 0;
+}
+
 }  // namespace colour

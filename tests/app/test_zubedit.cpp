@@ -24,6 +24,7 @@
 #include "app/zubpal.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
+#include "platform/colour.h"
 #include "plugin-host/contract/zbt.h"
 #include "plugin-host/zplgtl.h"
 #include "tests/support/children.h"
@@ -584,7 +585,7 @@ private slots:
         QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
         QCOMPARE(v->Mode(), TWEdit::Stroke);
         for (int x : {-1, -7, -8, -15, -16}) QTest::mouseMove(imageEdit(v), QPoint(x, 10));
-        QCOMPARE(v->StatusText(1), QStringLiteral("(-2,1)"));
+        QCOMPARE(v->StatusText(1), QStringLiteral("-2,1"));
         // Released below the image: the cursor keeps a row past the last one.
         QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(5, 200));
         QCOMPARE(calls(log(v)),
@@ -595,7 +596,7 @@ private slots:
         hover(v, QPoint(50, 60));
         QCOMPARE(v->CursorX(), 6);
         QCOMPARE(v->CursorY(), 7);
-        QCOMPARE(v->StatusText(1), QStringLiteral("(6,7)"));
+        QCOMPARE(v->StatusText(1), cellText(v, 6, 7));
         QCOMPARE(log(v)->count, 7);
     }
 
@@ -923,27 +924,48 @@ private slots:
         QCOMPARE(int(v->Image()->Bits[3 * 16 + 4]), original(4, 3));
     }
 
-    // Status panel 1 shows the cursor cell, whether the mouse or the keys moved it last.
+    // Status panel 1 shows the cursor cell, its index and colour, whether the mouse or the keys
+    // moved it last.
     void statusFollowsTheCursor() {
         TWEdit* v = open(16, 16);
         setScale(v, 3);
+        v->Image()->Bits[3 * 16 + 2] = 17;
+        doc(v)->Doc().SetEntryColour(17, colour::display(255, 128, 0));
         hover(v, QPoint(20, 28));
-        QCOMPARE(v->StatusText(1), QStringLiteral("(2,3)"));
+        QCOMPARE(v->StatusText(1), QStringLiteral("2,3 #17 (255,128,0)"));
         QTest::keyClick(v, Qt::Key_Right);
-        QCOMPARE(v->StatusText(1), QStringLiteral("(3,3)"));
+        QCOMPARE(v->StatusText(1), cellText(v, 3, 3));
         QTest::keyClick(v, Qt::Key_Down);
         QTest::keyClick(v, Qt::Key_Down);
-        QCOMPARE(v->StatusText(1), QStringLiteral("(3,5)"));
+        QCOMPARE(v->StatusText(1), cellText(v, 3, 5));
         QTest::keyClick(v, Qt::Key_Left);
         QTest::keyClick(v, Qt::Key_Up);
-        QCOMPARE(v->StatusText(1), QStringLiteral("(2,4)"));
+        QCOMPARE(v->StatusText(1), cellText(v, 2, 4));
         // At the edge the cursor stays, and so does the text.
         QTest::keyClick(v, Qt::Key_Left);
         QTest::keyClick(v, Qt::Key_Left);
         QTest::keyClick(v, Qt::Key_Left);
-        QCOMPARE(v->StatusText(1), QStringLiteral("(0,4)"));
+        QCOMPARE(v->StatusText(1), cellText(v, 0, 4));
         hover(v, QPoint(60, 12));
-        QCOMPARE(v->StatusText(1), QStringLiteral("(7,1)"));
+        QCOMPARE(v->StatusText(1), cellText(v, 7, 1));
+        // The colour display names the current entry: its index is drawn over the colour.
+        const QImage before = v->ColourImage().copy();
+        doc(v)->Doc().SetEntryColour(43, doc(v)->Doc().EntryColour(42));
+        doc(v)->Doc().SetColourIndex(42);
+        const QImage at42 = v->ColourImage().copy();
+        doc(v)->Doc().SetColourIndex(43);
+        QVERIFY(v->ColourImage() != at42);  // same colour, another index
+        QCOMPARE(child<QWidget>(v, "ImageCol")->toolTip(), QStringLiteral("#43"));
+        QVERIFY(before != at42);
+    }
+
+    // "x,y #index (r,g,b)" of the cell as the image holds it now.
+    static QString cellText(TWEdit* v, int x, int y) {
+        const ZImage* image = v->Image();
+        const int index = image->Bits[y * image->Width + x];
+        std::uint8_t e[4] = {};
+        image->GetPalette(index, 1, e);
+        return QStringLiteral("%1,%2 #%3 (%4,%5,%6)").arg(x).arg(y).arg(index).arg(e[2]).arg(e[1]).arg(e[0]);
     }
 
     void toolUseReleaseWithItsModifiers() {

@@ -98,7 +98,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto* doc = makeDoc(64, 32, 0, path("sub/a.bmp"));
         QCOMPARE(doc->windowTitle(), QStringLiteral("a.bmp"));
-        QCOMPARE(doc->size(), QSize(265, 345));
+        QCOMPARE(doc->size(), QSize(265, 393));
         QCOMPARE(doc->Views().size(), std::size_t{1});
         QVERIFY(doc->Views()[0]->isVisible());
         QCOMPARE(doc->CurrentImage()->Width, 64);

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <array>
 #include <memory>
@@ -244,6 +246,59 @@ private slots:
         doc->ImagePalMouseMove(px(12), py(12));
         QCOMPARE(doc->SelectedBlock().x1, 6);
         QCOMPARE(framedCells(doc.get()), rectCells(4, 6, 6, 6));
+    }
+
+    // The opacity row and the transparent entry's button: each change is one step, the views and
+    // the palette cell show the entry over the checkerboard, and the page names the indices.
+    void opacityAndIndices() {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<TWPal> doc(makeDoc());
+        ZDocument& d = doc->Doc();
+        select(doc.get(), 5, 2, 5, 2);  // entry 37
+        QCOMPARE(child<QLabel>(doc.get(), "LabelIndex")->text(), QStringLiteral("#37"));
+        doc->ImagePalMouseMove(px(3), py(10));
+        QCOMPARE(child<QLabel>(doc.get(), "LabelHover")->text(), QStringLiteral("(#163)"));
+        doc->ImagePalMouseMove(300, 5);
+        QCOMPARE(child<QLabel>(doc.get(), "LabelHover")->text(), QString());
+
+        const std::int32_t steps = d.UndoSteps();
+        auto* field = child<QLineEdit>(doc.get(), "EditA");
+        auto* bar = child<QScrollBar>(doc.get(), "ScrA");
+        QCOMPARE(bar->value(), 255);
+        field->setText(QStringLiteral("0"));
+        doc->EditAExit();
+        QCOMPARE(d.EntryAlpha(37), 0);
+        QCOMPARE(d.UndoSteps(), steps + 1);
+        // A fully transparent cell shows both greys of the checkerboard.
+        const QImage& cells = doc->PaletteBitmap();
+        QCOMPARE(cells.pixel(px(5) - 5, py(2) - 4), QRgb(0xFFCCCCCC));  // inside the frame
+        QCOMPARE(cells.pixel(px(5) - 1, py(2) - 4), QRgb(0xFF999999));
+        field->setText(QStringLiteral("300"));  // refused: the field shows the entry again
+        doc->EditAExit();
+        QCOMPARE(field->text(), QStringLiteral("0"));
+        QCOMPARE(d.UndoSteps(), steps + 1);
+        // A dragged thumb changes the entry once, when it is let go.
+        bar->setSliderDown(true);
+        bar->setValue(100);
+        bar->setValue(128);
+        QCOMPARE(d.EntryAlpha(37), 0);
+        bar->setSliderDown(false);
+        doc->ScrAReleased();
+        QCOMPARE(d.EntryAlpha(37), 128);
+        QCOMPARE(d.UndoSteps(), steps + 2);
+        // Another entry made the transparent one in one click.
+        select(doc.get(), 0, 0, 0, 0);
+        QCOMPARE(bar->value(), 255);
+        QVERIFY(d.SetEntryAlpha(37, 0));
+        child<QToolButton>(doc.get(), "ButtonClear")->click();
+        QCOMPARE(d.EntryAlpha(0), 0);
+        QCOMPARE(d.EntryAlpha(37), 255);
+        QCOMPARE(bar->value(), 0);
+        std::string status;
+        d.Undo(status);
+        QCOMPARE(d.EntryAlpha(0), 255);
+        QCOMPARE(d.EntryAlpha(37), 0);
+        QCOMPARE(dialogs.unexpected, 0);
     }
 
     void selectColourFromOutside() {

@@ -51,7 +51,7 @@ std::array<std::uint32_t, 256> palette(const ZDocument& doc) {
 
 }  // namespace
 
-// An entry's colour is red in the low byte, blue in the third; the table's reserved byte is written 0.
+// An entry's colour is red in the low byte, blue in the third; a new colour leaves the fourth byte.
 TEST(PaletteCommands, EntryColourByteOrder) {
     auto doc = open();
     const std::uint8_t entry[4] = {10, 20, 30, 99};
@@ -192,4 +192,52 @@ TEST(PaletteCommands, LoadPalette) {
     EXPECT_EQ(palette(*doc)[0], rgb(255, 0, 0));
     EXPECT_EQ(palette(*doc)[1], rgb(0, 0, 255));
     EXPECT_EQ(palette(*doc)[2], original[2]);
+}
+
+// Opacity lives in an entry's fourth byte (255 - alpha); each change of it is one step, and a new
+// colour keeps it.
+TEST(PaletteCommands, EntryOpacity) {
+    auto doc = open();
+    std::string status;
+    EXPECT_EQ(doc->EntryAlpha(7), 255);
+    const std::int32_t steps = doc->UndoSteps();
+    ASSERT_TRUE(doc->SetEntryAlpha(7, 64));
+    EXPECT_EQ(doc->UndoSteps(), steps + 1);
+    std::uint8_t entry[4];
+    doc->CurrentImage()->GetPalette(7, 1, entry);
+    EXPECT_EQ(entry[3], 191);
+    EXPECT_FALSE(doc->SetEntryAlpha(7, 64));  // no change, no step
+    EXPECT_FALSE(doc->SetEntryAlpha(256, 0));
+    EXPECT_FALSE(doc->SetEntryAlpha(8, 400));  // limited to 255: entry 8 is opaque already
+    EXPECT_EQ(doc->UndoSteps(), steps + 1);
+    ASSERT_TRUE(doc->SetEntryAlpha(8, -5));
+    EXPECT_EQ(doc->EntryAlpha(8), 0);
+    doc->SetEntryColour(7, 0x00332211);
+    EXPECT_EQ(doc->EntryAlpha(7), 64);
+    EXPECT_EQ(doc->EntryColour(7), 0x00332211u);
+    doc->Undo(status);
+    EXPECT_EQ(doc->EntryAlpha(8), 255);
+    EXPECT_EQ(doc->EntryAlpha(7), 64);
+    doc->Undo(status);
+    EXPECT_EQ(doc->EntryAlpha(7), 255);
+}
+
+// One click makes an entry the fully transparent one: any other fully transparent entry becomes
+// opaque, partly transparent ones stay.
+TEST(PaletteCommands, MakeTransparentEntry) {
+    auto doc = open();
+    std::string status;
+    ASSERT_TRUE(doc->SetEntryAlpha(3, 0));
+    ASSERT_TRUE(doc->SetEntryAlpha(4, 100));
+    const std::int32_t steps = doc->UndoSteps();
+    ASSERT_TRUE(doc->MakeTransparentEntry(9));
+    EXPECT_EQ(doc->UndoSteps(), steps + 1);
+    EXPECT_EQ(doc->EntryAlpha(9), 0);
+    EXPECT_EQ(doc->EntryAlpha(3), 255);
+    EXPECT_EQ(doc->EntryAlpha(4), 100);
+    EXPECT_FALSE(doc->MakeTransparentEntry(9));
+    EXPECT_FALSE(doc->MakeTransparentEntry(-1));
+    doc->Undo(status);
+    EXPECT_EQ(doc->EntryAlpha(9), 255);
+    EXPECT_EQ(doc->EntryAlpha(3), 0);
 }

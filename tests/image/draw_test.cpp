@@ -139,3 +139,55 @@ TEST(DisplayColour, EntryAndColourConvert) {
     EXPECT_EQ(back[2], 0x33);
     EXPECT_EQ(back[3], 0);
 }
+
+// Entries whose fourth byte marks them transparent are drawn over a checkerboard anchored at the
+// image's corner (squares of 8 view pixels, half a cell from x8 on), each mixed by its opacity;
+// opaque entries stay as they were. Checked pixel by pixel against the rule, at several scales and
+// scroll offsets, against the same image with no transparent entry.
+TEST(ScaledCopy, TransparentEntriesOverACheckerboard) {
+    ZImage img;
+    makeImage(img, 9, 7, 0);  // indices 0 .. 62
+    std::uint8_t table[4 * 256];
+    img.GetPalette(0, 256, table);
+    for (int i = 0; i < 63; i += 3) table[4 * i + 3] = static_cast<std::uint8_t>(i == 0 ? 255 : 4 * i);
+    img.SetPalette(0, 256, table);
+    const int width = 40, height = 36;
+    for (int s : {1, 2, 3, 4, 8, 16}) {
+        for (int scroll : {0, 3, 13}) {
+            SCOPED_TRACE("s" + std::to_string(s) + " scroll " + std::to_string(scroll));
+            const int sx = scroll / s, sy = scroll / (s + 1);
+            const int dx = -(scroll % s), dy = -(scroll % (s + 1) % s);
+            std::vector<std::uint32_t> surface(width * height, kUntouched);
+            ASSERT_TRUE(
+                draw::scaledCopy({surface.data(), width, width, height}, dx, dy, img, sx, sy, 9, 7, s));
+            const int side = s >= 8 ? s / 2 : 8;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const int col = sx + (x - dx) / s, row = sy + (y - dy) / s;
+                    std::uint32_t expected = kUntouched;
+                    if (col < 9 && row < 7) {
+                        const std::uint8_t* e = table + 4 * (row * 9 + col);
+                        const std::int64_t vx = std::int64_t{sx} * s + (x - dx),
+                                           vy = std::int64_t{sy} * s + (y - dy);
+                        expected = e[3] == 0 ? colour::toPixel(colour::fromEntry(e))
+                                             : colour::overChecker(e, colour::lightSquare(vx, vy, side)
+                                                                          ? colour::kCheckerLight
+                                                                          : colour::kCheckerDark);
+                    }
+                    ASSERT_EQ(surface[y * width + x], expected) << "at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Colour, OverCheckerMixesByOpacity) {
+    const std::uint8_t opaque[4] = {10, 20, 30, 0}, clear[4] = {10, 20, 30, 255}, half[4] = {0, 0, 255, 128};
+    EXPECT_EQ(colour::overChecker(opaque, colour::kCheckerLight), 0xFF1E140Au);
+    EXPECT_EQ(colour::overChecker(clear, colour::kCheckerDark), 0xFF999999u);
+    EXPECT_EQ(colour::overChecker(half, 0), 0xFF7F0000u);  // 255 x 127 / 255
+    EXPECT_TRUE(colour::lightSquare(0, 0, 8));
+    EXPECT_FALSE(colour::lightSquare(8, 0, 8));
+    EXPECT_FALSE(colour::lightSquare(-1, 0, 8));  // squares continue across the corner
+    EXPECT_TRUE(colour::lightSquare(-1, -1, 8));
+}

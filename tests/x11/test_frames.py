@@ -76,10 +76,10 @@ class FramesTest(unittest.TestCase):
             main = z.start()
             self.check_fixed(x, main, (306, 201))
             doc = x.wait_window(z.new_document())
-            self.check_fixed(x, doc, (265, 345))
+            self.check_fixed(x, doc, (265, 393))
 
             # A resize through the window manager leaves both as they are.
-            for win, size in ((main, (306, 201)), (doc, (265, 345))):
+            for win, size in ((main, (306, 201)), (doc, (265, 393))):
                 x.xdotool("windowsize", win, 500, 500)
                 x.run(["xprop", "-id", str(win), "WM_NAME"])  # a round trip after the request
                 self.assertEqual(x.geometry(win)[2:], size)
