@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "app/zubedit.h"
@@ -54,6 +55,29 @@ int main(int argc, char** argv) {
                 reps, [&] { return bench::timed([&] { view->Redraw(&cell, true); }); }, fillOnce);
             bench::row(name, p, 1e3, "ms", 3);
         }
+    }
+    // Half the entries transparent (every other one, at several opacities) over the checkerboard,
+    // beside the same redraw with every entry opaque, at x8.
+    const char* checker = "view checkerboard redraw 512^2 at x8, half the entries transparent";
+    if (bench::wanted(checker)) {
+        comboScale->blockSignals(true);
+        comboScale->setCurrentIndex(3);
+        comboScale->blockSignals(false);
+        view->ComboScaleChange();
+        std::uint8_t opaque[1024], clear[1024];
+        doc->CurrentImage()->GetPalette(0, 256, opaque);
+        std::memcpy(clear, opaque, sizeof clear);
+        for (int i = 0; i < 256; ++i) {
+            opaque[4 * i + 3] = 0;
+            clear[4 * i + 3] = i % 2 ? static_cast<std::uint8_t>(64 + i / 2) : 0;
+        }
+        const auto redrawWith = [&](const std::uint8_t* table) {
+            doc->CurrentImage()->SetPalette(0, 256, table);
+            return bench::timed([&] { view->Redraw(nullptr, true); });
+        };
+        const bench::Pair p = bench::measure(
+            reps, [&] { return redrawWith(clear); }, [&] { return redrawWith(opaque); });
+        bench::row(checker, p, 1e3, "ms", 1.5);
     }
     delete doc;
     return 0;

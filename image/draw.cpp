@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/colour.h"
 
@@ -83,6 +82,52 @@ void expandBlocks(std::uint32_t* out, const std::uint8_t* in, std::int64_t n, in
             return expandFixed<32>(out, in, n, lut);
         default:
             for (std::int64_t i = 0; i < n; ++i, out += s) std::fill(out, out + s, lut[in[i]]);
+    }
+}
+
+// `n` whole cells of `S` pixels over the checkerboard, the first at cell column `col`, on a row of
+// square parity `q`. From x8 on a square is half a cell, so each cell shows both tables; below, a
+// square of 8 pixels covers 8 / S cells.
+template <int S>
+void checkerFixed(std::uint32_t* out, const std::uint8_t* in, std::int64_t col, std::int64_t n, int q,
+                  const std::uint32_t* light, const std::uint32_t* dark) {
+    if constexpr (S >= 8) {
+        const std::uint32_t* first = q ? dark : light;
+        const std::uint32_t* second = q ? light : dark;
+        for (std::int64_t i = 0; i < n; ++i, out += S) {
+            const std::uint32_t a = first[in[i]], b = second[in[i]];
+            for (int k = 0; k < S / 2; ++k) out[k] = a;
+            for (int k = S / 2; k < S; ++k) out[k] = b;
+        }
+    } else {
+        for (std::int64_t i = 0; i < n; ++i, out += S) {
+            const std::uint32_t v = ((((col + i) * S >> 3) + q) & 1 ? dark : light)[in[i]];
+            for (int k = 0; k < S; ++k) out[k] = v;
+        }
+    }
+}
+
+void checkerBlocks(std::uint32_t* out, const std::uint8_t* in, std::int64_t col, std::int64_t n, int s, int q,
+                   const std::uint32_t* light, const std::uint32_t* dark) {
+    switch (s) {
+        case 1:
+            return checkerFixed<1>(out, in, col, n, q, light, dark);
+        case 2:
+            return checkerFixed<2>(out, in, col, n, q, light, dark);
+        case 4:
+            return checkerFixed<4>(out, in, col, n, q, light, dark);
+        case 8:
+            return checkerFixed<8>(out, in, col, n, q, light, dark);
+        case 16:
+            return checkerFixed<16>(out, in, col, n, q, light, dark);
+        case 32:
+            return checkerFixed<32>(out, in, col, n, q, light, dark);
+        default: {
+            const std::int64_t side = s >= 8 ? s / 2 : 8;
+            for (std::int64_t i = 0; i < n; ++i)
+                for (int k = 0; k < s; ++k, ++out)
+                    *out = (colour::lightSquare((col + i) * s + k, q * side, side) ? light : dark)[in[i]];
+        }
     }
 }
 
@@ -168,12 +213,12 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
                             : colour::toPixel(colour::fromEntry(e));
         dark[i] = clear[i] ? colour::overChecker(e, colour::kCheckerDark) : lut[i];
     }
-    // Checker squares: 8 view pixels, or half a cell once cells are larger, so one cell shows both greys.
+    // Checker squares: 8 view pixels, or half a cell from x8 on, so one cell shows both greys.
     const std::int64_t side = s >= 8 ? s / 2 : 8;
-    std::vector<std::uint32_t> lightRow, darkRow;
-    if (anyClear) lightRow.resize(std::size_t(x1 - x0)), darkRow.resize(std::size_t(x1 - x0));
+    const std::int64_t viewX = std::int64_t{sx} * s - dx,
+                       viewY = std::int64_t{sy} * s - dy;  // surface to view
 
-    // Row r's cells across x0 .. x1 of `out` (out[x0] is the first), through `table`.
+    // Row r's cells across x0 .. x1 of `out` (out[0] is x0), through `table`.
     const auto expandRow = [&](std::uint32_t* out, std::int64_t r, const std::uint32_t* table) {
         const std::uint8_t* in = source.pixels.data() + r * source.width;
         std::int64_t c = sx + (x0 - dx) / s;
@@ -190,6 +235,22 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
         c += whole;
         if (x < x1) std::fill(out + (x - x0), out + (x1 - x0), table[in[c]]);
     };
+    // The same over the checkerboard, for the surface row at view row vy.
+    const auto checkerRow = [&](std::uint32_t* out, std::int64_t r, std::int64_t vy) {
+        const std::uint8_t* in = source.pixels.data() + r * source.width;
+        const auto cut = [&](std::int64_t from, std::int64_t to, std::int64_t c) {
+            for (std::int64_t x = from; x < to; ++x)
+                out[x - x0] = (colour::lightSquare(x + viewX, vy, side) ? lut : dark)[in[c]];
+        };
+        std::int64_t c = sx + (x0 - dx) / s;
+        std::int64_t x = std::min<std::int64_t>(dx + (c - sx + 1) * s, x1);
+        cut(x0, x, c++);
+        const std::int64_t whole = (x1 - x) / s;
+        checkerBlocks(out + (x - x0), in + c, c, whole, s, static_cast<int>((vy / side) & 1), lut, dark);
+        x += whole * s;
+        c += whole;
+        cut(x, x1, c);
+    };
     const auto rowHasClear = [&](std::int64_t r) {
         const std::uint8_t* in = source.pixels.data() + r * source.width;
         const std::int64_t first = sx + (x0 - dx) / s, last = sx + (x1 - 1 - dx) / s;
@@ -199,42 +260,28 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
     };
 
     const std::size_t runBytes = std::size_t(x1 - x0) * sizeof(std::uint32_t);
-    const std::int64_t viewX = std::int64_t{sx} * s - dx,
-                       viewY = std::int64_t{sy} * s - dy;  // surface to view
     std::int64_t r = sy + (y0 - dy) / s;
     for (std::int64_t y = y0; y < y1; ++r) {
         const std::int64_t blockEnd = std::min<std::int64_t>(dy + (r - sy + 1) * s, y1);
         std::uint32_t* out = surface.bits + y * surface.stride + x0;
-        expandRow(out, r, lut);
         if (anyClear && rowHasClear(r)) {
-            // The light row is in place; each row of the block takes the dark squares of its parity
-            // from the dark row, and a row of the same parity as the one above repeats it.
-            expandRow(darkRow.data(), r, dark);
-            std::memcpy(lightRow.data(), out, runBytes);
+            // A row of the block that begins a row of squares is drawn; the others repeat the row above.
             std::int64_t lastParity = -1;
             for (std::int64_t yy = y; yy < blockEnd; ++yy) {
                 std::uint32_t* row = surface.bits + yy * surface.stride + x0;
-                const std::int64_t parity = colour::lightSquare(0, yy + viewY, side) ? 0 : 1;
+                const std::int64_t parity = ((yy + viewY) / side) & 1;
                 if (parity == lastParity) {
                     std::memcpy(row, row - surface.stride, runBytes);
-                    continue;
-                }
-                lastParity = parity;
-                for (std::int64_t x = x0; x < x1;) {
-                    const std::int64_t vx = x + viewX;
-                    const std::int64_t end = std::min<std::int64_t>(x1, x + side - vx % side);
-                    const bool useLight = colour::lightSquare(vx, yy + viewY, side);
-                    std::memcpy(row + (x - x0), (useLight ? lightRow : darkRow).data() + (x - x0),
-                                std::size_t(end - x) * sizeof(std::uint32_t));
-                    x = end;
+                } else {
+                    checkerRow(row, r, yy + viewY);
+                    lastParity = parity;
                 }
             }
-            y = blockEnd;
-            continue;
-        }
-        // The other rows of the block repeat the first.
-        for (std::int64_t yy = y + 1; yy < blockEnd; ++yy) {
-            std::memcpy(surface.bits + yy * surface.stride + x0, out, runBytes);
+        } else {
+            expandRow(out, r, lut);
+            // The other rows of the block repeat the first.
+            for (std::int64_t yy = y + 1; yy < blockEnd; ++yy)
+                std::memcpy(surface.bits + yy * surface.stride + x0, out, runBytes);
         }
         y = blockEnd;
     }
