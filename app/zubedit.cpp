@@ -27,6 +27,8 @@
 
 namespace {
 
+std::int64_t floorDiv(std::int64_t v, std::int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+
 // Shows an image held by the edit window; for the view surface it also hands the mouse to the window.
 class SurfaceView : public QWidget {
 public:
@@ -290,8 +292,28 @@ bool TWEdit::ViewCursor(ZDocument::ToolCursor& out) {
 // ---------------------------------------------------------------------------------------------
 // Layout and drawing
 
-std::int32_t TWEdit::ScrollPosX() const { return ScrX->value(); }
-std::int32_t TWEdit::ScrollPosY() const { return ScrY->value(); }
+std::int32_t TWEdit::ScrollPosX() const {
+    return static_cast<std::int32_t>(ScrX->value() - tileOffset(ScrX));
+}
+std::int32_t TWEdit::ScrollPosY() const {
+    return static_cast<std::int32_t>(ScrY->value() - tileOffset(ScrY));
+}
+
+std::int64_t TWEdit::tileOffset(const QScrollBar* bar) const {
+    if (!m_tiled) return 0;
+    return std::int64_t{bar == ScrX ? Image()->Width : Image()->Height} * m_scale;
+}
+
+void TWEdit::SetTiled(bool tiled) {
+    if (tiled == m_tiled) return;
+    // The image stays where it is on the screen.
+    const std::int64_t x = ScrollPosX(), y = ScrollPosY();
+    m_tiled = tiled;
+    AreaEditResize();
+    setScroll(ScrX, x);
+    setScroll(ScrY, y);
+    Redraw(nullptr, true);
+}
 
 void TWEdit::ShowFileName(const std::string& path) {
     setWindowTitle(QString::fromStdString(path));
@@ -302,12 +324,21 @@ QString TWEdit::StatusText(int panel) const {
     return panel == 0 || panel == 1 ? m_status[panel]->text() : QString();
 }
 
-std::int32_t TWEdit::cellX(std::int32_t x) const { return editview::cellAt(x, ScrollPosX(), m_scale); }
-std::int32_t TWEdit::cellY(std::int32_t y) const { return editview::cellAt(y, ScrollPosY(), m_scale); }
+// In the tiled view the copies to the left and above lie at negative cells: those round down, so
+// that no copy's cell reads as one of the image's.
+std::int32_t TWEdit::cellX(std::int32_t x) const {
+    if (!m_tiled) return editview::cellAt(x, ScrollPosX(), m_scale);
+    return static_cast<std::int32_t>(floorDiv(std::int64_t{x} + ScrollPosX(), m_scale));
+}
+std::int32_t TWEdit::cellY(std::int32_t y) const {
+    if (!m_tiled) return editview::cellAt(y, ScrollPosY(), m_scale);
+    return static_cast<std::int32_t>(floorDiv(std::int64_t{y} + ScrollPosY(), m_scale));
+}
 
 void TWEdit::setScroll(QScrollBar* bar, std::int64_t value) {
     const QSignalBlocker block(bar);
-    bar->setValue(static_cast<int>(std::clamp<std::int64_t>(value, bar->minimum(), bar->maximum())));
+    bar->setValue(
+        static_cast<int>(std::clamp<std::int64_t>(value + tileOffset(bar), bar->minimum(), bar->maximum())));
 }
 
 void TWEdit::AreaEditResize() {
@@ -327,7 +358,8 @@ void TWEdit::AreaEditResize() {
     area.outerHeight = AreaEdit->height();
     area.barWidth = barW;
     area.barHeight = barH;
-    const editview::Layout layout = editview::layoutView(w, h, m_scale, area);
+    const int copies = m_tiled ? 3 : 1;
+    const editview::Layout layout = editview::layoutView(w * copies, h * copies, m_scale, area);
     ScrollMaxX = layout.scrollMaxX;
     ScrollMaxY = layout.scrollMaxY;
     {
@@ -362,6 +394,8 @@ void TWEdit::flush() {
 }
 
 void TWEdit::Redraw(const CellRect* rect, bool outline) {
+    // A change shows in every copy of the tiled view: the whole view is drawn.
+    if (m_tiled) rect = nullptr;
     // The outlines are drawn over what lies under them: take them away before the copy may cover
     // part of them.
     eraseOutlines();
@@ -399,6 +433,17 @@ void TWEdit::DrawImage(const CellRect* rect) {
         if (!drawFloatCells(c)) draw::scaledCopy(view, dx, dy, *image, c.x0, c.y0, w, h, s);
         invalidate(QRect(dx, dy, w * s, h * s));
     } else {
+        if (m_tiled) {
+            // The eight copies around the image, then the image itself as below (with a float).
+            for (int ty = -1; ty <= 1; ++ty)
+                for (int tx = -1; tx <= 1; ++tx) {
+                    if (tx == 0 && ty == 0) continue;
+                    const editview::Blit t =
+                        editview::wholeViewBlit(px - tx * image->Width * s, py - ty * image->Height * s, s,
+                                                m_surface.width(), m_surface.height());
+                    draw::scaledCopy(view, t.dx, t.dy, *image, t.sx, t.sy, t.w, t.h, s);
+                }
+        }
         const editview::Blit b = editview::wholeViewBlit(px, py, s, m_surface.width(), m_surface.height());
         CellRect c;
         if (!editview::clampToImage(CellRect{b.sx, b.sy, b.sx + b.w, b.sy + b.h}, image->Width, image->Height,

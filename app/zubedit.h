@@ -226,6 +226,10 @@ public:
     // The scroll bars' maxima: how far the view scrolls across and down.
     QPoint ScrollMax() const { return {ScrollMaxX, ScrollMaxY}; }
 
+    // The tiled view: the image shown 3 x 3 times around itself, for making seamless tiles. The
+    // middle one is the image the tools draw on; the others only show it.
+    bool Tiled() const { return m_tiled; }
+    void SetTiled(bool tiled);
     std::int32_t Scale() const { return m_scale; }
     EditMode Mode() const { return m_mode; }
     std::int32_t ScrollPosX() const;
@@ -301,6 +305,9 @@ private:
     void showCaption();
 
     void zoomTo(int index);
+    // Scroll positions are the view's (the image's left and top edges at 0); in the tiled view the
+    // bars also run over the copies to the left and above, this many view pixels.
+    std::int64_t tileOffset(const QScrollBar* bar) const;
     void setScroll(QScrollBar* bar, std::int64_t value);  // limited to the bar's range, no scroll event
     std::int32_t cellX(std::int32_t x) const;
     std::int32_t cellY(std::int32_t y) const;
@@ -335,6 +342,7 @@ private:
     CellRect m_selection;
     bool m_active = false;
     std::int32_t m_scale = 1;
+    bool m_tiled = false;
     EditMode m_mode = Idle;
     std::int32_t m_anchorX = 0;
     std::int32_t m_anchorY = 0;

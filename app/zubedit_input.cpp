@@ -76,7 +76,7 @@ void TWEdit::ImageEditWheel(std::int32_t notches, std::uint16_t modifiers, std::
     // Wheels scroll towards the user's side of the image as they turn towards the user.
     const std::int64_t step = std::max<std::int64_t>(std::int64_t{m_scale} * 4, bar->pageStep() / 8);
     const int before = bar->value();
-    setScroll(bar, std::int64_t{before} - notches * step);
+    setScroll(bar, std::int64_t{before} - tileOffset(bar) - notches * step);
     if (bar->value() != before) Redraw(nullptr, true);
 }
 
@@ -154,6 +154,7 @@ bool keepsFloat(std::int32_t action) {
         case ActZoomOut:
         case ActMainGrid:
         case ActSubGrid:
+        case ActTiledView:
         case ActViewUp:
         case ActViewDown:
         case ActViewLeft:
@@ -262,6 +263,9 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
             Redraw(nullptr, true);
             break;
         }
+        case ActTiledView:
+            SetTiled(!m_tiled);
+            break;
         case ActUndo:
             PUndoClick();
             break;

@@ -61,6 +61,7 @@ const Item kViewItems[] = {
     kSeparator,
     {"MMainGrid", "メイングリッド", ActMainGrid},
     {"MSubGrid", "サブグリッド", ActSubGrid},
+    {"MTiled", "タイル表示", ActTiledView},
     kSeparator,
     {"MViewUp", "ビュー上移動", ActViewUp},
     {"MViewDown", "ビュー下移動", ActViewDown},
@@ -111,7 +112,8 @@ void TWEdit::buildMenuBar(QVBoxLayout* layout) {
     MEdit = addMenu("MEdit", "編集", kEditItems);
     MView = addMenu("MView", "表示", kViewItems);
     MTool = addMenu("MTool", "ツール", kToolItems);
-    for (const char* grid : {"MMainGrid", "MSubGrid"}) MView->findChild<QAction*>(grid)->setCheckable(true);
+    for (const char* item : {"MMainGrid", "MSubGrid", "MTiled"})
+        MView->findChild<QAction*>(item)->setCheckable(true);
     RefreshMenus();
 }
 
@@ -128,6 +130,7 @@ void TWEdit::refreshMenu(QMenu* menu) {
         a->setText(itemText(a->property(kCaption).toString(), keys().ShortcutText(action)));
         if (action == ActMainGrid) a->setChecked(ButtonMG->isChecked());
         if (action == ActSubGrid) a->setChecked(ButtonSG->isChecked());
+        if (action == ActTiledView) a->setChecked(m_tiled);
     }
 }
 

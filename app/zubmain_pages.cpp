@@ -531,6 +531,7 @@ std::vector<KeyBinding> TWMain::SuggestedBindings() {
         {kCtrlKey, kDown, ActSelectionDown},
         {kCtrlKey, kLeft, ActSelectionLeft},
         {kCtrlKey, kRight, ActSelectionRight},
+        {kCtrlKey, 'T', ActTiledView},
     };
     // The digit keys choose the first nine tools.
     for (std::uint16_t i = 0; i < 9; ++i)

@@ -73,6 +73,7 @@ const char* const kActionCaptions[kActionCount] = {
     "選択範囲を左へ",
     "選択範囲を右へ",
     "不透明で貼り付け",
+    "タイル表示",
 };
 
 const KeyName KeyNameTable[KEYMAX] = {
@@ -228,6 +229,7 @@ const std::vector<KeyBinding>& ZKeychg::DefaultKeys() {
         {kModCtrl, 'Y', ActRedo},
         {kModCtrl, 'S', ActSave},
         {kModCtrl | kModShift, 'V', ActPasteOpaque},
+        {kModCtrl, 'T', ActTiledView},
     };
     return keys;
 }

@@ -924,6 +924,48 @@ private slots:
         QCOMPARE(int(v->Image()->Bits[3 * 16 + 4]), original(4, 3));
     }
 
+    // The tiled view shows the image 3 x 3 times; the middle one is the image, the others follow it
+    // and a press on them reaches no cell of the image.
+    void tiledView() {
+        TWEdit* v = open(8, 6);
+        setScale(v, 0);
+        v->PlaceCursor(100, 100);  // no cursor outline over the cells compared
+        v->RunAction(ActTiledView);
+        QVERIFY(v->Tiled());
+        QVERIFY(child<QAction>(v, "MTiled")->isCheckable());
+        v->RefreshMenus();
+        QVERIFY(child<QAction>(v, "MTiled")->isChecked());
+        // At x1 in this window all nine fit: the image's top-left cell lies at (8, 6).
+        QCOMPARE(v->ScrollPosX(), -8);
+        QCOMPARE(v->ScrollPosY(), -6);
+        const auto sameCopies = [&] {
+            const QImage& surface = v->Surface();
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 8; ++x)
+                    for (int ty = 0; ty < 3; ++ty)
+                        for (int tx = 0; tx < 3; ++tx)
+                            if (surface.pixel(x + 8 * tx, y + 6 * ty) != surface.pixel(x + 8, y + 6))
+                                return false;
+            return true;
+        };
+        QVERIFY(sameCopies());
+        // A change at the right edge shows at once left of the image, in the copy there.
+        doc(v)->Doc().BeginChange();
+        v->Image()->Bits[2 * 8 + 7] = static_cast<std::uint8_t>(v->Image()->Bits[2 * 8 + 7] + 1);
+        const CellRect cell{7, 2, 8, 3};
+        doc(v)->Doc().NotifyImageChanged(&cell);
+        QVERIFY(sameCopies());
+        clearLog(v);
+        QTest::mousePress(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(2, 1));
+        QTest::mouseRelease(imageEdit(v), Qt::LeftButton, Qt::NoModifier, QPoint(2, 1));
+        QCOMPARE(calls(log(v)), QStringLiteral("Dn(-6,-5) Up(-6,-5)"));
+        // Off again: the image where it was, no copies.
+        v->RunAction(ActTiledView);
+        QVERIFY(!v->Tiled());
+        QCOMPARE(v->ScrollPosX(), 0);
+        QCOMPARE(v->Surface().width(), 8);
+    }
+
     // Status panel 1 shows the cursor cell, its index and colour, whether the mouse or the keys
     // moved it last.
     void statusFollowsTheCursor() {
