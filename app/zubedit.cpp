@@ -248,11 +248,27 @@ TWEdit::~TWEdit() { m_doc.RemoveListener(this); }
 void TWEdit::showAll() {
     if (!isVisible()) return;
     ShowColours();
-    Redraw(nullptr, true);
+    if (!followImageSize()) Redraw(nullptr, true);
 }
 
 void TWEdit::ImageChanged(const CellRect* rect) {
-    if (isVisible()) Redraw(rect, true);
+    if (isVisible() && !followImageSize()) Redraw(rect, true);
+}
+
+bool TWEdit::followImageSize() {
+    const ZImage* image = Image();
+    const std::int32_t w = image->Width, h = image->Height;
+    if (w == m_layoutWidth && h == m_layoutHeight) return false;
+    const std::int32_t cx = std::clamp(m_cursorX, 0, std::max(w - 1, 0));
+    const std::int32_t cy = std::clamp(m_cursorY, 0, std::max(h - 1, 0));
+    const bool moved = cx != m_cursorX || cy != m_cursorY;
+    m_cursorX = cx;
+    m_cursorY = cy;
+    const CellRect on = document::clipRect(m_selection, w, h);
+    m_selection = document::rectEmpty(on) ? CellRect{} : on;
+    AreaEditResize();
+    if (moved) showCursorCell();
+    return true;
 }
 
 void TWEdit::PaletteChanged() { showAll(); }
@@ -328,6 +344,8 @@ void TWEdit::AreaEditResize() {
     area.barWidth = barW;
     area.barHeight = barH;
     const editview::Layout layout = editview::layoutView(w, h, m_scale, area);
+    m_layoutWidth = w;
+    m_layoutHeight = h;
     ScrollMaxX = layout.scrollMaxX;
     ScrollMaxY = layout.scrollMaxY;
     {
@@ -580,8 +598,9 @@ bool TWEdit::event(QEvent* event) {
 
 void TWEdit::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A hidden window is skipped by the document's redraws; show what is current.
-    if (!m_surface.isNull()) Redraw(nullptr, true);
+    // A hidden window is skipped by the document's redraws; show what is current, at the image's
+    // size of now.
+    if (!followImageSize() && !m_surface.isNull()) Redraw(nullptr, true);
 }
 
 void TWEdit::changeEvent(QEvent* event) {

@@ -76,12 +76,14 @@ enum EditAction : std::int32_t {
     ActSelectionLeft,
     ActSelectionRight,
     ActPasteOpaque,  // a paste whose background cells cover what is under them
+    ActCanvasSize,   // the canvas size dialog
+    ActCropToSelection,
 };
 static_assert(ActToolA == 21 && ActToolZ == 46 && ActNone == 47 && ActCopy == 48 && ActSelectionRight == 64 &&
-              ActPasteOpaque == 65);
+              ActPasteOpaque == 65 && ActCanvasSize == 66 && ActCropToSelection == 67);
 
 // Number of action numbers, ActNone included.
-inline constexpr int kActionCount = 66;
+inline constexpr int kActionCount = 68;
 // The actions a key can be bound to: every number below kActionCount but ActNone.
 constexpr bool isBindableAction(std::int32_t action) {
     return action >= 0 && action < kActionCount && action != ActNone;

@@ -1015,7 +1015,10 @@ private slots:
                                                                    "上下反転",
                                                                    "右に90度回転",
                                                                    "左に90度回転",
-                                                                   "180度回転\tAlt+H"}));
+                                                                   "180度回転\tAlt+H",
+                                                                   "-",
+                                                                   "キャンバスサイズ...",
+                                                                   "選択範囲で切り抜き"}));
         QCOMPARE(itemTexts(child<QMenu>(v, "MView")),
                  (QStringList{"拡大\tCtrl+X", "縮小", "-", "メイングリッド", "サブグリッド", "-",
                               "ビュー上移動", "ビュー下移動", "ビュー左移動", "ビュー右移動"}));
@@ -1051,6 +1054,8 @@ private slots:
             {"MTurnClockwise", ActTurnClockwise},
             {"MTurnAnticlockwise", ActTurnAnticlockwise},
             {"MTurnHalf", ActTurnHalf},
+            {"MCanvasSize", ActCanvasSize},
+            {"MCrop", ActCropToSelection},
             {"MZoomIn", ActZoomIn},
             {"MZoomOut", ActZoomOut},
             {"MMainGrid", ActMainGrid},
