@@ -246,13 +246,14 @@ TWEdit::~TWEdit() { m_doc.RemoveListener(this); }
 // The document's news. A hidden view is skipped; it shows what is current when shown again.
 
 void TWEdit::showAll() {
+    const bool laidOut = followImageSize();
     if (!isVisible()) return;
     ShowColours();
-    if (!followImageSize()) Redraw(nullptr, true);
+    if (!laidOut) Redraw(nullptr, true);
 }
 
 void TWEdit::ImageChanged(const CellRect* rect) {
-    if (isVisible() && !followImageSize()) Redraw(rect, true);
+    if (!followImageSize() && isVisible()) Redraw(rect, true);
 }
 
 bool TWEdit::followImageSize() {
@@ -266,6 +267,8 @@ bool TWEdit::followImageSize() {
     m_cursorY = cy;
     const CellRect on = document::clipRect(m_selection, w, h);
     m_selection = document::rectEmpty(on) ? CellRect{} : on;
+    // A hidden view keeps its cursor on the image for the tools, and is laid out when shown.
+    if (!isVisible()) return true;
     AreaEditResize();
     if (moved) showCursorCell();
     return true;

@@ -301,8 +301,8 @@ private:
     void FloatingChanged(const CellRect* before, const CellRect* after) override;
     void showAll();  // colours and the whole view, when shown
     // When the image's size is not the one the view was laid out for (a canvas command, or its undo
-    // or redo): the cursor and the selection are kept on the image and the view is laid out anew,
-    // which redraws it whole. False when the size is the same.
+    // or redo): the cursor and the selection are kept on the image and a visible view is laid out
+    // anew, which redraws it whole (a hidden one when shown). False when the size is the same.
     bool followImageSize();
     void showCanvasResult(ZDocument::CanvasResult result);
     void buildMenuBar(QVBoxLayout* layout);

@@ -185,6 +185,7 @@ private slots:
         TWEdit* v8 = open(40, 30, 3);
         TWEdit* v1 = another(v8, 0);
         TWEdit* hidden = another(v8, 0);
+        hidden->PlaceCursor(39, 29);
         hidden->PHideClick();
         // Scrolled to the far corner, with the cursor and selection near it.
         v8->RunAction(ActViewRight);
@@ -214,6 +215,7 @@ private slots:
         followsTheImage(v1);
         QCOMPARE(cellPixel(v1, 50, 10), entryPixel(kBG));
         QCOMPARE(cellPixel(v1, 20, 19), entryPixel(original(20, 19)));
+        QCOMPARE(hidden->CursorY(), 19);  // on the image for a tool, while hidden
         const QPoint grown8 = v8->ScrollMax(), grown1 = v1->ScrollMax();
 
         v8->RunAction(ActUndo);
