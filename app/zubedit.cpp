@@ -248,13 +248,32 @@ TWEdit::~TWEdit() { m_doc.RemoveListener(this); }
 // The document's news. A hidden view is skipped; it shows what is current when shown again.
 
 void TWEdit::showAll() {
+    const bool laidOut = followImageSize();
     if (!isVisible()) return;
     ShowColours();
-    Redraw(nullptr, true);
+    if (!laidOut) Redraw(nullptr, true);
 }
 
 void TWEdit::ImageChanged(const CellRect* rect) {
-    if (isVisible()) Redraw(rect, true);
+    if (!followImageSize() && isVisible()) Redraw(rect, true);
+}
+
+bool TWEdit::followImageSize() {
+    const ZImage* image = Image();
+    const std::int32_t w = image->Width, h = image->Height;
+    if (w == m_layoutWidth && h == m_layoutHeight) return false;
+    const std::int32_t cx = std::clamp(m_cursorX, 0, std::max(w - 1, 0));
+    const std::int32_t cy = std::clamp(m_cursorY, 0, std::max(h - 1, 0));
+    const bool moved = cx != m_cursorX || cy != m_cursorY;
+    m_cursorX = cx;
+    m_cursorY = cy;
+    const CellRect on = document::clipRect(m_selection, w, h);
+    m_selection = document::rectEmpty(on) ? CellRect{} : on;
+    // A hidden view keeps its cursor on the image for the tools, and is laid out when shown.
+    if (!isVisible()) return true;
+    AreaEditResize();
+    if (moved) showCursorCell();
+    return true;
 }
 
 void TWEdit::PaletteChanged() { showAll(); }
@@ -360,6 +379,8 @@ void TWEdit::AreaEditResize() {
     area.barHeight = barH;
     const int copies = m_tiled ? 3 : 1;
     const editview::Layout layout = editview::layoutView(w * copies, h * copies, m_scale, area);
+    m_layoutWidth = w;
+    m_layoutHeight = h;
     ScrollMaxX = layout.scrollMaxX;
     ScrollMaxY = layout.scrollMaxY;
     {
@@ -635,8 +656,9 @@ bool TWEdit::event(QEvent* event) {
 
 void TWEdit::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A hidden window is skipped by the document's redraws; show what is current.
-    if (!m_surface.isNull()) Redraw(nullptr, true);
+    // A hidden window is skipped by the document's redraws; show what is current, at the image's
+    // size of now.
+    if (!followImageSize() && !m_surface.isNull()) Redraw(nullptr, true);
 }
 
 void TWEdit::changeEvent(QEvent* event) {

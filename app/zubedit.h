@@ -211,6 +211,15 @@ public:
     // the key was taken.
     bool MoveFloatByKey(std::uint16_t key, std::uint16_t modifiers);
 
+    // --- the canvas (zubedit_canvas.cpp) ---
+    // "キャンバスサイズ...": the canvas dialog (through the dialog seam), then the resize.
+    void CanvasSizeClick();
+    // The resize the dialog asks for; a refusal is said in a message box.
+    void ResizeCanvas(std::int32_t width, std::int32_t height, ZDocument::CanvasAnchor anchor);
+    // "選択範囲で切り抜き": the canvas becomes the selected cells and the selection goes; without
+    // a selection on the image the status bar says so and nothing changes.
+    void CropClick();
+
     // --- state read by the document window and by tests ---
     std::int32_t CursorX() const { return m_cursorX; }
     std::int32_t CursorY() const { return m_cursorY; }
@@ -245,6 +254,9 @@ public:
 private:
     std::int32_t ScrollMaxX = 0;
     std::int32_t ScrollMaxY = 0;
+    // The image size the scroll range and the surface were laid out for.
+    std::int32_t m_layoutWidth = -1;
+    std::int32_t m_layoutHeight = -1;
 
     // Controls of the form; each carries its member name as object name, by which tests find it.
     QWidget* Panel1 = nullptr;
@@ -295,6 +307,11 @@ private:
     bool ViewCursor(ZDocument::ToolCursor& out) override;
     void FloatingChanged(const CellRect* before, const CellRect* after) override;
     void showAll();  // colours and the whole view, when shown
+    // When the image's size is not the one the view was laid out for (a canvas command, or its undo
+    // or redo): the cursor and the selection are kept on the image and a visible view is laid out
+    // anew, which redraws it whole (a hidden one when shown). False when the size is the same.
+    bool followImageSize();
+    void showCanvasResult(ZDocument::CanvasResult result);
     void buildMenuBar(QVBoxLayout* layout);
     void refreshMenu(QMenu* menu);
     void fillToolMenu();

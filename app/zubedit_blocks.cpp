@@ -89,7 +89,7 @@ void TWEdit::redrawFloat(const CellRect* before, const CellRect* after) {
 }
 
 void TWEdit::FloatingChanged(const CellRect* before, const CellRect* after) {
-    if (isVisible()) redrawFloat(before, after);
+    if (!followImageSize() && isVisible()) redrawFloat(before, after);
 }
 
 // ---------------------------------------------------------------------------------------------

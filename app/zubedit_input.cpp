@@ -368,6 +368,12 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
         case ActSelectionRight:
             NudgeSelection(1, 0);
             break;
+        case ActCanvasSize:
+            CanvasSizeClick();
+            break;
+        case ActCropToSelection:
+            CropClick();
+            break;
         default:
             break;
     }

@@ -54,6 +54,9 @@ const Item kEditItems[] = {
     {"MTurnClockwise", "右に90度回転", ActTurnClockwise},
     {"MTurnAnticlockwise", "左に90度回転", ActTurnAnticlockwise},
     {"MTurnHalf", "180度回転", ActTurnHalf},
+    kSeparator,
+    {"MCanvasSize", "キャンバスサイズ...", ActCanvasSize},
+    {"MCrop", "選択範囲で切り抜き", ActCropToSelection},
 };
 const Item kViewItems[] = {
     {"MZoomIn", "拡大", ActZoomIn},

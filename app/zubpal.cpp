@@ -415,8 +415,11 @@ void TWPal::ViewActivated(TWEdit* view) {
 }
 
 void TWPal::HistoryChanged(ZDocument::HistoryEvent event, std::int32_t) {
-    // Another state may hold another colour table.
-    if (event == ZDocument::HistoryEvent::Undo || event == ZDocument::HistoryEvent::Redo) DrawAllCells();
+    // Another state may hold another colour table, and another size.
+    if (event == ZDocument::HistoryEvent::Undo || event == ZDocument::HistoryEvent::Redo) {
+        DrawAllCells();
+        ShowImageSize();
+    }
 }
 
 void TWPal::CallTool(ZDocument::ToolCallKind kind) {

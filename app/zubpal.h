@@ -244,6 +244,8 @@ private:
     // ZDocument::Listener: the document's news, shown on the pages and in the captions; the edit
     // windows listen for themselves.
     void PaletteChanged() override { DrawAllCells(); }
+    void ImageChanged(const CellRect* rect) override;  // the whole image: its size may be new
+    void ShowImageSize();                              // EditSize
     void HistoryChanged(ZDocument::HistoryEvent event, std::int32_t undoSteps) override;
     void OptionsChanged() override;
     void NameChanged() override;

@@ -122,8 +122,16 @@ void TWPal::ShowOptionValues() {
     show(EditSY, m_doc->Options().SG_Y);
     PaintShape(ColMG, static_cast<std::uint32_t>(m_doc->Options().MG_C));
     PaintShape(ColSG, static_cast<std::uint32_t>(m_doc->Options().SG_C));
-    if (const ZImage* img = CurrentImage())
+    ShowImageSize();
+}
+
+void TWPal::ShowImageSize() {
+    if (const ZImage* img = CurrentImage(); img && EditSize)
         EditSize->setText(QStringLiteral("%1 x %2").arg(img->Width).arg(img->Height));
+}
+
+void TWPal::ImageChanged(const CellRect* rect) {
+    if (!rect) ShowImageSize();
 }
 
 void TWPal::OptionsChanged() {

@@ -51,7 +51,9 @@ const char kHelp[] =
     "  split IN --size WxH [--out FILE]\n"
     "                                the tiles the editor's split save writes for a document\n"
     "                                named FILE (default IN): FILE_000.ext, FILE_001.ext, ...\n"
-    "  join TILE... --columns N OUT  the tiles side by side in reading order\n"
+    "  join TILE... --columns N [--size WxH] OUT\n"
+    "                                the tiles side by side in reading order; with --size, cut to\n"
+    "                                WxH from the top-left (e.g. the size of the image split)\n"
     "  palette extract IN OUT        OUT.gpl (GIMP), OUT.pal (JASC) or OUT.act (Adobe)\n"
     "  palette apply PAL IN OUT      IN with the colours of the palette file PAL\n"
     "\n"
@@ -76,8 +78,11 @@ struct Options {
     std::string plugins;
     int jobs = 1;
     bool json = false;
+    std::optional<std::string> size;  // --size as given: split's tile, join's output
     std::int32_t tileWidth = 0;
     std::int32_t tileHeight = 0;
+    std::int32_t joinWidth = 0;  // 0: the joined image's own size
+    std::int32_t joinHeight = 0;
     std::optional<std::string> out;
     std::int32_t columns = 0;
     std::optional<std::string> paletteFrom;
@@ -110,6 +115,18 @@ int usage(const std::string& text) {
     report({}, text);
     std::fprintf(stderr, "Try '%s --help'.\n", kProgram);
     return kUsage;
+}
+
+// --size WxH with each side from `least` to the largest image side; false for anything else.
+bool parseSize(const std::string& v, std::int32_t least, std::int32_t& width, std::int32_t& height) {
+    const std::size_t x = v.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    const auto w = document::parseDecimalIn(v.substr(0, x), least, ZImage::kMaxSide, kOptionSyntax);
+    const auto h = document::parseDecimalIn(v.substr(x + 1), least, ZImage::kMaxSide, kOptionSyntax);
+    if (!w || !h) return false;
+    width = static_cast<std::int32_t>(*w);
+    height = static_cast<std::int32_t>(*h);
+    return true;
 }
 
 std::string dotted(const std::string& ext) { return ext.empty() || ext[0] == '.' ? ext : "." + ext; }
@@ -180,17 +197,7 @@ int parse(int argc, char** argv, Options& o) {
             if (!n) return usage("-j: a number of processes from 1 to 256 is needed, not '" + v + "'");
             o.jobs = static_cast<int>(*n);
         } else if (a == "--size") {
-            const std::size_t x = v.find_first_of("xX");
-            const auto w = x == std::string::npos
-                               ? std::nullopt
-                               : document::parseDecimalIn(v.substr(0, x), 8, ZImage::kMaxSide, kOptionSyntax);
-            const auto h = x == std::string::npos ? std::nullopt
-                                                  : document::parseDecimalIn(v.substr(x + 1), 8,
-                                                                             ZImage::kMaxSide, kOptionSyntax);
-            if (!w || !h)
-                return usage("--size: WxH with each side from 8 to 16384 is needed, not '" + v + "'");
-            o.tileWidth = static_cast<std::int32_t>(*w);
-            o.tileHeight = static_cast<std::int32_t>(*h);
+            o.size = v;  // read by the command: its smallest side depends on it
         } else if (a == "--out") {
             o.out = v;
         } else if (a == "--columns") {
@@ -419,14 +426,20 @@ int Tool::run() {
     }
     if (command == "split") {
         if (operands != 1) return usage("split: one IN is needed");
-        if (m_o.tileWidth == 0) return usage("split: --size WxH is needed");
+        if (!m_o.size) return usage("split: --size WxH is needed");
+        if (!parseSize(*m_o.size, 8, m_o.tileWidth, m_o.tileHeight))
+            return usage("--size: WxH with each side from 8 to 16384 is needed, not '" + *m_o.size + "'");
         if (m_o.args[1] == "-" && !m_o.out)
             return usage("split: standard input needs --out FILE to name the tiles");
     }
     if (command == "join") {
         if (operands < 2) return usage("join: at least one TILE and OUT are needed");
         if (m_o.columns == 0) return usage("join: --columns N is needed");
+        if (m_o.size && !parseSize(*m_o.size, 1, m_o.joinWidth, m_o.joinHeight))
+            return usage("join: --size WxH with each side from 1 to 16384 is needed, not '" + *m_o.size +
+                         "'");
     }
+    if (m_o.size && command != "split" && command != "join") return usage("--size goes with split or join");
     if (sub == "extract" && operands != 2) return usage("palette extract: IN OUT is needed");
     if (sub == "apply" && operands != 3) return usage("palette apply: PAL IN OUT is needed");
     std::size_t stdins = 0;
@@ -650,6 +663,7 @@ int Tool::join() {
     }
 
     std::unique_ptr<ZImage> joined;
+    std::int32_t tileWidth = 0, tileHeight = 0;
     std::uint8_t firstPalette[1024];
     const std::int64_t rows = (static_cast<std::int64_t>(tiles.size()) + m_o.columns - 1) / m_o.columns;
     Progress progress("join", static_cast<std::int64_t>(tiles.size()));
@@ -659,13 +673,24 @@ int Tool::join() {
         if (!joined) {
             const std::int64_t w = std::int64_t{tile->Width} * m_o.columns;
             const std::int64_t h = std::int64_t{tile->Height} * rows;
+            // A size asked for cuts the joined image, never extends it.
+            if (m_o.joinWidth > 0 && (m_o.joinWidth > w || m_o.joinHeight > h)) {
+                report(outArg, "--size " + std::to_string(m_o.joinWidth) + "x" +
+                                   std::to_string(m_o.joinHeight) + " is larger than the joined image, " +
+                                   std::to_string(w) + "x" + std::to_string(h));
+                return kFailed;
+            }
             if (w > ZImage::kMaxSide || h > ZImage::kMaxSide) {
                 report(outArg, "the joined image would be " + std::to_string(w) + "x" + std::to_string(h) +
                                    ", more than 16384 on a side");
                 return kFailed;
             }
+            tileWidth = tile->Width;
+            tileHeight = tile->Height;
+            const std::int32_t outW = m_o.joinWidth > 0 ? m_o.joinWidth : static_cast<std::int32_t>(w);
+            const std::int32_t outH = m_o.joinHeight > 0 ? m_o.joinHeight : static_cast<std::int32_t>(h);
             joined = std::make_unique<ZImage>();
-            if (!joined->Create(window(), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 8)) {
+            if (!joined->Create(window(), outW, outH, 8)) {
                 report(outArg, "no memory for an image of this size");
                 return kFailed;
             }
@@ -674,7 +699,7 @@ int Tool::join() {
             std::memcpy(entries, imagePalette ? imagePalette->data() : firstPalette, sizeof entries);
             if (paletteFile) document::applyPalette(*paletteFile, entries);
             joined->SetPalette(0, 256, entries);
-        } else if (tile->Width != joined->Width / m_o.columns || tile->Height != joined->Height / rows) {
+        } else if (tile->Width != tileWidth || tile->Height != tileHeight) {
             report(tiles[n], "its size " + std::to_string(tile->Width) + "x" + std::to_string(tile->Height) +
                                  " differs from that of " + tiles[0]);
             return kFailed;
@@ -689,6 +714,7 @@ int Tool::join() {
         }
         const auto column = static_cast<int>(static_cast<std::int64_t>(n) % m_o.columns);
         const auto row = static_cast<int>(static_cast<std::int64_t>(n) / m_o.columns);
+        // Cut off at the joined image's edges.
         draw::plainCopy(*joined, column * tile->Width, row * tile->Height, tile->Width, tile->Height, *tile,
                         0, 0);
         progress(static_cast<std::int64_t>(n) + 1);

@@ -1,9 +1,11 @@
 #include "document/zdocument.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
+#include "image/draw.h"
 #include "platform/colour.h"
 #include "platform/memory.h"
 #include "platform/toolchange.h"
@@ -274,11 +276,17 @@ bool ZDocument::FitBudget(std::int64_t need, std::int32_t reuse) {
     return true;
 }
 
-ZImage* ZDocument::Backup() {
+ZImage* ZDocument::Backup() { return Step(nullptr); }
+
+ZImage* ZDocument::Step(std::unique_ptr<ZImage> replacement) {
     // A floating block is older than the change that asks for this step: it goes in first.
     if (m_floating) CommitFloating();
     const std::int32_t old = m_current;
     const std::int32_t next = Next(old);
+    // Without a step the replacement takes the current slot; what was there is gone.
+    const auto replaceInPlace = [&] {
+        if (replacement) m_history[static_cast<std::size_t>(old)] = std::move(replacement);
+    };
     if (next != old) {
         // Redo ends here, whatever happens below. The undone states are freed: left in the ring, the
         // walk back would reach them as if they were older than the states before them.
@@ -291,20 +299,28 @@ ZImage* ZDocument::Backup() {
             }
         }
         const std::int32_t stepsBefore = UndoSteps();
-        const bool fits = FitBudget(slotBytes(*CurrentImage()), next);
-        if (!fits ||
-            !m_history[static_cast<std::size_t>(next)]->Copy(*m_history[static_cast<std::size_t>(old)])) {
+        const bool replaced = replacement != nullptr;
+        bool fits = FitBudget(slotBytes(replaced ? *replacement : *CurrentImage()), next);
+        if (fits && replaced)
+            m_history[static_cast<std::size_t>(next)] = std::move(replacement);
+        else if (fits)
+            fits = m_history[static_cast<std::size_t>(next)]->Copy(
+                       *m_history[static_cast<std::size_t>(old)]) != nullptr;
+        if (!fits) {
             // No room for the step: stay on the current state and take no backup. A failed copy
             // leaves its slot unwritten, so neither undo nor redo can reach it.
             m_newest = old;
+            replaceInPlace();
             MarkChanged();  // what follows changes the current state in place
             const std::int32_t left = UndoSteps();
             Tell([left](Listener& l) { l.HistoryChanged(HistoryEvent::Trim, left); });
             return CurrentImage();
         }
         // The copy stays behind as the earlier state and the image being edited moves on to the new
-        // slot, so pixels a tool or a view holds keep addressing the current image.
-        std::swap(m_history[static_cast<std::size_t>(old)], m_history[static_cast<std::size_t>(next)]);
+        // slot, so pixels a tool or a view holds keep addressing the current image. A replacement
+        // leaves the image that was current as the earlier state as it is.
+        if (!replaced)
+            std::swap(m_history[static_cast<std::size_t>(old)], m_history[static_cast<std::size_t>(next)]);
         m_current = next;
         m_newest = next;
         MarkChanged();  // a state of its own, whatever the slot held before
@@ -316,6 +332,7 @@ ZImage* ZDocument::Backup() {
         Tell([event, left](Listener& l) { l.HistoryChanged(event, left); });
         return CurrentImage();
     }
+    replaceInPlace();
     MarkChanged();  // one slot: no history; what follows changes the state in place
     return CurrentImage();
 }
@@ -759,6 +776,65 @@ bool ZDocument::CommitFloating(const document::FloatingBlock& floating) {
         floating.Render(target.Bits, target.Width, target.Height, backgroundIndex(m_options));
     NotifyImageChanged(&changed);
     return true;
+}
+
+// --- the canvas ---------------------------------------------------------------------------------
+
+std::int64_t ZDocument::CanvasOffset(std::int32_t from, std::int32_t to, std::int32_t third) {
+    const std::int64_t room = std::int64_t{to} - from;
+    // Division toward zero: the odd cell goes to the far side whether the canvas grows or shrinks.
+    return third <= 0 ? 0 : third == 1 ? room / 2 : room;
+}
+
+ZDocument::CanvasResult ZDocument::ResizeCanvas(std::int32_t width, std::int32_t height,
+                                                CanvasAnchor anchor) {
+    if (!CanvasSizeAcceptable(width, height)) return CanvasResult::BadSize;
+    const auto place = std::clamp(static_cast<std::int32_t>(anchor), 0, 8);
+    const ZImage& image = *CurrentImage();
+    if (width == image.Width && height == image.Height) return CanvasResult::Unchanged;
+    return Reframe(width, height, CanvasOffset(image.Width, width, place % 3),
+                   CanvasOffset(image.Height, height, place / 3));
+}
+
+ZDocument::CanvasResult ZDocument::CropToSelection(const CellRect& selection) {
+    const ZImage& image = *CurrentImage();
+    const CellRect r = document::clipRect(selection, image.Width, image.Height);
+    if (document::rectEmpty(r)) return CanvasResult::NoSelection;
+    if (r.x0 == 0 && r.y0 == 0 && r.x1 == image.Width && r.y1 == image.Height) return CanvasResult::Unchanged;
+    return Reframe(r.x1 - r.x0, r.y1 - r.y0, -std::int64_t{r.x0}, -std::int64_t{r.y0});
+}
+
+ZDocument::CanvasResult ZDocument::Reframe(std::int32_t width, std::int32_t height, std::int64_t dx,
+                                           std::int64_t dy) {
+    // The float lands on the image it was seen over, as a step of its own.
+    CommitFloating();
+    const ZImage& source = *CurrentImage();
+    if (source.Depth != 8 || !source.Bits || !source.Dib) return CanvasResult::Failed;
+    auto framed = std::make_unique<ZImage>();
+    if (!framed->Create(source.Wnd ? source.Wnd : m_window, width, height, 8)) return CanvasResult::Failed;
+    // All that is not the pixels stays: the header's other fields, the colour table, the animation.
+    const BitmapInfoHeader made = framed->Header;
+    framed->Header = source.Header;
+    framed->Header.biWidth = made.biWidth;
+    framed->Header.biHeight = made.biHeight;
+    framed->Header.biBitCount = made.biBitCount;
+    framed->Header.biSizeImage = made.biSizeImage;
+    framed->Dib->colours = source.Dib->colours;
+    framed->Dib->palsize = source.Dib->palsize;
+    framed->Palsize = source.Palsize;
+    if (source.Anime.frames > 0 && source.Anime.table) {
+        if (!framed->AllocAnime(source.Anime.frames)) return CanvasResult::Failed;
+        framed->SetAnime(0, source.Anime.frames, source.Anime.table);
+    }
+    framed->Anime.value = source.Anime.value;
+    std::memset(framed->Bits, backgroundIndex(m_options),
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    // Both sides are at most kMaxSide, so the offsets fit an int.
+    draw::plainCopy(*framed, static_cast<int>(dx), static_cast<int>(dy), source.Width, source.Height, source,
+                    0, 0);
+    Step(std::move(framed));
+    NotifyImageChanged(nullptr);
+    return CanvasResult::Changed;
 }
 
 // --- the floating block -------------------------------------------------------------------------

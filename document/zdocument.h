@@ -212,6 +212,43 @@ public:
     // A floating block as it shows: the cells it was lifted from at BG_N, then the block.
     bool CommitFloating(const document::FloatingBlock& floating);
 
+    // --- the canvas ---
+    // Sides a canvas may have: those of a new image.
+    static constexpr std::int32_t kMaxCanvasSide = ZImage::kMaxSide;
+    static bool CanvasSizeAcceptable(std::int64_t width, std::int64_t height) {
+        return width >= 1 && height >= 1 && width <= kMaxCanvasSide && height <= kMaxCanvasSide;
+    }
+    // Where the image stands on a resized canvas, in reading order of a 3 x 3 grid.
+    enum class CanvasAnchor : std::int32_t {
+        TopLeft,
+        Top,
+        TopRight,
+        Left,
+        Centre,
+        Right,
+        BottomLeft,
+        Bottom,
+        BottomRight,
+    };
+    enum class CanvasResult {
+        Changed,      // one history step, announced as ImageChanged for the whole image
+        Unchanged,    // the size it has, or a crop to the whole image: no step
+        BadSize,      // a side below 1 or above kMaxCanvasSide
+        NoSelection,  // a crop whose selection has no cell on the image
+        Failed,       // no room for the new image (or the image is not 8-bit)
+    };
+    // The offset of the image's top-left cell on a canvas of `width` x `height`: a centred axis puts
+    // the odd cell on the right or at the bottom, growing or shrinking, so the same change back
+    // restores the image.
+    static std::int64_t CanvasOffset(std::int32_t from, std::int32_t to, std::int32_t third);
+    // A canvas of `width` x `height` with the image placed by `anchor`, the new cells at BG_N and the
+    // image cut where it does not reach. Palette and animation block stay. A floating block is
+    // committed first, as its own step.
+    CanvasResult ResizeCanvas(std::int32_t width, std::int32_t height, CanvasAnchor anchor);
+    // The canvas becomes the selected cells (corners in either order, clipped to the image, as the
+    // block commands read them).
+    CanvasResult CropToSelection(const CellRect& selection);
+
     // --- the floating block ---
     // At most one block floats over the current image, seen by every view and written by nothing
     // until it is committed. Any change that takes a history step (a stroke, a block or palette
@@ -244,6 +281,12 @@ private:
     bool FitBudget(std::int64_t need, std::int32_t reuse);
     std::int32_t OldestUndoSlot(std::int32_t keep) const;  // -1: none other than `keep`
     void DropSlot(std::int32_t slot);
+    // A history step. Without `replacement` the current state is copied and editing continues on
+    // the same image object; with one, it becomes the current image and the image that was current
+    // is kept untouched as the earlier state (with no room for a step it replaces it in place).
+    ZImage* Step(std::unique_ptr<ZImage> replacement);
+    // The image moved by (dx, dy) onto a width x height canvas of BG_N: one step, told as a whole.
+    CanvasResult Reframe(std::int32_t width, std::int32_t height, std::int64_t dx, std::int64_t dy);
     SaveResult SaveTo(const std::string& path, bool confirm);
     void NoteModified();  // tells the listeners when Modified() has turned
     template <class Call>

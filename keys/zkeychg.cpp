@@ -73,6 +73,8 @@ const char* const kActionCaptions[kActionCount] = {
     "選択範囲を左へ",
     "選択範囲を右へ",
     "不透明で貼り付け",
+    "キャンバスサイズ",
+    "選択範囲で切り抜き",
     "タイル表示",
 };
 

@@ -76,13 +76,15 @@ enum EditAction : std::int32_t {
     ActSelectionLeft,
     ActSelectionRight,
     ActPasteOpaque,  // a paste whose background cells cover what is under them
-    ActTiledView,    // the view shows the image 3 x 3 times, for seamless tiles
+    ActCanvasSize,   // the canvas size dialog
+    ActCropToSelection,
+    ActTiledView,  // the view shows the image 3 x 3 times, for seamless tiles
 };
 static_assert(ActToolA == 21 && ActToolZ == 46 && ActNone == 47 && ActCopy == 48 && ActSelectionRight == 64 &&
-              ActPasteOpaque == 65 && ActTiledView == 66);
+              ActPasteOpaque == 65 && ActCanvasSize == 66 && ActCropToSelection == 67 && ActTiledView == 68);
 
 // Number of action numbers, ActNone included.
-inline constexpr int kActionCount = 67;
+inline constexpr int kActionCount = 69;
 // The actions a key can be bound to: every number below kActionCount but ActNone.
 constexpr bool isBindableAction(std::int32_t action) {
     return action >= 0 && action < kActionCount && action != ActNone;

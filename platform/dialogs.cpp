@@ -46,6 +46,8 @@ Dialogs& noWindowDialogs() {
 
 }  // namespace
 
+int Dialogs::runForm(QDialog&) { return 0; }
+
 Dialogs& dialogs() {
     if (g_installed) return *g_installed;
     return g_default ? *g_default : noWindowDialogs();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
@@ -58,6 +59,9 @@ public:
     virtual bool chooseFolder(QWidget* owner, const std::string& caption, std::string& folder) = 0;
     // Opens a web or mail address with the desktop's default handler.
     virtual void openUrl(const std::string& url) = 0;
+    // Runs one of the program's own modal forms until it closes; returns its result (QDialog::Accepted
+    // is 1, Rejected 0). Without windows no form can be shown: the default declines with 0.
+    virtual int runForm(QDialog& form);
 };
 
 // The implementation in force: the default one unless a test installed its own.

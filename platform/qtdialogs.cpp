@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -158,6 +159,8 @@ public:
         folder = us(chosen);
         return true;
     }
+
+    int runForm(QDialog& form) override { return haveWidgets() ? form.exec() : 0; }
 
     void openUrl(const std::string& url) override {
         // Web and mail addresses only: a "file:" address would start whatever the desktop runs.

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "app/formfont.h"
+#include "app/zubcanvas.h"
 #include "app/zubedit.h"
 #include "app/zubmain.h"
 #include "app/zubnew.h"
@@ -265,6 +266,15 @@ private slots:
         const QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         // The title bar shows the caption whole beside the window's icon and buttons.
+        const int need = platform::titleFitWidth(dlg.windowTitle());
+        QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
+    }
+
+    void canvasDialog() {
+        TWCanvas dlg(m_main.get(), 16384, 16384);
+        dlg.show();
+        const QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         const int need = platform::titleFitWidth(dlg.windowTitle());
         QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
     }

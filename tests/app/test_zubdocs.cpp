@@ -164,7 +164,7 @@ private slots:
 
         d.SetColourIndex(7);
         QCOMPARE(doc->findChild<QLineEdit*>("EditR")->text(), QStringLiteral("255"));
-        for (TWEdit* v : doc->Views()) QCOMPARE(v->ColourImage().pixel(10, 8), qRgb(255, 0, 0));
+        for (TWEdit* v : doc->Views()) QCOMPARE(v->ColourImage().pixel(2, 2), qRgb(255, 0, 0));
 
         d.SetOption(&EditOptions::BG_N, 7);
         QCOMPARE(doc->findChild<QLineEdit*>("EditBG")->text(), QStringLiteral("7"));

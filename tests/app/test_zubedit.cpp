@@ -788,7 +788,7 @@ private slots:
         QTest::mousePress(imageEdit(v), Qt::RightButton, Qt::NoModifier, QPoint(9, 13));
         QCOMPARE(v->Mode(), TWEdit::Pick);
         QCOMPARE(doc(v)->CurrentColourIndex(), original(2, 3));
-        QCOMPARE(v->ColourImage().pixel(10, 8), QRgb(entryPixel(original(2, 3))));
+        QCOMPARE(v->ColourImage().pixel(2, 2), QRgb(entryPixel(original(2, 3))));
         QTest::mouseMove(imageEdit(v), QPoint(21, 13));
         QCOMPARE(doc(v)->CurrentColourIndex(), original(5, 3));
         // Outside the image nothing is picked.
@@ -1079,10 +1079,14 @@ private slots:
                                                                    "上下反転",
                                                                    "右に90度回転",
                                                                    "左に90度回転",
-                                                                   "180度回転\tAlt+H"}));
-        QCOMPARE(itemTexts(child<QMenu>(v, "MView")),
-                 (QStringList{"拡大\tCtrl+X", "縮小", "-", "メイングリッド", "サブグリッド", "-",
-                              "ビュー上移動", "ビュー下移動", "ビュー左移動", "ビュー右移動"}));
+                                                                   "180度回転\tAlt+H",
+                                                                   "-",
+                                                                   "キャンバスサイズ...",
+                                                                   "選択範囲で切り抜き"}));
+        QCOMPARE(
+            itemTexts(child<QMenu>(v, "MView")),
+            (QStringList{"拡大\tCtrl+X", "縮小", "-", "メイングリッド", "サブグリッド", "タイル表示\tCtrl+T",
+                         "-", "ビュー上移動", "ビュー下移動", "ビュー左移動", "ビュー右移動"}));
         std::vector<std::string> tools;
         m_main->ToolHost()->ListNames(tools);
         QCOMPARE(itemTexts(child<QMenu>(v, "MTool")),
@@ -1115,6 +1119,8 @@ private slots:
             {"MTurnClockwise", ActTurnClockwise},
             {"MTurnAnticlockwise", ActTurnAnticlockwise},
             {"MTurnHalf", ActTurnHalf},
+            {"MCanvasSize", ActCanvasSize},
+            {"MCrop", ActCropToSelection},
             {"MZoomIn", ActZoomIn},
             {"MZoomOut", ActZoomOut},
             {"MMainGrid", ActMainGrid},

@@ -649,13 +649,16 @@ private slots:
         auto m = start();
         // The first list's actions on their lines, the commands added since after them, then the
         // line of an unbound key.
-        QCOMPARE(child<QListWidget>(m, "ListDo")->count(), 66);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->count(), 69);
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(0)->text(), QStringLiteral("カーソル上移動"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(46)->text(), QStringLiteral("ツールZ (26)"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(47)->text(), QStringLiteral("コピー"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(63)->text(), QStringLiteral("選択範囲を右へ"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(64)->text(), QStringLiteral("不透明で貼り付け"));
-        QCOMPARE(child<QListWidget>(m, "ListDo")->item(65)->text(), QStringLiteral("(設定なし)"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(65)->text(), QStringLiteral("キャンバスサイズ"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(66)->text(), QStringLiteral("選択範囲で切り抜き"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(67)->text(), QStringLiteral("タイル表示"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(68)->text(), QStringLiteral("(設定なし)"));
         child<QListWidget>(m, "ListKey")->setCurrentRow(0);
         QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 2);
 
@@ -664,7 +667,7 @@ private slots:
         QCOMPARE(child<QListWidget>(m, "ListKey")->item(74)->text(), QStringLiteral("Ctrl+F24"));
         QCOMPARE(child<QListWidget>(m, "ListKey")->currentRow(), -1);
         child<QListWidget>(m, "ListKey")->setCurrentRow(40);  // Ctrl+Z, unbound
-        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 65);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 68);
         m->ButtonKeysetClick();  // "(設定なし)" cannot be set
         QCOMPARE(QFileInfo(keyFile()).size(), 8);
 
@@ -681,7 +684,7 @@ private slots:
         child<QListWidget>(m, "ListDo")->setCurrentRow(2);
         QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));
         child<QListWidget>(m, "ListKey")->setCurrentRow(0);  // Ctrl+Left, unbound
-        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 65);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 68);
         child<QListWidget>(m, "ListKey")->setCurrentRow(40);
         QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 9);
         QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));

@@ -306,6 +306,41 @@ class Cli(unittest.TestCase):
         self.assertEqual((jw, jh, jpal), (24, 16, pal))
         self.assertEqual(bytes(jpx[y * 24 + x] for y in range(h) for x in range(w)), px)
 
+    def test_join_with_size_gives_back_an_image_no_multiple_of_the_tile(self):
+        self.write_bmp("odd.bmp", 37, 23, seed=5)
+        rc, out, err = self.run_cli("split", "odd.bmp", "--size", "16x16")
+        self.assertEqual((rc, err), (0, ""))
+        tiles = ["odd_%03X.bmp" % n for n in range(6)]
+        self.assertEqual(self.names(), ["odd.bmp"] + tiles)
+        rc, out, err = self.run_cli("join", *tiles, "--columns", "3", "--size", "37x23", "back.bmp")
+        self.assertEqual((rc, out, err), (0, b"", ""))
+        self.assertEqual(read_bmp(self.path("back.bmp")), read_bmp(self.path("odd.bmp")))
+        # Any size up to the joined one cuts from the top-left; the joined size itself changes nothing.
+        rc, out, err = self.run_cli("join", *tiles, "--columns", "3", "--size=1X1", "one.bmp")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(read_bmp(self.path("one.bmp"))[:3], (1, 1, bytes([read_bmp(self.path("odd.bmp"))[2][0]])))
+        rc, out, err = self.run_cli("join", *tiles, "--columns", "3", "--size", "48x32", "all.bmp")
+        self.assertEqual((rc, err), (0, ""))
+        rc, out, err = self.run_cli("join", *tiles, "--columns", "3", "whole.bmp")
+        self.assertEqual(read_bmp(self.path("all.bmp")), read_bmp(self.path("whole.bmp")))
+
+        for size in ("49x32", "48x33", "16384x1"):
+            with self.subTest(size=size):
+                rc, out, err = self.run_cli("join", *tiles, "--columns", "3", "--size", size, "big.bmp")
+                self.assertEqual(rc, 1, err)
+                self.assertIn("zubo-cli: big.bmp: --size %s is larger than the joined image, 48x32"
+                              % size.replace("X", "x"), err)
+                self.assertNotIn("big.bmp", self.names())
+        for size in ("37", "0x23", "37x0", "37x", "x23", "-37x23", "37x23x1", "37 x23", "16385x1", "ax b"):
+            with self.subTest(size=size):
+                rc, out, err = self.run_cli("join", *tiles, "--columns", "3", "--size", size, "bad.bmp")
+                self.assertEqual(rc, 2, err)
+                self.assertIn("join: --size WxH with each side from 1 to 16384 is needed, not '%s'" % size, err)
+                self.assertNotIn("bad.bmp", self.names())
+        rc, out, err = self.run_cli("info", "odd.bmp", "--size", "8x8")
+        self.assertEqual(rc, 2)
+        self.assertIn("--size goes with split or join", err)
+
     def test_split_from_stdin_names_tiles_after_out(self):
         data = bmp_bytes(16, 8, picture(16, 8), ramp())
         os.mkdir(self.path("t"))

@@ -291,19 +291,31 @@ TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
         {ActSelectionLeft, 63, "選択範囲を左へ"},
         {ActSelectionRight, 64, "選択範囲を右へ"},
         {ActPasteOpaque, 65, "不透明で貼り付け"},
+        {ActCanvasSize, 66, "キャンバスサイズ"},
+        {ActCropToSelection, 67, "選択範囲で切り抜き"},
+        {ActTiledView, 68, "タイル表示"},
     };
     for (const New& n : added) {
         EXPECT_EQ(n.action, n.number);
         EXPECT_STREQ(kActionCaptions[n.action], n.caption);
     }
-    ASSERT_EQ(kActionCount, 66);
+    ASSERT_EQ(kActionCount, 69);
 
     struct Row {
         int row;
         int action;
     };
-    const Row rows[] = {{0, ActCursorUp},     {46, ActToolZ}, {47, ActCopy}, {63, ActSelectionRight},
-                        {64, ActPasteOpaque}, {65, ActNone},  {-1, ActNone}, {66, ActNone}};
+    const Row rows[] = {{0, ActCursorUp},
+                        {46, ActToolZ},
+                        {47, ActCopy},
+                        {63, ActSelectionRight},
+                        {64, ActPasteOpaque},
+                        {65, ActCanvasSize},
+                        {66, ActCropToSelection},
+                        {67, ActTiledView},
+                        {68, ActNone},
+                        {-1, ActNone},
+                        {69, ActNone}};
     for (const Row& r : rows) EXPECT_EQ(actionOfRow(r.row), r.action) << r.row;
     for (int row = 0; row < kActionRows; ++row) EXPECT_EQ(rowOfAction(actionOfRow(row)), row);
     for (int odd : {-1, int(ActNone), kActionCount, 1000}) EXPECT_EQ(rowOfAction(odd), kActionRows - 1);

@@ -73,4 +73,15 @@ bool ScriptedDialogs::chooseFolder(QWidget* owner, const std::string& caption, s
 
 void ScriptedDialogs::openUrl(const std::string& url) { urls.push_back(url); }
 
+int ScriptedDialogs::runForm(QDialog& form) {
+    prompts.push_back({"form", nullptr, {}, {}, platform::Icon::None, platform::Buttons::OkCancel, {}, {}});
+    if (m_forms.empty()) {
+        ++unexpected;
+        return 0;  // as if cancelled
+    }
+    const std::function<int(QDialog&)> run = std::move(m_forms.front());
+    m_forms.pop_front();
+    return run(form);
+}
+
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 namespace testing_support {
 
 struct RecordedPrompt {
-    std::string kind;  // "message", "open", "save", "colour", "folder", "url"
+    std::string kind;  // "message", "open", "save", "colour", "folder", "url", "form"
     QWidget* owner = nullptr;
     std::string caption;
     std::string text;
@@ -36,6 +37,8 @@ public:
     void answerFile(const std::string& path, int filterIndex = 1) { m_files.push_back({path, filterIndex}); }
     void answerColour(bool ok, std::uint32_t colour) { m_colours.push_back({ok, colour}); }
     void answerFolder(bool ok, const std::string& folder) { m_folders.push_back({ok, folder}); }
+    // The next form is handed to `run` instead of being shown; its result is the form's.
+    void answerForm(std::function<int(QDialog&)> run) { m_forms.push_back(std::move(run)); }
 
     std::vector<RecordedPrompt> prompts;
     std::vector<std::string> urls;
@@ -47,6 +50,7 @@ public:
     bool chooseColour(QWidget* owner, std::uint32_t& colour) override;
     bool chooseFolder(QWidget* owner, const std::string& caption, std::string& folder) override;
     void openUrl(const std::string& url) override;
+    int runForm(QDialog& form) override;
 
 private:
     bool file(const char* kind, platform::FileRequest& request);
@@ -66,6 +70,7 @@ private:
     std::deque<FileAnswer> m_files;
     std::deque<ColourAnswer> m_colours;
     std::deque<FolderAnswer> m_folders;
+    std::deque<std::function<int(QDialog&)>> m_forms;
     platform::Dialogs* m_previous = nullptr;
 };
 

@@ -17,7 +17,7 @@ FILL = 5
 SCALE = 8  # after three zoom steps from x1
 ROW, FIRST, LAST = 5, 2, 10  # the stroke: row 5, columns 2 to 10
 KEY_LINE = (40, 8)  # "Left", the key list's first line, on the key page
-EDIT_ITEMS = 16  # 編集: アンドゥ .. 180度回転, separators not counted
+EDIT_ITEMS = 18  # 編集: アンドゥ .. 選択範囲で切り抜き, separators not counted
 CTRL, SHIFT = 2, 1
 # Some records of the suggested set: (modifiers, key, action).
 SUGGESTED = [(0, 38, 0), (0, 33, 5), (CTRL, ord("Z"), 9), (CTRL, ord("S"), 17), (CTRL, ord("C"), 48),
