@@ -18,15 +18,6 @@
 
 namespace {
 
-// The dialogs need a widget application (offscreen under the tests' environment).
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "document_tooldialog_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 std::vector<std::uint8_t> pixels(const ZDocument& doc) {
     const ZImage* img = doc.CurrentImage();
     return std::vector<std::uint8_t>(img->Bits,
@@ -42,7 +33,11 @@ std::array<std::uint8_t, 1024> palette(const ZDocument& doc) {
 }  // namespace
 
 TEST(ToolDialogSteps, SwapAndReplaceAreOneUndoStepEach) {
-    application();
+    // The dialog needs a widget application (offscreen under the tests' environment).
+    int argc = 1;
+    char name[] = "document_tooldialog_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
     ZPlgtl tools;
     tools.Search(ZUBO_OUT);
     std::vector<std::string> names;
