@@ -68,7 +68,7 @@ public:
         callbacks.Refresh = &ToolDoc::hostRefresh;
         callbacks.Refill = &ToolDoc::hostRefill;
         callbacks.GetActive = &ToolDoc::hostGetActive;
-        callbacks.ApplyPalette = &ToolDoc::hostNothing;
+        callbacks.ApplyPalette = &ToolDoc::hostApplyPalette;
         callbacks.ApplyAnime = &ToolDoc::hostNothing;
         prepare(image);
     }
@@ -171,6 +171,7 @@ public:
     int wholeRefreshes = 0;           // Refresh with null
     int refills = 0;
     int getActives = 0;
+    int paletteApplies = 0;  // ApplyPalette: the palette buffer became `palette`
 
     // What GetActive answers, for every document.
     static inline ToolDoc* active = nullptr;
@@ -189,6 +190,11 @@ private:
     static void* ZBT_CALL hostGetActive(void* d) {
         ++static_cast<ToolDoc*>(d)->getActives;
         return active;
+    }
+    static void ZBT_CALL hostApplyPalette(void* d) {
+        auto* doc = static_cast<ToolDoc*>(d);
+        ++doc->paletteApplies;
+        std::memcpy(doc->palette, doc->m_palBuffer, sizeof doc->palette);
     }
     static void ZBT_CALL hostNothing(void*) {}
 

@@ -1,8 +1,10 @@
 // The tools' dialogs, driven as a user would: the pen's size slider, the flip and shift buttons,
-// the fill's message box, and the closing of open dialogs with their document or the tools.
+// the colour replace dialog, the fill's message box, and the closing of open dialogs with their
+// document or the tools.
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QtTest>
 #include <cstring>
@@ -93,7 +95,8 @@ private slots:
         m_pen = testing_support::toolIndex(m_host, "鉛筆ツール");
         m_fill = testing_support::toolIndex(m_host, "フィルツール");
         m_turn = testing_support::toolIndex(m_host, "反転ツール");
-        QVERIFY2(m_pen >= 0 && m_fill >= 0 && m_turn >= 0, "the tools are not in " ZUBO_OUT);
+        m_swap = testing_support::toolIndex(m_host, "色置換ツール");
+        QVERIFY2(m_pen >= 0 && m_fill >= 0 && m_turn >= 0 && m_swap >= 0, "the tools are not in " ZUBO_OUT);
         ToolDoc::active = nullptr;
     }
     void cleanup() {
@@ -409,9 +412,132 @@ private slots:
         platform::setBeginChangeHandler(nullptr);
     }
 
+    // The colour replace dialog: A from a cell of its palette grid or a press in the image; "置換"
+    // within the selection (corners in either order) or the whole image, "入れ替え" in pixels and
+    // palette; each command that changes something asks for one step first, and one that would
+    // change nothing does nothing at all.
+    void swapDialogReplacesAndSwaps() {
+        platform::setBeginChangeHandler(recordChange);
+        g_changes.clear();
+        QWidget window;
+        ToolDoc doc(6, 4, &window);
+        doc.setArt("331133|313131|113311|333333");
+        for (int i = 0; i < 256; ++i) doc.setEntry(i, static_cast<std::uint8_t>(i), 100, 200);
+        doc.palette[4 * 2 + 3] = 40;  // the reserved byte goes along with its entry
+        doc.colour = 5;
+        const int upLeft[4] = {4, 3, 1, 1};  // columns 1..3 of rows 1..2, dragged up and to the left
+        std::memcpy(doc.selection, upLeft, sizeof upLeft);
+        doc.call(m_host, m_swap, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        QCOMPARE(dialog->windowTitle(), QString::fromUtf8("色置換ツール"));
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
+        auto* grid = dialog->findChild<QWidget*>("PaletteGrid");
+        auto* edit = dialog->findChild<QLineEdit*>("EditA");
+        auto* inSelection = dialog->findChild<QRadioButton*>("RadioSelection");
+        auto* whole = dialog->findChild<QRadioButton*>("RadioWhole");
+        auto* replace = dialog->findChild<QPushButton*>("ButtonReplace");
+        auto* swap = dialog->findChild<QPushButton*>("ButtonSwap");
+        QVERIFY(grid && edit && inSelection && whole && replace && swap);
+        QCOMPARE(inSelection->text(), QString::fromUtf8("選択範囲"));
+        QCOMPARE(whole->text(), QString::fromUtf8("画像全体"));
+        QCOMPARE(replace->text(), QString::fromUtf8("置換"));
+        QCOMPARE(swap->text(), QString::fromUtf8("入れ替え"));
+        QVERIFY(inSelection->isChecked());
+        QCOMPARE(edit->text(), QString("0"));
+        for (QWidget* w : std::initializer_list<QWidget*>{grid, edit, inSelection, whole, replace, swap})
+            QVERIFY(dialog->rect().contains(w->geometry()));
+
+        // 16 x 16 cells of one size, one-pixel lines between: the cell of index i.
+        const int cell = (grid->width() - 1) / 16;
+        auto clickCell = [&](int index) {
+            QTest::mouseClick(grid, Qt::LeftButton, {},
+                              QPoint((index % 16) * cell + cell / 2, (index / 16) * cell + cell / 2));
+        };
+        clickCell(0x12);
+        QCOMPARE(edit->text(), QString("18"));
+        clickCell(3);
+        QCOMPARE(edit->text(), QString("3"));
+        QVERIFY(g_changes.empty());
+
+        QTest::mouseClick(replace, Qt::LeftButton);
+        QCOMPARE(doc.art(), std::string("331133|315131|115511|333333"));
+        QCOMPARE(g_changes,
+                 (std::vector<std::pair<void*, std::string>>{{&doc, "331133|313131|113311|333333"}}));
+        QCOMPARE(doc.refreshes, (std::vector<ToolRect>{{2, 1, 4, 3}}));  // the pixels that changed
+        QCOMPARE(doc.getActives, 1);
+
+        // Nothing of A left in the selection: no step, no redraw.
+        g_changes.clear();
+        QTest::mouseClick(replace, Qt::LeftButton);
+        QVERIFY(g_changes.empty());
+        QCOMPARE(doc.refreshes.size(), std::size_t{1});
+
+        // The whole image.
+        QTest::mouseClick(whole, Qt::LeftButton);
+        QVERIFY(whole->isChecked());
+        QTest::mouseClick(replace, Qt::LeftButton);
+        QCOMPARE(doc.art(), std::string("551155|515151|115511|555555"));
+        QCOMPARE(g_changes.size(), std::size_t{1});
+        QCOMPARE(doc.refreshes.back(), (ToolRect{0, 0, 6, 4}));
+
+        // A equal to the current index: nothing.
+        g_changes.clear();
+        clickCell(5);
+        QTest::mouseClick(replace, Qt::LeftButton);
+        QTest::mouseClick(swap, Qt::LeftButton);
+        QVERIFY(g_changes.empty());
+        QCOMPARE(doc.art(), std::string("551155|515151|115511|555555"));
+        QCOMPARE(doc.paletteApplies, 0);
+
+        // A press with the tool picks A while the dialog is open.
+        doc.down(m_host, m_swap, 2, 0);
+        QCOMPARE(edit->text(), QString("1"));
+        QVERIFY(g_changes.empty());
+
+        // Swap 1 with the current index 2: every pixel, whatever is selected, and the two entries,
+        // so each pixel shows the colour it showed.
+        doc.colour = 2;
+        const std::string before = doc.art();
+        auto colours = [&] {
+            std::vector<std::uint32_t> out;
+            for (int i = 0; i < 24; ++i) {
+                const std::uint8_t* e = doc.palette + 4 * doc.pixels()[i];
+                out.push_back(e[0] | e[1] << 8 | e[2] << 16 | std::uint32_t{e[3]} << 24);
+            }
+            return out;
+        };
+        const auto shown = colours();
+        std::uint8_t entry1[4], entry2[4];
+        std::memcpy(entry1, doc.palette + 4, 4);
+        std::memcpy(entry2, doc.palette + 8, 4);
+        const int wholeRefreshes = doc.wholeRefreshes;
+        QTest::mouseClick(swap, Qt::LeftButton);
+        QCOMPARE(doc.art(), std::string("552255|525252|225522|555555"));
+        QCOMPARE(g_changes, (std::vector<std::pair<void*, std::string>>{{&doc, before}}));
+        QCOMPARE(doc.paletteApplies, 1);
+        QCOMPARE(std::memcmp(doc.palette + 4, entry2, 4), 0);
+        QCOMPARE(std::memcmp(doc.palette + 8, entry1, 4), 0);
+        QCOMPARE(colours(), shown);
+        QCOMPARE(doc.wholeRefreshes, wholeRefreshes + 1);
+        QVERIFY(doc.guardsIntact());
+
+        // Neither index in the image and equal entries: nothing to exchange.
+        g_changes.clear();
+        doc.setEntry(7, 1, 2, 3);
+        doc.setEntry(8, 1, 2, 3);
+        doc.colour = 8;
+        clickCell(7);
+        QTest::mouseClick(swap, Qt::LeftButton);
+        QVERIFY(g_changes.empty());
+        QCOMPARE(doc.paletteApplies, 1);
+        platform::setBeginChangeHandler(nullptr);
+    }
+
 private:
     ZPlgtl m_host;
-    int m_pen = -1, m_fill = -1, m_turn = -1;
+    int m_pen = -1, m_fill = -1, m_turn = -1, m_swap = -1;
 };
 
 QTEST_MAIN(ToolDialogsTest)
