@@ -17,8 +17,12 @@ SCALE = 8  # after three zoom steps from x1
 ACT_ZOOM_IN, ACT_UNDO, ACT_SAVE, ACT_TOOL_DIALOG, ACT_TOOL_A = 5, 9, 17, 20, 21
 CTRL = 2
 VK_F2, VK_F3 = 113, 114
-TURN_TOOL = 2  # the tools in folder order: inkline (the pen, current at start), pourkit, turnkit
 ROW, FIRST, LAST = 5, 2, 10  # the line: row 5, columns 2 to 10
+
+
+def tool_position(folder, name):
+    """The tool's place in the program's tool list: the tools of its folder in name order."""
+    return sorted(f for f in os.listdir(folder) if f.lower().endswith(".zbt")).index(name)
 
 
 def binding(modifiers, key, action):
@@ -44,7 +48,7 @@ class UndoTest(unittest.TestCase):
             with open(z.zkd, "wb") as f:
                 f.write(binding(0, ord("I"), ACT_ZOOM_IN) + binding(CTRL, ord("Z"), ACT_UNDO) +
                         binding(0, VK_F3, ACT_SAVE) + binding(0, VK_F2, ACT_TOOL_DIALOG) +
-                        binding(0, ord("3"), ACT_TOOL_A + TURN_TOOL))
+                        binding(0, ord("3"), ACT_TOOL_A + tool_position(z.folder, "turnkit.zbt")))
 
             z.start(args=[picture])
             view = x.wait_window(picture)
