@@ -101,16 +101,16 @@ struct Line {
 // products of the exact tests: 64 bits when A and B stay below 2^15.
 template <class T>
 struct Ellipse {
-    T a, b;
+    T a, b, aa, bb;
     std::int64_t pu, pv;  // smallest offset of each axis: 0 for an odd size, 1 for an even one
 
-    Ellipse(std::int64_t A, std::int64_t B) : a(A), b(B), pu(A & 1), pv(B & 1) {}
+    Ellipse(std::int64_t A, std::int64_t B) : a(A), b(B), aa(a * a), bb(b * b), pu(A & 1), pv(B & 1) {}
 
     // Row sampling: in the row at |v| = V, the cell left and right of the centre nearest the curve,
     // ties toward the centre: the smallest u with A²(B² - V²) <= ((u + 1) B)².
     std::int64_t rowCell(std::int64_t V) const {
         if (b == 0) return pu;
-        const T s = a * a * (b * b - T(V) * V);
+        const T s = aa * (bb - T(V) * V);
         auto fits = [&](std::int64_t u) {
             const T k = T(u + 1) * b;
             return s <= k * k;
@@ -131,7 +131,7 @@ struct Ellipse {
     std::int64_t columnReach(std::int64_t V) const {
         if (V <= 1) return static_cast<std::int64_t>(a);
         const T w = T(V - 1);
-        const T rhs = a * a * (b * b - w * w);
+        const T rhs = aa * (bb - w * w);
         if (rhs <= 0) return pu - 2;
         auto fits = [&](std::int64_t u) {
             const T k = T(u) * b;
@@ -146,23 +146,27 @@ struct Ellipse {
         return u < pu ? pu - 2 : u;
     }
 
-    // The row at |v| = V: cells at |u| in [lo, hi] (column sampling; empty when lo > hi) and at
-    // |u| = cell (row sampling). Its filled span reaches |u| = reach.
-    struct Row {
-        std::int64_t lo, hi, cell, reach;
-    };
-    Row row(std::int64_t V) const {
-        Row r{};
-        r.cell = rowCell(V);
-        if (a > 0) {
-            r.hi = columnReach(V);
-            r.lo = columnReach(V + 2) + 2;
-        } else {
-            r.lo = 1;
-            r.hi = 0;
+    // rowCell(V) from rowCell(V + 2) = u, by steps: it only grows toward the centre.
+    std::int64_t rowCellAfter(std::int64_t V, std::int64_t u) const {
+        if (b == 0) return pu;
+        const T s = aa * (bb - T(V) * V);
+        for (;; u += 2) {
+            const T k = T(u + 1) * b;
+            if (s <= k * k) return u;
         }
-        r.reach = std::max(r.cell, r.hi);
-        return r;
+    }
+
+    // columnReach(V) from columnReach(V + 2) = u, by steps.
+    std::int64_t columnReachAfter(std::int64_t V, std::int64_t u) const {
+        if (V <= 1) return static_cast<std::int64_t>(a);
+        const T w = T(V - 1);
+        const T rhs = aa * (bb - w * w);
+        while (u + 2 <= static_cast<std::int64_t>(a)) {
+            const T k = T(u + 2) * b;
+            if (!(k * k < rhs)) break;
+            u += 2;
+        }
+        return u;
     }
 };
 
@@ -189,28 +193,40 @@ void ellipseRows(const Sorted& box, bool filled, std::int64_t rowLo, std::int64_
     const std::int64_t vLo = 2 * rowLo - cy, vHi = 2 * rowHi - cy;
     std::int64_t first = vLo > 0 ? vLo : vHi < 0 ? -vHi : el.pv;
     const std::int64_t last = std::max(vLo < 0 ? -vLo : vLo, vHi < 0 ? -vHi : vHi);
-    for (std::int64_t V = first; V <= last; V += 2) {
-        const auto r = el.row(V);
+    // From the outermost pair inwards, each row's cells follow from the last row's by a few exact
+    // steps: both the row cell and the column reach only grow toward the centre.
+    std::int64_t cell = el.rowCell(last), hi = el.columnReach(last), outer = el.columnReach(last + 2);
+    for (std::int64_t V = last;; V -= 2) {
+        const std::int64_t lo = outer + 2;
         const std::int64_t ys[2] = {(cy - V) / 2, (cy + V) / 2};
         for (int k = 0; k < (V == 0 ? 1 : 2); ++k) {
             const std::int64_t y = ys[k];
             if (y < rowLo || y > rowHi) continue;
             if (filled) {
-                span(y, (cx - r.reach) / 2, (cx + r.reach) / 2);
+                const std::int64_t reach = el.a > 0 ? std::max(cell, hi) : cell;
+                span(y, (cx - reach) / 2, (cx + reach) / 2);
                 continue;
             }
-            if (r.lo <= r.hi) {  // column cells on both sides; one run through the centre when lo is 0
-                if (r.lo == 0) {
-                    span(y, (cx - r.hi) / 2, (cx + r.hi) / 2);
+            if (el.a > 0 && lo <= hi) {
+                // The column cells on each side, with the row cell joined to them when it touches them.
+                const bool joins = cell + 2 >= lo && cell <= hi + 2;
+                const std::int64_t from = joins ? std::min(lo, cell) : lo,
+                                   to = joins ? std::max(hi, cell) : hi;
+                if (from == 0) {
+                    span(y, (cx - to) / 2, (cx + to) / 2);
                 } else {
-                    span(y, (cx - r.hi) / 2, (cx - r.lo) / 2);
-                    span(y, (cx + r.lo) / 2, (cx + r.hi) / 2);
+                    span(y, (cx - to) / 2, (cx - from) / 2);
+                    span(y, (cx + from) / 2, (cx + to) / 2);
                 }
-                if (r.lo <= r.cell && r.cell <= r.hi) continue;
+                if (joins) continue;
             }
-            span(y, (cx - r.cell) / 2, (cx - r.cell) / 2);
-            if (r.cell != 0) span(y, (cx + r.cell) / 2, (cx + r.cell) / 2);
+            span(y, (cx - cell) / 2, (cx - cell) / 2);
+            if (cell != 0) span(y, (cx + cell) / 2, (cx + cell) / 2);
         }
+        if (V - 2 < first) break;
+        outer = hi;
+        hi = el.columnReachAfter(V - 2, hi);
+        cell = el.rowCellAfter(V - 2, cell);
     }
 }
 
@@ -228,10 +244,17 @@ struct ImageSpans {
     std::uint8_t* bits;
     std::int64_t width;
     std::uint8_t index;
-    void operator()(std::int64_t y, std::int64_t x0, std::int64_t x1) const {
+    [[gnu::always_inline]] void operator()(std::int64_t y, std::int64_t x0, std::int64_t x1) const {
         x0 = std::max<std::int64_t>(x0, 0);
         x1 = std::min<std::int64_t>(x1, width - 1);
-        if (x0 <= x1) std::memset(bits + y * width + x0, index, static_cast<std::size_t>(x1 - x0 + 1));
+        if (x0 > x1) return;
+        std::uint8_t* p = bits + y * width + x0;
+        const std::int64_t n = x1 - x0 + 1;
+        if (n > 16) {
+            std::memset(p, index, static_cast<std::size_t>(n));
+            return;
+        }
+        for (std::int64_t i = 0; i < n; ++i) p[i] = index;  // most runs are a cell or two
     }
 };
 
