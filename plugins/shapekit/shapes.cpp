@@ -334,8 +334,9 @@ void drawLine(std::uint8_t* bits, std::int32_t w, std::int32_t h, Point a, Point
     hi = line.firstAtLeast(lo, hi, mhi + 1) - 1;
     if (lo > hi) return;
     const std::int64_t stepM = line.steep ? w : 1, stepN = line.steep ? line.s : line.s * w;
-    std::uint8_t* const origin = line.steep ? bits + line.pm * w + line.pn : bits + line.pn * w + line.pm;
-    line.walk(lo, hi, [&](std::int64_t i, std::int64_t m) { origin[i * stepM + m * stepN] = index; });
+    // P itself may lie outside the image: offsets from it stay integers until they land inside.
+    const std::int64_t origin = line.steep ? line.pm * w + line.pn : line.pn * w + line.pm;
+    line.walk(lo, hi, [&](std::int64_t i, std::int64_t m) { bits[origin + i * stepM + m * stepN] = index; });
 }
 
 void drawEllipse(std::uint8_t* bits, std::int32_t w, std::int32_t h, Point a, Point b, bool filled,
