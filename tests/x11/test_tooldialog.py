@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import XSession, Zubo  # noqa: E402
 
 ACT_TOOL_DIALOG = 20  # "ツールダイアログ表示"
-ACT_TOOL_C = 23       # the third tool becomes the current one
+ACT_TOOL_A = 21       # the first tool becomes the current one; the next ones follow
 KEY_T, KEY_3 = ord("T"), ord("3")
 FLIP = "反転, 移動"     # the flip tool's own title
 FLIP_NARROW = 100     # the width its tool gives it when no host widens it
@@ -20,6 +20,11 @@ PALETTE_HEIGHT = 209  # the palette grid at the top of the document window's pag
 
 def binding(modifiers, key, action):
     return struct.pack("<HHi", modifiers, key, action)
+
+
+def tool_position(folder, name):
+    """The tool's place in the program's tool list: the tools of its folder in name order."""
+    return sorted(f for f in os.listdir(folder) if f.lower().endswith(".zbt")).index(name)
 
 
 def overlap(a, b):
@@ -36,7 +41,8 @@ class ToolDialogTest(unittest.TestCase):
     def test_flip_dialog_beside_its_document(self):
         with XSession() as x, Zubo(x) as z:
             with open(z.zkd, "wb") as f:
-                f.write(binding(0, KEY_3, ACT_TOOL_C) + binding(0, KEY_T, ACT_TOOL_DIALOG))
+                f.write(binding(0, KEY_3, ACT_TOOL_A + tool_position(z.folder, "turnkit.zbt")) +
+                        binding(0, KEY_T, ACT_TOOL_DIALOG))
             main = z.start()
             first = z.new_document()
             doc = x.wait_window(first)
