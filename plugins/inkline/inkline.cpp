@@ -46,12 +46,17 @@ ZBT_EXPORT void ZBT_CALL Down(ToolContext* c) {
     const std::int32_t x = img.CursorX, y = img.CursorY;
     // The stroke's undo step; the host has usually taken it at the press already.
     platform::plugin::hostBeginChange(c->Host->Document);
-    if (img.Bits && x >= 0 && y >= 0 && x < img.Width && y < img.Height)
-        img.Bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.Width) +
-                 static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(img.ColourIndex);
+    std::int32_t before = -1;
+    if (img.Bits && x >= 0 && y >= 0 && x < img.Width && y < img.Height) {
+        std::uint8_t& cell = img.Bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.Width) +
+                                      static_cast<std::size_t>(x)];
+        before = cell;
+        cell = static_cast<std::uint8_t>(img.ColourIndex);
+    }
     if (PenState* s = stateOf(c)) {
         s->LastX = x;
         s->LastY = y;
+        inkline::startTrail(*s, x, y, before);
     }
     refresh(c, x, y, std::int64_t{x} + 1, std::int64_t{y} + 1);
 }
@@ -62,8 +67,12 @@ ZBT_EXPORT void ZBT_CALL Drag(ToolContext* c) {
     ToolImage& img = *c->Target;
     const std::int32_t size = std::clamp(s->Size, inkline::kMinSize, inkline::kMaxSize);
     platform::plugin::hostBeginChange(c->Host->Document);
-    inkline::drawPenLine(img.Bits, img.Width, img.Height, s->LastX, s->LastY, img.CursorX, img.CursorY, size,
-                         static_cast<std::uint8_t>(img.ColourIndex));
+    if (size == 1 && s->PixelPerfect)
+        inkline::drawPixelPerfect(img.Bits, img.Width, img.Height, *s, img.CursorX, img.CursorY,
+                                  static_cast<std::uint8_t>(img.ColourIndex));
+    else
+        inkline::drawPenLine(img.Bits, img.Width, img.Height, s->LastX, s->LastY, img.CursorX, img.CursorY,
+                             size, static_cast<std::uint8_t>(img.ColourIndex));
     refresh(c, std::int64_t{std::min(s->LastX, img.CursorX)} - size,
             std::int64_t{std::min(s->LastY, img.CursorY)} - size,
             std::int64_t{std::max(s->LastX, img.CursorX)} + size,

@@ -1,5 +1,6 @@
 #include "plugins/inkline/pendialog.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ public:
           m_state(state) {
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QString::fromUtf8("ペンツール"));
-        setFixedSize(du(0, 0, 112, 23).size());
+        setFixedSize(du(0, 0, 112, 36).size());
         platform::plugin::fitTitle(this);
         auto* label = new QLabel(QString::fromUtf8("サイズ"), this);
         label->move(du(4, 7, 0, 0).topLeft());
@@ -48,10 +49,22 @@ public:
         m_slider->setGeometry(du(52, 3, 59, 15));
         m_slider->setRange(kMinSize, kMaxSize);
         m_slider->setPageStep(kPageStep);
+        m_pixelPerfect = new QCheckBox(QString::fromUtf8("ピクセルパーフェクト"), this);
+        m_pixelPerfect->setObjectName(QStringLiteral("PixelPerfect"));
+        m_pixelPerfect->setGeometry(du(4, 21, 104, 12));
+        m_pixelPerfect->setChecked(m_state->PixelPerfect != 0);
         display(m_state->Size);
         QObject::connect(m_slider, &QAbstractSlider::actionTriggered, this,
                          [this](int action) { notify(notificationOfSliderAction(action)); });
         QObject::connect(m_slider, &QAbstractSlider::sliderReleased, this, [this] { notify(4); });
+        QObject::connect(m_pixelPerfect, &QCheckBox::toggled, this,
+                         [this](bool on) { choosePixelPerfect(on); });
+    }
+
+    // The check box: pixel-perfect 1-pixel strokes from the next stroke on, in any document.
+    void choosePixelPerfect(bool on) {
+        followActiveDocument(m_context);
+        m_state->PixelPerfect = on ? 1 : 0;
     }
 
 private:
@@ -67,6 +80,10 @@ private:
     void notify(int code) {
         followActiveDocument(m_context);
         m_state->Size = sizeAfterNotification(m_state->Size, code, m_slider->sliderPosition());
+        m_pixelPerfect = new QCheckBox(QString::fromUtf8("ピクセルパーフェクト"), this);
+        m_pixelPerfect->setObjectName(QStringLiteral("PixelPerfect"));
+        m_pixelPerfect->setGeometry(du(4, 21, 104, 12));
+        m_pixelPerfect->setChecked(m_state->PixelPerfect != 0);
         display(m_state->Size);
     }
 
@@ -74,6 +91,7 @@ private:
     PenState* m_state;
     QLineEdit* m_edit = nullptr;
     QSlider* m_slider = nullptr;
+    QCheckBox* m_pixelPerfect = nullptr;
 };
 
 }  // namespace

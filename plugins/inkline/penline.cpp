@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -494,6 +495,8 @@ void setDefaults(PenState& s) {
     s.SliderMax = kMaxSize;
     s.SliderPage = kPageStep;
     s.SliderPos = kMinSize;
+    s.PixelPerfect = 0;
+    s.TrailCount = 0;
 }
 
 bool penCovers(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t size,
@@ -524,6 +527,85 @@ void drawPenLine(std::uint8_t* bits, std::int32_t width, std::int32_t height, st
         std::swap(ay, by);
     }
     drawRows(bits, width, height, Shape(ax, ay, bx, by, size), index);
+}
+
+bool isLCorner(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx,
+               std::int32_t cy) {
+    auto side = [](std::int64_t px, std::int64_t py, std::int64_t qx, std::int64_t qy) {
+        return std::llabs(px - qx) + std::llabs(py - qy) == 1;
+    };
+    return side(ax, ay, bx, by) && side(bx, by, cx, cy) && std::llabs(std::int64_t{ax} - cx) == 1 &&
+           std::llabs(std::int64_t{ay} - cy) == 1;
+}
+
+std::vector<Cell> penCells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    std::vector<Cell> out;
+    const std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
+    const bool steep = std::llabs(dy) > std::llabs(dx);
+    const std::int64_t d = steep ? dy : dx, n = steep ? dx : dy;  // along the longer axis, across it
+    const std::int64_t steps = std::llabs(d), dir = d < 0 ? -1 : 1;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+        // The band is at most two cells across a step; look one further on each side.
+        const double across =
+            steps ? static_cast<double>(n) * static_cast<double>(i) / static_cast<double>(steps) : 0;
+        const std::int64_t mid = static_cast<std::int64_t>(std::floor(across + 0.5));
+        for (std::int64_t k = mid - 2; k <= mid + 2; ++k) {
+            const std::int64_t along = (steep ? y0 : x0) + dir * i, other = (steep ? x0 : y0) + k;
+            const std::int64_t x = steep ? other : along, y = steep ? along : other;
+            if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
+            if (Shape(x0, y0, x1, y1, 1).covers(x, y))
+                out.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+        }
+    }
+    // In order along the segment: by the distance of each cell's projection from the start.
+    std::stable_sort(out.begin(), out.end(), [&](const Cell& a, const Cell& b) {
+        return (a.x - std::int64_t{x0}) * dx + (a.y - std::int64_t{y0}) * dy <
+               (b.x - std::int64_t{x0}) * dx + (b.y - std::int64_t{y0}) * dy;
+    });
+    return out;
+}
+
+// Steps longer than this come only from a cursor far outside the image.
+constexpr std::int64_t kLongestTrailStep = std::int64_t{1} << 16;
+
+void startTrail(PenState& s, std::int32_t x, std::int32_t y, std::int32_t value) {
+    s.TrailCount = 1;
+    s.TrailX[1] = x;
+    s.TrailY[1] = y;
+    s.TrailValue[1] = value;
+}
+
+void drawPixelPerfect(std::uint8_t* bits, std::int32_t width, std::int32_t height, PenState& s,
+                      std::int32_t x1, std::int32_t y1, std::uint8_t index) {
+    auto inside = [&](std::int64_t x, std::int64_t y) {
+        return bits && x >= 0 && y >= 0 && x < width && y < height;
+    };
+    auto at = [&](std::int64_t x, std::int64_t y) -> std::uint8_t& { return bits[y * width + x]; };
+    if (s.TrailCount < 1 || s.TrailCount > 2) s.TrailCount = 0;
+    if (std::max(std::llabs(std::int64_t{x1} - s.LastX), std::llabs(std::int64_t{y1} - s.LastY)) >
+        kLongestTrailStep) {
+        // A step from far outside: drawn as the pen draws it, the trail starting afresh at its end.
+        drawPenLine(bits, width, height, s.LastX, s.LastY, x1, y1, 1, index);
+        startTrail(s, x1, y1, -1);
+        return;
+    }
+    for (const Cell& c : penCells(s.LastX, s.LastY, x1, y1)) {
+        if (s.TrailCount > 0 && c.x == s.TrailX[1] && c.y == s.TrailY[1]) continue;
+        const std::int32_t value = inside(c.x, c.y) ? at(c.x, c.y) : -1;
+        if (s.TrailCount == 2 && isLCorner(s.TrailX[0], s.TrailY[0], s.TrailX[1], s.TrailY[1], c.x, c.y)) {
+            if (s.TrailValue[1] >= 0 && inside(s.TrailX[1], s.TrailY[1]))
+                at(s.TrailX[1], s.TrailY[1]) = static_cast<std::uint8_t>(s.TrailValue[1]);
+        } else {
+            s.TrailX[0] = s.TrailX[1];
+            s.TrailY[0] = s.TrailY[1];
+            s.TrailValue[0] = s.TrailValue[1];
+            s.TrailCount = std::min(s.TrailCount + 1, 2);
+        }
+        s.TrailX[1] = c.x;
+        s.TrailY[1] = c.y;
+        s.TrailValue[1] = value;
+        if (inside(c.x, c.y)) at(c.x, c.y) = index;
+    }
 }
 
 std::int32_t sizeAfterNotification(std::int32_t size, int code, std::int32_t position) {

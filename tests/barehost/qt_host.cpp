@@ -80,7 +80,7 @@ private slots:
     }
 
     void aToolsDialogsGoWhenItsLibraryIsUnloaded() {
-        for (const char* name : {"inkline.zbt", "turnkit.zbt", "swapkit.zbt"}) {
+        for (const char* name : {"inkline.zbt", "turnkit.zbt", "swapkit.zbt", "shapekit.zbt"}) {
             Tool tool = load(name);
             QVERIFY2(tool.lib, dlerror());
             QWidget window;

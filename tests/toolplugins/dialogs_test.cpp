@@ -1,11 +1,13 @@
 // The tools' dialogs, driven as a user would: the pen's size slider, the flip and shift buttons,
-// the colour replace dialog, the fill's message box, and the closing of open dialogs with their
-// document or the tools.
+// the colour replace dialog, the shape dialog, the fill's message box, and the closing of open
+// dialogs with their document or the tools.
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/titlefit.h"
 #include "platform/toolchange.h"
 #include "platform/tooldialogs.h"
+#include "shapekit/shapes.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/tooldoc.h"
 
@@ -96,7 +99,9 @@ private slots:
         m_fill = testing_support::toolIndex(m_host, "フィルツール");
         m_turn = testing_support::toolIndex(m_host, "反転ツール");
         m_swap = testing_support::toolIndex(m_host, "色置換ツール");
-        QVERIFY2(m_pen >= 0 && m_fill >= 0 && m_turn >= 0 && m_swap >= 0, "the tools are not in " ZUBO_OUT);
+        m_shape = testing_support::toolIndex(m_host, "図形ツール");
+        QVERIFY2(m_pen >= 0 && m_fill >= 0 && m_turn >= 0 && m_swap >= 0 && m_shape >= 0,
+                 "the tools are not in " ZUBO_OUT);
         ToolDoc::active = nullptr;
     }
     void cleanup() {
@@ -171,6 +176,86 @@ private slots:
         doc.drag(m_host, m_pen, 5, 5);
         QCOMPARE(doc.refreshes.back(), (ToolRect{5 - expect, 5 - expect, 5 + expect, 5 + expect}));
         state->Size = 1;
+    }
+
+    // The pen's pixel-perfect box: off at first; on, a 1-pixel stroke loses the corner of its L.
+    void penPixelPerfectBox() {
+        QWidget window;
+        ToolDoc doc(4, 3, &window);
+        doc.call(m_host, m_pen, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        auto* box = dialog->findChild<QCheckBox*>("PixelPerfect");
+        QVERIFY(box);
+        QCOMPARE(box->text(), QString::fromUtf8("ピクセルパーフェクト"));
+        QVERIFY(!box->isChecked());
+        QVERIFY(box->geometry().bottom() < dialog->height());
+        auto* state = static_cast<inkline::PenState*>(*doc.context.Private);
+        QCOMPARE(state->PixelPerfect, 0);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(state->PixelPerfect, 1);
+        QVERIFY(doc.getActives >= 1);
+        doc.colour = 9;
+        doc.down(m_host, m_pen, 1, 0);
+        doc.drag(m_host, m_pen, 2, 0);
+        doc.drag(m_host, m_pen, 2, 1);
+        QCOMPARE(doc.art(), std::string(".9..|..9.|...."));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(state->PixelPerfect, 0);
+    }
+
+    // The shape dialog: the five kinds and the width, which the next stroke uses, in any document;
+    // it still reaches the tool's block after a large stroke has moved it.
+    void shapeDialog() {
+        QWidget window;
+        ToolDoc doc(40, 30, &window);
+        doc.call(m_host, m_shape, 3);
+        QDialog* dialog = lastDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        QCOMPARE(dialog->windowTitle(), QString::fromUtf8("図形ツール"));
+        QVERIFY(dialog->width() >= platform::titleFitWidth(dialog->windowTitle()));
+        const char* const names[] = {"直線", "矩形", "塗りつぶし矩形", "楕円", "塗りつぶし楕円"};
+        for (int k = 0; k < 5; ++k) {
+            auto* radio = dialog->findChild<QRadioButton*>(QStringLiteral("Kind%1").arg(k));
+            QVERIFY(radio);
+            QCOMPARE(radio->text(), QString::fromUtf8(names[k]));
+            QCOMPARE(radio->isChecked(), k == 0);
+        }
+        auto* width = dialog->findChild<QSpinBox*>("Width");
+        QVERIFY(width);
+        QCOMPARE(width->value(), 1);
+        QCOMPARE(width->minimum(), 1);
+        QCOMPARE(width->maximum(), 100);
+        auto state = [&] { return static_cast<shapekit::ShapeState*>(*doc.context.Private); };
+        auto choose = [&](const char* kind) {  // on the button's mark, as a user clicks it
+            auto* radio = dialog->findChild<QRadioButton*>(kind);
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        };
+
+        choose("Kind3");
+        QCOMPARE(state()->Kind, std::int32_t{shapekit::kEllipse});
+        width->setValue(3);
+        QCOMPARE(state()->Width, 3);
+        QVERIFY(doc.getActives >= 2);
+        // A large stroke grows the block, which may move; the dialog follows it.
+        ToolDoc big(1500, 1400, &window);
+        big.colour = 4;
+        big.down(m_host, m_shape, 0, 0);
+        big.drag(m_host, m_shape, 1499, 1399);
+        big.call(m_host, m_shape, 2);
+        choose("Kind4");
+        QCOMPARE(state()->Kind, std::int32_t{shapekit::kFilledEllipse});
+        width->setValue(1);
+        QCOMPARE(state()->Width, 1);
+        doc.colour = 7;
+        doc.down(m_host, m_shape, 2, 3);
+        doc.drag(m_host, m_shape, 30, 20);
+        doc.call(m_host, m_shape, 2);
+        std::vector<std::uint8_t> expect(doc.size(), 0);
+        shapekit::drawShape(expect.data(), 40, 30, shapekit::kFilledEllipse, {2, 3}, {30, 20}, 1, 7);
+        QVERIFY(doc.snapshot() == expect);
+        choose("Kind0");
     }
 
     void turnButtons_data() {
@@ -385,6 +470,14 @@ private slots:
         QCOMPARE(g_changes, (std::vector<std::pair<void*, std::string>>{{&doc1, "993|456"}}));
         QCOMPARE(doc1.art(), std::string("993|459"));
         g_changes.clear();
+        // The shape tool at its press, before the preview writes anything, and at each step after.
+        doc1.down(m_host, m_shape, 0, 1);
+        doc1.drag(m_host, m_shape, 2, 1);
+        doc1.call(m_host, m_shape, 2);
+        QCOMPARE(g_changes.front(), (std::pair<void*, std::string>{&doc1, "993|459"}));
+        QCOMPARE(doc1.art(), std::string("993|999"));
+        doc1.setArt("993|459");
+        g_changes.clear();
 
         doc1.call(m_host, m_turn, 3);
         QDialog* dialog = lastDialog();
@@ -537,7 +630,7 @@ private slots:
 
 private:
     ZPlgtl m_host;
-    int m_pen = -1, m_fill = -1, m_turn = -1, m_swap = -1;
+    int m_pen = -1, m_fill = -1, m_turn = -1, m_swap = -1, m_shape = -1;
 };
 
 QTEST_MAIN(ToolDialogsTest)

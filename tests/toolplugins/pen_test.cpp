@@ -1,6 +1,7 @@
 // The pen: pixel rules of the line, and the plug-in driven through the tool host.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <limits>
 #include <random>
 #include <set>
@@ -282,5 +283,179 @@ TEST_F(PenTool, WideLinesStayInsideTheImage) {
                                                   std::max(x0, x1) + size, std::max(y0, y1) + size}));
     }
     ToolDoc doc(13, 9);
+    setSize(doc, 1);
+}
+
+TEST(PenLine, PenStateKeepsItsOldLayout) {
+    // The block only grew at its end: fields of older builds keep their places.
+    EXPECT_EQ(offsetof(inkline::PenState, LastX), 0u);
+    EXPECT_EQ(offsetof(inkline::PenState, Size), 8u);
+    EXPECT_EQ(offsetof(inkline::PenState, SliderPos), 24u);
+    EXPECT_EQ(offsetof(inkline::PenState, PixelPerfect), 28u);
+}
+
+TEST(PenLine, LCorners) {
+    struct Case {
+        int ax, ay, bx, by, cx, cy;
+        bool corner;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0, 1, 1, true},  {0, 0, 0, 1, 1, 1, true},
+        {2, 2, 1, 2, 1, 1, true},  {0, 0, 1, 0, 2, 0, false},  // straight on
+        {0, 0, 1, 1, 2, 1, false},                             // a diagonal step first
+        {0, 0, 1, 0, 0, 0, false},                             // back where it came from
+        {0, 0, 1, 0, 2, 1, false},                             // b and c only diagonal
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(inkline::isLCorner(c.ax, c.ay, c.bx, c.by, c.cx, c.cy), c.corner)
+            << c.ax << "," << c.ay << " " << c.bx << "," << c.by << " " << c.cx << "," << c.cy;
+}
+
+namespace {
+
+struct PerfectCase {
+    const char* name;
+    int w, h;
+    const char* before;
+    std::vector<std::pair<int, int>> stroke;  // the press, then each cursor of the drag
+    const char* normal;                       // the stroke as the pen draws it
+    const char* perfect;                      // with pixel-perfect on
+};
+
+const PerfectCase kPerfectCases[] = {
+    {"one L", 4, 3, "....|....|....", {{1, 0}, {2, 0}, {2, 1}}, ".99.|..9.|....", ".9..|..9.|...."},
+    {"a staircase step by step",
+     5,
+     3,
+     ".....|.....|.....",
+     {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {3, 2}},
+     "99...|.99..|..99.",
+     "9....|.9...|..99."},
+    {"the corner gets its old index back",
+     4,
+     3,
+     "1234|5678|1234",
+     {{0, 0}, {1, 0}, {1, 1}},
+     "9934|5978|1234",
+     "9234|5978|1234"},
+    {"a bend between two straight drags",
+     9,
+     6,
+     ".........|.........|.........|.........|.........|.........",
+     {{1, 1}, {6, 1}, {6, 4}},
+     ".........|.999999..|......9..|......9..|......9..|.........",
+     ".........|.99999...|......9..|......9..|......9..|........."},
+    {"one long drag keeps one cell a step",
+     5,
+     2,
+     ".....|.....",
+     {{0, 0}, {4, 1}},
+     "999..|..999",
+     "99...|..999"},
+    {"and so does a steeper one",
+     5,
+     4,
+     ".....|.....|.....|.....",
+     {{0, 0}, {4, 3}},
+     "9....|.99..|..99.|....9",
+     "9....|.9...|..99.|....9"},
+    {"straight strokes stay whole",
+     5,
+     2,
+     ".....|.....",
+     {{0, 1}, {2, 1}, {4, 1}},
+     ".....|99999",
+     ".....|99999"},
+    {"leaving the image and coming back",
+     4,
+     3,
+     "....|....|....",
+     {{1, 1}, {1, -1}, {2, -1}, {2, 1}},
+     ".99.|.99.|....",
+     ".99.|.99.|...."},
+};
+
+std::string perfectArt(const PerfectCase& c, bool perfect) {
+    ToolDoc doc(c.w, c.h);
+    doc.setArt(c.before);
+    inkline::PenState s{};
+    inkline::setDefaults(s);
+    auto [x0, y0] = c.stroke.front();
+    const bool in = x0 >= 0 && y0 >= 0 && x0 < c.w && y0 < c.h;
+    inkline::startTrail(s, x0, y0, in ? doc.at(x0, y0) : -1);
+    if (in) doc.at(x0, y0) = 9;
+    s.LastX = x0;
+    s.LastY = y0;
+    for (std::size_t i = 1; i < c.stroke.size(); ++i) {
+        auto [x, y] = c.stroke[i];
+        if (perfect)
+            inkline::drawPixelPerfect(doc.pixels(), c.w, c.h, s, x, y, 9);
+        else
+            inkline::drawPenLine(doc.pixels(), c.w, c.h, s.LastX, s.LastY, x, y, 1, 9);
+        s.LastX = x;
+        s.LastY = y;
+    }
+    return doc.art();
+}
+
+}  // namespace
+
+TEST(PenLine, PixelPerfectStrokes) {
+    for (const PerfectCase& c : kPerfectCases) {
+        EXPECT_EQ(perfectArt(c, false), c.normal) << c.name;
+        EXPECT_EQ(perfectArt(c, true), c.perfect) << c.name;
+    }
+}
+
+TEST(PenLine, PenCellsInOrderAreThePensCells) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(-5, 25);
+    for (int i = 0; i < 500; ++i) {
+        const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+        const std::vector<inkline::Cell> cells = inkline::penCells(x0, y0, x1, y1);
+        std::set<std::pair<int, int>> got, expect;
+        for (const auto& c : cells) got.insert({c.x, c.y});
+        for (int y = -7; y < 28; ++y)
+            for (int x = -7; x < 28; ++x)
+                if (inkline::penCovers(x0, y0, x1, y1, 1, x, y)) expect.insert({x, y});
+        ASSERT_EQ(got, expect) << x0 << "," << y0 << " " << x1 << "," << y1;
+        ASSERT_EQ(got.size(), cells.size());
+        ASSERT_EQ(cells.front().x, x0);
+        ASSERT_EQ(cells.front().y, y0);
+        for (std::size_t k = 1; k < cells.size(); ++k) {  // each cell touches the one before
+            ASSERT_LE(std::abs(cells[k].x - cells[k - 1].x), 1);
+            ASSERT_LE(std::abs(cells[k].y - cells[k - 1].y), 1);
+        }
+    }
+}
+
+TEST_F(PenTool, PixelPerfectStrokesThroughTheTool) {
+    for (const PerfectCase& c : kPerfectCases)
+        for (bool perfect : {false, true}) {
+            ToolDoc doc(c.w, c.h);
+            doc.setArt(c.before);
+            doc.colour = 9;
+            setSize(doc, 1);
+            state(doc).PixelPerfect = perfect;
+            doc.down(*s_host, m_pen, c.stroke[0].first, c.stroke[0].second);
+            for (std::size_t i = 1; i < c.stroke.size(); ++i)
+                doc.drag(*s_host, m_pen, c.stroke[i].first, c.stroke[i].second);
+            doc.call(*s_host, m_pen, 2);
+            EXPECT_EQ(doc.art(), perfect ? c.perfect : c.normal) << c.name;
+            EXPECT_TRUE(doc.guardsIntact());
+            state(doc).PixelPerfect = 0;
+        }
+    // Wider pens draw as always.
+    ToolDoc doc(9, 6);
+    doc.colour = 2;
+    setSize(doc, 3);
+    state(doc).PixelPerfect = 1;
+    doc.down(*s_host, m_pen, 1, 1);
+    doc.drag(*s_host, m_pen, 6, 1);
+    std::vector<std::uint8_t> pen(doc.size(), 0);
+    pen[static_cast<std::size_t>(1 * 9 + 1)] = 2;
+    inkline::drawPenLine(pen.data(), 9, 6, 1, 1, 6, 1, 3, 2);
+    EXPECT_EQ(doc.snapshot(), pen);
+    state(doc).PixelPerfect = 0;
     setSize(doc, 1);
 }

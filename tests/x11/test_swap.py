@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bmpfiles import grey, write_bmp_rows  # noqa: E402
-from xsession import XSession, Zubo, wait_until  # noqa: E402
+from xsession import XSession, Zubo, wait_until, tool_position  # noqa: E402
 
 SIDE = 16
 SCALE = 8  # after three zoom steps from x1
@@ -23,11 +23,6 @@ VK_F2, VK_F3 = 113, 114
 REPLACE = (178 + 46, 108 + 13)
 SWAP = (178 + 46, 140 + 13)
 
-
-def tool_position(name):
-    """Where the tool library `name` stands in the program's tool list: its folder's tools in name
-    order."""
-    return sorted(f for f in os.listdir(os.environ["ZUBO_OUT"]) if f.endswith(".zbt")).index(name)
 
 
 def binding(modifiers, key, action):
@@ -70,7 +65,7 @@ class SwapTest(unittest.TestCase):
             with open(z.zkd, "wb") as f:
                 f.write(binding(0, ord("I"), ACT_ZOOM_IN) + binding(CTRL, ord("Z"), ACT_UNDO) +
                         binding(0, VK_F3, ACT_SAVE) + binding(0, VK_F2, ACT_TOOL_DIALOG) +
-                        binding(0, ord("4"), ACT_TOOL_A + tool_position("swapkit.zbt")))
+                        binding(0, ord("4"), ACT_TOOL_A + tool_position(z.folder, "swapkit.zbt")))
 
             z.start(args=[picture])
             view = x.wait_window(picture)

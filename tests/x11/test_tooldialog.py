@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, Zubo  # noqa: E402
+from xsession import XSession, Zubo, tool_position  # noqa: E402
 
 ACT_TOOL_DIALOG = 20  # "ツールダイアログ表示"
 ACT_TOOL_A = 21       # the first tool becomes the current one; the next ones follow
@@ -18,14 +18,10 @@ FLIP_NARROW = 100     # the width its tool gives it when no host widens it
 PALETTE_HEIGHT = 209  # the palette grid at the top of the document window's page
 
 
-def tool_position(name):
-    """Where the tool library `name` stands in the program's tool list: the tools of its folder in
-    name order."""
-    return sorted(f for f in os.listdir(os.environ["ZUBO_OUT"]) if f.endswith(".zbt")).index(name)
-
 
 def binding(modifiers, key, action):
     return struct.pack("<HHi", modifiers, key, action)
+
 
 
 def overlap(a, b):
@@ -42,7 +38,8 @@ class ToolDialogTest(unittest.TestCase):
     def test_flip_dialog_beside_its_document(self):
         with XSession() as x, Zubo(x) as z:
             with open(z.zkd, "wb") as f:
-                f.write(binding(0, KEY_3, ACT_TOOL_A + tool_position("turnkit.zbt")) + binding(0, KEY_T, ACT_TOOL_DIALOG))
+                f.write(binding(0, KEY_3, ACT_TOOL_A + tool_position(z.folder, "turnkit.zbt")) +
+                        binding(0, KEY_T, ACT_TOOL_DIALOG))
             main = z.start()
             first = z.new_document()
             doc = x.wait_window(first)

@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bmpfiles import read_bmp, write_bmp  # noqa: E402
-from xsession import XSession, Zubo, wait_until  # noqa: E402
+from xsession import XSession, Zubo, wait_until, tool_position  # noqa: E402
 
 SIDE = 32
 FILL = 5
@@ -19,12 +19,6 @@ CTRL = 2
 VK_F2, VK_F3 = 113, 114
 ROW, FIRST, LAST = 5, 2, 10  # the line: row 5, columns 2 to 10
 
-
-def tool_position(name):
-    """Where the tool library `name` stands in the program's tool list: the tools of its folder in
-    name order (inkline, the pen, first and current at start)."""
-    tools = sorted(f for f in os.listdir(os.environ["ZUBO_OUT"]) if f.endswith(".zbt"))
-    return tools.index(name)
 
 
 def binding(modifiers, key, action):
@@ -50,7 +44,7 @@ class UndoTest(unittest.TestCase):
             with open(z.zkd, "wb") as f:
                 f.write(binding(0, ord("I"), ACT_ZOOM_IN) + binding(CTRL, ord("Z"), ACT_UNDO) +
                         binding(0, VK_F3, ACT_SAVE) + binding(0, VK_F2, ACT_TOOL_DIALOG) +
-                        binding(0, ord("3"), ACT_TOOL_A + tool_position("turnkit.zbt")))
+                        binding(0, ord("3"), ACT_TOOL_A + tool_position(z.folder, "turnkit.zbt")))
 
             z.start(args=[picture])
             view = x.wait_window(picture)

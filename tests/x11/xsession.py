@@ -291,6 +291,11 @@ class XSession:
         return wait_until(f"{run} pixels of {colour} in column {column}", find, timeout)[0]
 
 
+
+def tool_position(folder, name):
+    """The tool library's place in the program's tool list: the tools of its folder in name order."""
+    return sorted(f for f in os.listdir(folder) if f.lower().endswith(".zbt")).index(name)
+
 class Zubo:
     """One copy of the built program in a scratch folder, run on a session's display."""
 
