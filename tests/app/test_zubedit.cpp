@@ -29,8 +29,12 @@
 #include "plugin-host/zplgtl.h"
 #include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/viewimage.h"
 
 using testing_support::child;
+using testing_support::entryPixel;
+using testing_support::makeImage;
+using testing_support::original;
 using testing_support::ScriptedDialogs;
 
 namespace {
@@ -46,30 +50,6 @@ struct RecorderLog {
     std::int32_t count;
     RecorderCall calls[256];
 };
-
-// Palette entry i: blue i, green 255 - i, red 7i; no entry is pure red or pure blue.
-std::uint32_t entryPixel(int i) {
-    return 0xFF000000u | std::uint32_t((i * 7) & 255) << 16 | std::uint32_t(255 - i) << 8 | std::uint32_t(i);
-}
-
-// Pixel (x, y) is (x + 3y) % 251 + 1, so no pixel holds 0, the current colour of a fresh document.
-std::unique_ptr<ZImage> makeImage(QWidget* wnd, int w, int h) {
-    auto img = std::make_unique<ZImage>();
-    if (!img->Create(static_cast<WindowHandle>(wnd), w, h, 8)) return nullptr;
-    std::uint8_t pal[1024];
-    for (int i = 0; i < 256; ++i) {
-        pal[i * 4] = static_cast<std::uint8_t>(i);
-        pal[i * 4 + 1] = static_cast<std::uint8_t>(255 - i);
-        pal[i * 4 + 2] = static_cast<std::uint8_t>(i * 7);
-        pal[i * 4 + 3] = 0;
-    }
-    img->SetPalette(0, 256, pal);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->Bits[y * w + x] = static_cast<std::uint8_t>((x + 3 * y) % 251 + 1);
-    return img;
-}
-
-int original(int x, int y) { return (x + 3 * y) % 251 + 1; }
 
 std::uint32_t at(const QImage& surface, int x, int y) {
     return reinterpret_cast<const std::uint32_t*>(surface.constScanLine(y))[x];
