@@ -3,6 +3,8 @@
 // pass of a 256-byte lookup table over the same pixels. A reduction from 256 colours to 16 (every
 // pixel on its nearest survivor): set beside Pillow's quantize of the same picture, as RGB, to 16
 // colours (timed inside its own process).
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -103,8 +105,26 @@ int main() {
         }
         const std::string rgbPath = folder + "/picture.rgb";
         if (!writeFile(rgbPath, rgb.data(), rgb.size())) return 1;
-        rgb.clear();
-        rgb.shrink_to_fit();
+
+        // Mean and worst-1 % OKLab distance of each pixel from the picture, over the RGB pixels.
+        const auto error = [&](const std::vector<std::uint8_t>& got) {
+            std::vector<float> d(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto at = [](const std::uint8_t* p) {
+                    return document::oklabOf(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+                };
+                const document::Oklab a = at(&rgb[3 * i]), b = at(&got[3 * i]);
+                d[i] = std::sqrt((a.L - b.L) * (a.L - b.L) + (a.a - b.a) * (a.a - b.a) +
+                                 (a.b - b.b) * (a.b - b.b));
+            }
+            double sum = 0;
+            for (const float v : d) sum += v;
+            std::nth_element(d.begin(), d.begin() + std::ptrdiff_t(n - n / 100), d.end());
+            char text[96];
+            std::snprintf(text, sizeof text, "mean %.4f, worst 1 %% from %.4f", sum / double(n),
+                          double(d[n - n / 100]));
+            return std::string(text);
+        };
 
         std::vector<double> ours;
         std::string status;
@@ -113,12 +133,25 @@ int main() {
             const double t = bench::timed([&] { changed = doc.ReducePalette(16); });
             if (!changed) return 1;
             if (i > 0) ours.push_back(t);  // the first run warms up
+            if (i == reps) {
+                std::uint8_t pal[1024];
+                doc.CurrentImage()->GetPalette(0, 256, pal);
+                const std::uint8_t* px = doc.CurrentImage()->Bits;
+                std::vector<std::uint8_t> got(n * 3);
+                for (std::size_t k = 0; k < n; ++k) {
+                    got[3 * k] = pal[4 * px[k] + 2];
+                    got[3 * k + 1] = pal[4 * px[k] + 1];
+                    got[3 * k + 2] = pal[4 * px[k]];
+                }
+                bench::note("reduce 256 -> 16, OKLab error, ours (16 of the entries): " + error(got));
+            }
             doc.Undo(status);
         }
         double pillow = 0;
         const std::string command =
             std::string(ZUBO_PIL_PYTHON " " ZUBO_SOURCE_DIR "/bench/pillow_reduce.py ") + rgbPath + " " +
-            std::to_string(kSide) + " " + std::to_string(kSide) + " 16 " + std::to_string(reps);
+            std::to_string(kSide) + " " + std::to_string(kSide) + " 16 " + std::to_string(reps) + " " +
+            folder + "/pillow16.rgb";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe || std::fscanf(pipe, "%lf", &pillow) != 1) {
             std::fprintf(stderr, "could not time Pillow: %s\n", command.c_str());
@@ -126,6 +159,14 @@ int main() {
         }
         pclose(pipe);
         bench::row(reduceName + " vs Pillow quantize 16", {bench::median(ours), pillow}, 1e3, "ms", 1);
+        {
+            std::vector<std::uint8_t> got(n * 3);
+            FILE* f = std::fopen((folder + "/pillow16.rgb").c_str(), "rb");
+            const bool read = f && std::fread(got.data(), 1, got.size(), f) == got.size();
+            if (f) std::fclose(f);
+            if (read)
+                bench::note("reduce 256 -> 16, OKLab error, Pillow (median cut, new colours): " + error(got));
+        }
     }
     return 0;
 }

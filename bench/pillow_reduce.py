@@ -2,9 +2,10 @@
 """Times Pillow's quantize of an RGB image to a number of colours (its default for RGB, median cut,
 without dithering onto the result) inside its own process, no interpreter start-up counted.
 
-  pillow_reduce.py <rgb file> <width> <height> <colours> <reps>   prints: <seconds>
+  pillow_reduce.py <rgb file> <width> <height> <colours> <reps> [<out file>]   prints: <seconds>
 
-<rgb file> holds width x height pixels of red, green, blue.
+<rgb file> holds width x height pixels of red, green, blue; <out file>, when given, receives the
+result as the same pixels, so its error can be measured as ours is.
 """
 import statistics
 import sys
@@ -23,6 +24,9 @@ def main():
         out = im.quantize(colors=colours, dither=Image.Dither.NONE)
         out.load()
         times.append(time.perf_counter() - t)
+    if len(sys.argv) > 6:
+        with open(sys.argv[6], "wb") as f:
+            f.write(out.convert("RGB").tobytes())
     print(statistics.median(times))
 
 
