@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,8 +126,13 @@ public:
     const QImage& PaletteBitmap() const;                           // what ImagePal shows
     std::int32_t CurrentColourIndex() const { return m_doc->ColourIndex(); }
     // Handlers; points are in ImagePal's pixels.
-    void ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y);
+    void ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y,
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void ImagePalMouseMove(std::int32_t x, std::int32_t y);
+    // A left press inside a marked block of several cells and a drag move the block; one marked cell
+    // moves with Shift held at the press, and swaps with the entry it is dropped on with Ctrl (a
+    // press on it alone starts a new marking, as anywhere else). A press and release on one cell
+    // without a drag marks that cell.
     void ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t y);
     void ShapeMainMouseDown();
     void ScrRChange();
@@ -150,6 +156,19 @@ public:
     void CopyPalClick();
     void PastePalClick();
     void GradePalClick();
+    // Palette operations, each one history step. Those with a dialog show the operation in the
+    // document while it is open and take it back on Cancel, leaving the history as it was.
+    void SortPalClick();
+    void SwapPalClick();  // two marked cells trade places; enabled when exactly two are marked
+    void MergePalClick();
+    void UnusedPalClick();
+    void ReducePalClick();
+    void RampPalClick();
+    // The marked block's entries as one run from index `to` (those between shift); the marks follow
+    // the run when it is a block of cells. Asks first, as the menu's operations do.
+    void MoveBlockTo(std::int32_t to);
+    void SwapEntries(std::int32_t a, std::int32_t b);
+    bool MovingBlock() const { return m_movingBlock; }
     // Palette files (.gpl, .pal, .act) as other editors exchange them: a load takes a history step
     // and sets the first entries to the file's colours; a save writes all 256 entries.
     void LoadPalClick();
@@ -200,6 +219,12 @@ private:
     QAction* CopyPal = nullptr;
     QAction* PastePal = nullptr;
     QAction* GradePal = nullptr;
+    QAction* SortPal = nullptr;
+    QAction* SwapPal = nullptr;
+    QAction* MergePal = nullptr;
+    QAction* UnusedPal = nullptr;
+    QAction* ReducePal = nullptr;
+    QAction* RampPal = nullptr;
     QAction* LoadPal = nullptr;
     QAction* SavePal = nullptr;
     QLineEdit* EditFile = nullptr;
@@ -230,6 +255,16 @@ private:
     std::int32_t CheckField(QLineEdit* field, const numfield::Rule& rule);
     void WatchFieldExit(QLineEdit* field, void (TWPal::*handler)());
     void PaintShape(BitmapView* shape, std::uint32_t colour);
+    // A press inside the marked block: where, while the drag that may move the block lasts.
+    bool m_movingBlock = false;
+    bool m_swapping = false;  // the press held Ctrl on one marked cell
+    std::int32_t m_pressColumn = 0;
+    std::int32_t m_pressRow = 0;
+    void StartMarking(std::int32_t column, std::int32_t row);
+    std::int32_t MarkedCells() const;
+    // Runs `dialog` with `apply` showing its operation in a palette trial; on OK the operation is
+    // applied once more, as one history step. True when it was confirmed.
+    bool RunPaletteDialog(class TWPalOp& dialog, const std::function<bool()>& apply);
 
 public:
     // --- end of palette and option pages ---

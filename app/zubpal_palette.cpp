@@ -1,5 +1,5 @@
 // TWPal's palette page: the 16 x 16 palette view, the current colour and its channel controls, and
-// the palette menu (copy, paste, gradient).
+// the palette menu (copy, paste, gradient, the palette operations and palette files).
 //
 // Frames: every marked cell carries its own frame (DrawCell with the mark set frames the cell it
 // paints, as the rubber band does during a drag), and the current cell is framed after every
@@ -7,6 +7,7 @@
 // frame away.
 #include <QAction>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,8 +25,10 @@
 #include "app/fieldexit.h"
 #include "app/zubedit.h"
 #include "app/zubpal.h"
+#include "app/zubpalop.h"
 #include "document/decimal.h"
 #include "document/palettefile.h"
+#include "document/paletteops.h"
 #include "image/zimage.h"
 
 namespace {
@@ -68,7 +71,9 @@ void TWPal::BuildPalettePage(QWidget* page) {
     ImagePal = new BitmapView(page, 257, 209);
     ImagePal->setObjectName("ImagePal");
     ImagePal->move(0, 0);
-    ImagePal->SetOnPress([this](Qt::MouseButton b, QPoint p) { ImagePalMouseDown(b, p.x(), p.y()); });
+    ImagePal->SetOnPress([this](Qt::MouseButton b, QPoint p) {
+        ImagePalMouseDown(b, p.x(), p.y(), QGuiApplication::keyboardModifiers());
+    });
     ImagePal->SetOnMove([this](Qt::MouseButton, QPoint p) { ImagePalMouseMove(p.x(), p.y()); });
     ImagePal->SetOnRelease([this](Qt::MouseButton b, QPoint p) { ImagePalMouseUp(b, p.x(), p.y()); });
     ImagePal->setMouseTracking(true);  // the cell under the mouse is named without a button
@@ -154,6 +159,29 @@ void TWPal::BuildPalettePage(QWidget* page) {
     PastePal->setObjectName("PastePal");
     GradePal = PopPal->addAction(QStringLiteral("グラデーション"));
     GradePal->setObjectName("GradePal");
+    PopPal->addSeparator();
+    SortPal = PopPal->addAction(QStringLiteral("並べ替え..."));
+    SortPal->setObjectName("SortPal");
+    SwapPal = PopPal->addAction(QStringLiteral("入れ替え"));
+    SwapPal->setObjectName("SwapPal");
+    SwapPal->setToolTip(
+        QStringLiteral("選んだ 2 つのセルを入れ替えます。離れたセルは、1 つのセルを選び、"
+                       "Ctrl を押しながら相手のセルへドラッグします (Shift では移動)。"));
+    MergePal = PopPal->addAction(QStringLiteral("重複をまとめる"));
+    MergePal->setObjectName("MergePal");
+    UnusedPal = PopPal->addAction(QStringLiteral("未使用を削除"));
+    UnusedPal->setObjectName("UnusedPal");
+    ReducePal = PopPal->addAction(QStringLiteral("減色..."));
+    ReducePal->setObjectName("ReducePal");
+    RampPal = PopPal->addAction(QStringLiteral("ランプ..."));
+    RampPal->setObjectName("RampPal");
+    PopPal->setToolTipsVisible(true);
+    connect(SortPal, &QAction::triggered, this, [this] { SortPalClick(); });
+    connect(SwapPal, &QAction::triggered, this, [this] { SwapPalClick(); });
+    connect(MergePal, &QAction::triggered, this, [this] { MergePalClick(); });
+    connect(UnusedPal, &QAction::triggered, this, [this] { UnusedPalClick(); });
+    connect(ReducePal, &QAction::triggered, this, [this] { ReducePalClick(); });
+    connect(RampPal, &QAction::triggered, this, [this] { RampPalClick(); });
     PopPal->addSeparator();
     LoadPal = PopPal->addAction(QStringLiteral("パレットファイル読込..."));
     LoadPal->setObjectName("LoadPal");
@@ -405,20 +433,41 @@ void TWPal::ShapeMainMouseDown() {
 
 // --- mouse on the palette -----------------------------------------------------------------------
 
-void TWPal::ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y) {
+void TWPal::StartMarking(std::int32_t column, std::int32_t row) {
+    const std::int32_t x0 = std::min(SelX0, SelX1), x1 = std::max(SelX0, SelX1);
+    const std::int32_t y0 = std::min(SelY0, SelY1), y1 = std::max(SelY0, SelY1);
+    for (std::int32_t r = y0; r <= y1; ++r)
+        for (std::int32_t c = x0; c <= x1; ++c) DrawCell(c, r, false);
+    // The current cell may lie outside the old selection; its frame goes too.
+    DrawCell(CellX, CellY, false);
+    Dragging = true;
+    SelX0 = SelX1 = column;
+    SelY0 = SelY1 = row;
+    FrameCell(SelX0, SelY0);
+}
+
+std::int32_t TWPal::MarkedCells() const {
+    return (std::abs(SelX1 - SelX0) + 1) * (std::abs(SelY1 - SelY0) + 1);
+}
+
+void TWPal::ImagePalMouseDown(Qt::MouseButton button, std::int32_t x, std::int32_t y,
+                              Qt::KeyboardModifiers modifiers) {
     const std::int32_t column = clampCell(x / kCellW);
     const std::int32_t row = clampCell(y / kCellH);
     if (button == Qt::LeftButton) {
-        const auto [x0, x1] = std::minmax(SelX0, SelX1);
-        const auto [y0, y1] = std::minmax(SelY0, SelY1);
-        for (std::int32_t r = y0; r <= y1; ++r)
-            for (std::int32_t c = x0; c <= x1; ++c) DrawCell(c, r, false);
-        // The current cell may lie outside the old selection; its frame goes too.
-        DrawCell(CellX, CellY, false);
-        Dragging = true;
-        SelX0 = SelX1 = column;
-        SelY0 = SelY1 = row;
-        FrameCell(SelX0, SelY0);
+        const std::int32_t x0 = std::min(SelX0, SelX1), x1 = std::max(SelX0, SelX1);
+        const std::int32_t y0 = std::min(SelY0, SelY1), y1 = std::max(SelY0, SelY1);
+        const bool single = MarkedCells() == 1;
+        const bool held = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+        if (!Dragging && column >= x0 && column <= x1 && row >= y0 && row <= y1 && (!single || held)) {
+            // Inside the marked block: a drag moves it; the marks stay until it is dropped.
+            m_movingBlock = true;
+            m_swapping = single && (modifiers & Qt::ControlModifier);
+            m_pressColumn = column;
+            m_pressRow = row;
+            return;
+        }
+        StartMarking(column, row);
     } else if (button == Qt::RightButton) {
         PopPal->popup(ImagePal->mapToGlobal(QPoint(x, y)));
     }
@@ -428,6 +477,12 @@ void TWPal::ImagePalMouseMove(std::int32_t x, std::int32_t y) {
     const bool onGrid = x >= 0 && y >= 0 && x < kCells * kCellW && y < kCells * kCellH;
     m_hoverIndex = onGrid ? (y / kCellH) * kCells + x / kCellW : -1;
     if (LabelHover) LabelHover->setText(HoverText());
+    if (m_movingBlock && LabelHover && onGrid) {
+        // Where the block's first entry would land.
+        const std::int32_t first = std::min(SelY0, SelY1) * kCells + std::min(SelX0, SelX1);
+        const std::int32_t to = first + m_hoverIndex - (m_pressRow * kCells + m_pressColumn);
+        LabelHover->setText(QStringLiteral("→#%1").arg(std::clamp(to, 0, 256 - MarkedCells())));
+    }
     if (!Dragging) return;
     const std::int32_t column = clampCell(x / kCellW);
     const std::int32_t row = clampCell(y / kCellH);
@@ -447,6 +502,23 @@ void TWPal::ImagePalMouseMove(std::int32_t x, std::int32_t y) {
 }
 
 void TWPal::ImagePalMouseUp(Qt::MouseButton button, std::int32_t x, std::int32_t y) {
+    if (button == Qt::LeftButton && m_movingBlock) {
+        m_movingBlock = false;
+        const std::int32_t column = clampCell(x / kCellW);
+        const std::int32_t row = clampCell(y / kCellH);
+        if (column == m_pressColumn && row == m_pressRow) {
+            // No drag: a click on the cell, as anywhere else.
+            StartMarking(column, row);
+        } else {
+            const std::int32_t target = row * kCells + column;
+            const std::int32_t first = std::min(SelY0, SelY1) * kCells + std::min(SelX0, SelX1);
+            if (m_swapping)
+                SwapEntries(first, target);
+            else
+                MoveBlockTo(first + target - (m_pressRow * kCells + m_pressColumn));
+            return;
+        }
+    }
     if (button != Qt::LeftButton || !Dragging) return;
     CellX = clampCell(x / kCellW);
     CellY = clampCell(y / kCellH);
@@ -466,6 +538,7 @@ void TWPal::PopPalPopup() {
     CopyPal->setEnabled(true);
     PastePal->setEnabled(m_doc->PaletteClipValid());
     GradePal->setEnabled(true);
+    SwapPal->setEnabled(MarkedCells() == 2);
 }
 
 void TWPal::CopyPalClick() { m_doc->CopyPalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1}); }
@@ -516,3 +589,92 @@ void TWPal::SavePalClick() {
 }
 
 void TWPal::GradePalClick() { m_doc->GradePalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1}); }
+
+// --- palette operations -------------------------------------------------------------------------
+
+bool TWPal::RunPaletteDialog(TWPalOp& dialog, const std::function<bool()>& apply) {
+    m_doc->BeginPaletteTrial();
+    apply();
+    dialog.SetOnChange([&apply] { apply(); });
+    const bool confirmed = platform::dialogs().runForm(dialog) == QDialog::Accepted;
+    dialog.SetOnChange(nullptr);
+    m_doc->EndPaletteTrial();
+    if (confirmed) apply();
+    return confirmed;
+}
+
+void TWPal::SortPalClick() {
+    TWPalOp dialog(this, TWPalOp::Kind::Sort, MarkedCells(), 0);
+    const PaletteBlock block = SelectedBlock();
+    RunPaletteDialog(dialog, [&] {
+        return m_doc->SortPalette(dialog.WholePalette() ? nullptr : &block, dialog.Key(), dialog.Reverse(),
+                                  dialog.Mode());
+    });
+}
+
+void TWPal::SwapPalClick() {
+    if (MarkedCells() != 2) return;
+    SwapEntries(SelY0 * kCells + SelX0, SelY1 * kCells + SelX1);
+}
+
+void TWPal::SwapEntries(std::int32_t a, std::int32_t b) {
+    if (a == b) return;
+    TWPalOp dialog(this, TWPalOp::Kind::Swap, MarkedCells(), 0);
+    RunPaletteDialog(dialog, [&] { return m_doc->SwapPaletteEntries(a, b, dialog.Mode()); });
+}
+
+void TWPal::MoveBlockTo(std::int32_t to) {
+    const PaletteBlock block = SelectedBlock();
+    const std::int32_t cells = MarkedCells();
+    TWPalOp dialog(this, TWPalOp::Kind::Move, cells, 0);
+    if (!RunPaletteDialog(dialog, [&] { return m_doc->MovePaletteEntries(block, to, dialog.Mode()); }))
+        return;
+    // The marks follow the run where it is a block of cells: within one row, or whole rows.
+    const std::int32_t first = std::clamp(to, 0, 256 - cells);
+    const std::int32_t x0 = std::min(block.x0, block.x1), x1 = std::max(block.x0, block.x1);
+    if (std::min(block.y0, block.y1) == std::max(block.y0, block.y1) && first % kCells + cells <= kCells) {
+        SelX0 = first % kCells;
+        SelX1 = SelX0 + cells - 1;
+        SelY0 = SelY1 = first / kCells;
+    } else if (x0 == 0 && x1 == kCells - 1 && first % kCells == 0) {
+        SelX0 = 0;
+        SelX1 = kCells - 1;
+        SelY0 = first / kCells;
+        SelY1 = SelY0 + cells / kCells - 1;
+    } else {
+        SelX0 = SelX1 = first % kCells;
+        SelY0 = SelY1 = first / kCells;
+    }
+    DrawAllCells();
+}
+
+void TWPal::MergePalClick() {
+    // Nothing on screen changes: there is nothing to show before, and nothing to choose.
+    if (!m_doc->MergeDuplicateEntries())
+        PalMessage("まとめられる重複した色を使っているピクセルはありません。", platform::Icon::Information);
+}
+
+void TWPal::UnusedPalClick() {
+    TWPalOp dialog(this, TWPalOp::Kind::RemoveUnused, MarkedCells(), 0);
+    RunPaletteDialog(dialog, [&] { return m_doc->RemoveUnusedEntries(dialog.Mode()); });
+}
+
+void TWPal::ReducePalClick() {
+    const ZImage& image = *m_doc->CurrentImage();
+    const document::UseCounts counts = document::useCounts(
+        image.Bits, static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height));
+    const auto used =
+        static_cast<std::int32_t>(std::count_if(counts.begin(), counts.end(), [](auto n) { return n > 0; }));
+    TWPalOp dialog(this, TWPalOp::Kind::Reduce, MarkedCells(), used);
+    RunPaletteDialog(dialog, [&] {
+        // A field that holds no count shows the image as it is.
+        const std::int32_t colours = dialog.Colours();
+        return m_doc->ReducePalette(colours > 0 ? colours : 256);
+    });
+}
+
+void TWPal::RampPalClick() {
+    TWPalOp dialog(this, TWPalOp::Kind::Ramp, MarkedCells(), 0);
+    const PaletteBlock block = SelectedBlock();
+    RunPaletteDialog(dialog, [&] { return m_doc->RampPalette(block, dialog.Ramp()); });
+}

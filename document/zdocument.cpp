@@ -48,6 +48,15 @@ std::int64_t slotBytes(const ZImage& image) {
 
 // The records every tool call of this document receives; their addresses never change, because a
 // tool dialog keeps them after its call has returned.
+// What a palette trial puts back: the entries and current colour it began with, and the pixels once
+// a tried operation renumbered them.
+struct ZDocument::PaletteTrial {
+    document::BlockPalette entries{};
+    std::int32_t colourIndex = 0;
+    std::vector<std::uint8_t> pixels;
+    bool pixelsChanged = false;
+};
+
 struct ZDocument::ToolRecords {
     ToolContext Context{};
     ToolImage Target{};
@@ -559,6 +568,166 @@ void ZDocument::LoadPalette(const document::Palette& palette) {
 }
 
 document::Palette ZDocument::PaletteOf() const { return document::paletteOfImage(*CurrentImage()); }
+
+// --- palette operations -------------------------------------------------------------------------
+
+bool ZDocument::PaletteEditable() const {
+    const ZImage& image = *CurrentImage();
+    return image.Bits && image.Depth == 8 && image.Palsize == 256;
+}
+
+document::BlockPalette ZDocument::Entries() const {
+    document::BlockPalette entries{};
+    CurrentImage()->GetPalette(0, 256, entries.data());
+    return entries;
+}
+
+document::UseCounts ZDocument::Counts() const {
+    const ZImage& image = *CurrentImage();
+    return document::useCounts(
+        image.Bits, static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height));
+}
+
+void ZDocument::RestoreTrial() {
+    ZImage& image = *CurrentImage();
+    image.SetPalette(0, 256, m_trial->entries.data());
+    if (m_trial->pixelsChanged) {
+        std::memcpy(image.Bits, m_trial->pixels.data(), m_trial->pixels.size());
+        m_trial->pixelsChanged = false;
+    }
+    m_colourIndex = m_trial->colourIndex;
+}
+
+bool ZDocument::ApplyPaletteChange(const document::PaletteChange& change, std::int32_t colourIndex) {
+    const std::size_t n =
+        static_cast<std::size_t>(CurrentImage()->Width) * static_cast<std::size_t>(CurrentImage()->Height);
+    if (m_trial) {
+        // Each trial replaces the one before: from the state the trial began with.
+        RestoreTrial();
+        if (change.pixelsChange && m_trial->pixels.size() != n) {
+            try {
+                m_trial->pixels.assign(CurrentImage()->Bits, CurrentImage()->Bits + n);
+            } catch (const std::bad_alloc&) {
+                m_trial->pixels.clear();
+                NotifyPaletteChanged();
+                return false;  // no room to keep the pixels: the trial shows nothing
+            }
+        }
+        m_trial->pixelsChanged = change.pixelsChange;
+    } else {
+        if (change.palette == Entries() && !change.pixelsChange && colourIndex == m_colourIndex) return false;
+        Backup();
+    }
+    ZImage& image = *CurrentImage();
+    image.SetPalette(0, 256, change.palette.data());
+    if (change.pixelsChange) document::remapPixels(image.Bits, n, change.pixels);
+    const bool colourMoves = colourIndex != m_colourIndex;
+    m_colourIndex = colourIndex;
+    NotifyPaletteChanged();
+    if (colourMoves) Tell([colourIndex](Listener& l) { l.ColourChanged(colourIndex); });
+    return true;
+}
+
+bool ZDocument::Reorder(const document::EntryOrder& order, document::PaletteMode mode) {
+    if (order == document::identityOrder()) {
+        if (m_trial) ApplyPaletteChange(document::reorder(Entries(), order, mode), m_trial->colourIndex);
+        return false;
+    }
+    // From the trial's start, each trial being computed on what the document had.
+    if (m_trial) RestoreTrial();
+    std::int32_t colour = m_colourIndex;
+    if (mode == document::PaletteMode::KeepPicture)
+        for (std::int32_t i = 0; i < 256; ++i)
+            if (order[static_cast<std::size_t>(i)] == m_colourIndex) colour = i;
+    return ApplyPaletteChange(document::reorder(Entries(), order, mode), colour);
+}
+
+bool ZDocument::SortPalette(const PaletteBlock* block, document::SortKey key, bool reverse,
+                            document::PaletteMode mode) {
+    if (!PaletteEditable()) return false;
+    if (!m_trial) CommitFloating();  // its pixels are counted and renumbered with the rest
+    if (m_trial) RestoreTrial();
+    const std::vector<std::uint8_t> entries =
+        block ? document::blockEntries(block->x0, block->y0, block->x1, block->y1)
+              : document::blockEntries(0, 0, 15, 15);
+    const document::UseCounts counts = key == document::SortKey::UseCount ? Counts() : document::UseCounts{};
+    return Reorder(document::sortOrder(Entries(), counts, entries, key, reverse), mode);
+}
+
+bool ZDocument::MovePaletteEntries(const PaletteBlock& block, std::int32_t to, document::PaletteMode mode) {
+    if (!PaletteEditable()) return false;
+    if (!m_trial) CommitFloating();  // its pixels are counted and renumbered with the rest
+    return Reorder(document::moveOrder(document::blockEntries(block.x0, block.y0, block.x1, block.y1), to),
+                   mode);
+}
+
+bool ZDocument::SwapPaletteEntries(std::int32_t a, std::int32_t b, document::PaletteMode mode) {
+    if (!PaletteEditable() || a < 0 || a > 255 || b < 0 || b > 255) return false;
+    if (!m_trial) CommitFloating();
+    return Reorder(document::swapOrder(a, b), mode);
+}
+
+bool ZDocument::RemoveUnusedEntries(document::PaletteMode mode) {
+    if (!PaletteEditable()) return false;
+    if (!m_trial) CommitFloating();  // its pixels are counted and renumbered with the rest
+    if (m_trial) RestoreTrial();
+    return Reorder(document::usedFirstOrder(Counts()), mode);
+}
+
+bool ZDocument::MergeDuplicateEntries() {
+    if (!PaletteEditable()) return false;
+    if (!m_trial) CommitFloating();  // its pixels are counted and renumbered with the rest
+    if (m_trial) RestoreTrial();
+    const document::PaletteChange change = document::mergeDuplicates(Entries(), Counts());
+    if (!change.pixelsChange && !m_trial) return false;
+    return ApplyPaletteChange(change, m_colourIndex) && change.pixelsChange;
+}
+
+bool ZDocument::ReducePalette(std::int32_t colours) {
+    if (!PaletteEditable()) return false;
+    if (!m_trial) CommitFloating();  // its pixels are counted and renumbered with the rest
+    if (m_trial) RestoreTrial();
+    const document::PaletteChange change = document::reduceColours(Entries(), Counts(), colours);
+    if (!change.pixelsChange && !m_trial) return false;
+    return ApplyPaletteChange(change, m_colourIndex) && change.pixelsChange;
+}
+
+bool ZDocument::RampPalette(const PaletteBlock& block, const document::RampSpec& spec) {
+    if (!PaletteEditable()) return false;
+    if (!m_trial) CommitFloating();  // its pixels are counted and renumbered with the rest
+    if (m_trial) RestoreTrial();
+    const std::vector<std::uint8_t> entries = document::blockEntries(block.x0, block.y0, block.x1, block.y1);
+    document::PaletteChange change;
+    change.palette = Entries();
+    change.pixels = document::identityMap();
+    const std::vector<std::uint32_t> ramp = document::rampColours(
+        document::entryRgb(change.palette, entries.front()),
+        document::entryRgb(change.palette, entries.back()), static_cast<int>(entries.size()), spec);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        std::uint8_t* e = change.palette.data() + 4 * entries[k];
+        e[0] = static_cast<std::uint8_t>(ramp[k]);
+        e[1] = static_cast<std::uint8_t>(ramp[k] >> 8);
+        e[2] = static_cast<std::uint8_t>(ramp[k] >> 16);
+    }
+    return ApplyPaletteChange(change, m_colourIndex);
+}
+
+void ZDocument::BeginPaletteTrial() {
+    if (m_trial) return;
+    m_trial = std::make_unique<PaletteTrial>();
+    m_trial->entries = Entries();
+    m_trial->colourIndex = m_colourIndex;
+}
+
+void ZDocument::EndPaletteTrial() {
+    if (!m_trial) return;
+    const std::int32_t colourBefore = m_colourIndex;
+    RestoreTrial();
+    m_trial.reset();
+    NotifyPaletteChanged();
+    const std::int32_t colour = m_colourIndex;
+    if (colour != colourBefore) Tell([colour](Listener& l) { l.ColourChanged(colour); });
+}
 
 // --- saving -------------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/palettefile.h"
+#include "document/paletteops.h"
 #include "document/pixelblock.h"
 #include "document/splitsave.h"
 #include "document/zubtypes.h"
@@ -59,7 +60,9 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void ImageChanged(const CellRect* /*rect*/) {}  // pixels of the current image; null: all
-        virtual void PaletteChanged() {}                        // the current image's colour table
+        // The current image's colour table; after a palette operation (SortPalette ...) that
+        // renumbered the pixels, the pixels too: a view redraws the whole image.
+        virtual void PaletteChanged() {}
         // `undoSteps`: how many steps can be undone now.
         virtual void HistoryChanged(HistoryEvent /*event*/, std::int32_t /*undoSteps*/) {}
         virtual void OptionsChanged() {}
@@ -151,6 +154,35 @@ public:
     // A history step, then the file's colours in the first entries.
     void LoadPalette(const document::Palette& palette);
     document::Palette PaletteOf() const;  // all 256 entries
+
+    // --- palette operations ---
+    // Each is one history step, told once as PaletteChanged; one that would change nothing takes
+    // no step and returns false. A move of entries (sort, move, swap, remove unused) with
+    // KeepPicture renumbers the pixels so the picture stays, and the current colour follows its
+    // entry; with KeepIndices only the entries move. Blocks are read in reading order.
+    // `block` null: all 256 entries.
+    bool SortPalette(const PaletteBlock* block, document::SortKey key, bool reverse,
+                     document::PaletteMode mode);
+    // The block's entries as one run starting at index `to` (limited so the run fits); those between shift.
+    bool MovePaletteEntries(const PaletteBlock& block, std::int32_t to, document::PaletteMode mode);
+    bool SwapPaletteEntries(std::int32_t a, std::int32_t b, document::PaletteMode mode);
+    // Pixels of equal entries go to the lowest of them (document::mergeDuplicates).
+    bool MergeDuplicateEntries();
+    // The used entries in front, in their order; the unused ones after them.
+    bool RemoveUnusedEntries(document::PaletteMode mode);
+    // At most `colours` entries stay in use, the pixels on the nearest of them (document::reduceColours).
+    bool ReducePalette(std::int32_t colours);
+    // The block's entries become a ramp from its first entry's colour to its last's; each entry keeps
+    // its transparency.
+    bool RampPalette(const PaletteBlock& block, const document::RampSpec& spec);
+
+    // A trial of the operations above, for a dialog that shows one before it is confirmed: while it
+    // lasts they change the current image in place, each one replacing the one tried before, with
+    // no history step and no change of the saved state; EndPaletteTrial puts the palette, the
+    // pixels and the current colour back as they were. A floating block stays as it is meanwhile.
+    void BeginPaletteTrial();
+    void EndPaletteTrial();
+    bool InPaletteTrial() const { return m_trial != nullptr; }
 
     // --- saving ---
     // To FileName. Written marks the document saved.
@@ -292,6 +324,16 @@ private:
     template <class Call>
     void Tell(Call call);
     void PutEntryColour(std::int32_t index, std::uint32_t colour);  // SetEntryColour untold
+    // The entries (a full table) and the pixels through their table, as one step or within a trial;
+    // the current colour becomes `colourIndex`.
+    bool ApplyPaletteChange(const document::PaletteChange& change, std::int32_t colourIndex);
+    bool Reorder(const document::EntryOrder& order, document::PaletteMode mode);
+    bool PaletteEditable() const;  // an 8-bit image with its 256 entries
+    document::BlockPalette Entries() const;
+    document::UseCounts Counts() const;
+    struct PaletteTrial;
+    std::unique_ptr<PaletteTrial> m_trial;
+    void RestoreTrial();
 
     ZPlgtl* m_tools;
     ZPlgin* m_files;
