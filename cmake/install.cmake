@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation in a standard prefix layout, and the Debian package (cpack -G DEB):
 #   bin/zubo, bin/zubo-cli              the programs, finding their library through their run path
 #   lib/zubo/libzplatform.so            the platform layer they share (Qt Core and the system)

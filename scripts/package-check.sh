@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, installs it with apt as a user would, and proves the installed program:
 # it starts on a virtual display, opens a file named on its command line, and keeps its settings in
 # the user's folder across a restart. Run as root on a Debian 12 machine (e.g. a fresh one).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed program works from a standard prefix: `cmake --install` into a scratch prefix,
 then the installed program, started there, finds its platform libraries and plug-ins, opens a file
 named on its command line, and keeps its settings in the user's folder across a restart."""
