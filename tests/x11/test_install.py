@@ -25,7 +25,8 @@ class InstallTest(unittest.TestCase):
             for path in ("bin/zubo", "lib/zubo/libzplatform.so", "lib/zubo/libzplatformwidgets.so",
                          "lib/zubo/plugins/dibport.zbi",
                          "lib/zubo/plugins/inkline.zbt", "share/applications/zubo.desktop",
-                         "share/icons/hicolor/scalable/apps/zubo.svg", "share/man/man1/zubo.1"):
+                         "share/icons/hicolor/scalable/apps/zubo.svg", "share/man/man1/zubo.1",
+                         "share/doc/zubo/copyright"):
                 self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
             # zubo-cli, installed beside it, finds the installed plug-ins by itself.
             cli = subprocess.run([os.path.join(prefix, "bin", "zubo-cli"), "info", FIXTURE],
