@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BitmapView: a control that shows an off-screen picture. Its owner draws into bitmap() and calls
 // refresh(); painting only copies the picture to the screen. Mouse events go to the owner's callbacks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel-block clipboard: a block copied in one document for a paste in another of this session,
 // and on the system clipboard as an indexed PNG for other programs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the windows' captions and the document list say about a document, in one place.
 #pragma once
 

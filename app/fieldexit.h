@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a handler when a text field loses the focus, as a field's exit event: also when its text
 // is unchanged, but not when the focus only leaves with the window (another window, a message box,
 // a pop-up menu), so a check's own warning box does not run the check again.

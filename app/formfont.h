@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts the forms were laid out for, mapped to the fonts a Linux desktop has.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translation of the toolkit's key events to the codes the key file stores: Windows virtual-key
 // codes and the modifier set (Shift 1, Ctrl 2, Alt 4), so key files stay exchangeable.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: one instance at a time, then the main window until it is closed.
 #include <QApplication>
 #include <QTimer>

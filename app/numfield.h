@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one rule behind every numeric text field of the program; the text is read by
 // document::parseDecimal.
 #pragma once

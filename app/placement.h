@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where new windows open, so that none opens exactly on top of another.
 #pragma once
 

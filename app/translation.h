@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own dialogs (file, colour, folder) speak the program's language.
 #pragma once
 

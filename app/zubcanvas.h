@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWCanvas: the modal dialog that asks for a document's new canvas size and where the image stands
 // on it (one of nine anchors).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWEdit: a magnified view of a document's current image, with grids, cursor and selection, and its input.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWEdit's pixel-block commands: the selection, copy, cut, paste, delete and the floating block,
 // which the document holds and every view of it draws.
 #include <QLabel>

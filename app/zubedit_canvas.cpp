@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWEdit's canvas commands: the canvas size dialog and the crop to the selection. The document makes
 // each one history step; every view of it follows the new size when told (followImageSize).
 #include <QLabel>

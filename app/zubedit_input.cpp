@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWEdit's input: the mouse over the view, the keys through the key table (and the default keys),
 // the commands they and the menus run, the pop-up menu.
 #include <QComboBox>

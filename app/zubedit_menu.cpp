@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWEdit's menu bar: the pop-up menu's commands and the others, each showing the key that runs it.
 // The keys are shown in the items' texts, not set as the items' shortcuts, so that every key keeps
 // going through the key table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit view's geometry: plain arithmetic on cells and view pixels, no window involved.
 #include <algorithm>
 #include <string>

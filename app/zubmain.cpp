@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWMain: the window, its lifetime and the document list with its file commands.
 #include "app/zubmain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWMain: the program's main window. It owns the document list, both plug-in hosts and the key table,
 // reads the settings file at start and writes it at exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWMain's pages: their controls and the handlers of "基本設定", "プラグイン", "その他" and "キー設定".
 #include <QAction>
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWMain's unsaved work: closing a document or the program asks first; a session that ends
 // without time to ask leaves recovery files, offered again at the next start.
 #include <QCloseEvent>

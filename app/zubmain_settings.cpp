@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWMain's settings file: where it lives, reading it at start and writing it at exit.
 #include <QCheckBox>
 #include <QLineEdit>

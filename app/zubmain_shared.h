@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers the files of TWMain share: text conversions, the colour squares' fill, the
 // selected line of a list and the font of fields that show the user's own text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWNew: the modal dialog that asks for the width and height of a new image and creates it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWPal core: creation and destruction, the tool bar, the undo ring, tool calls and saving.
 // The palette, option and layer pages live in zubpal_palette.cpp and zubpal_options.cpp.
 #include "app/zubpal.h"

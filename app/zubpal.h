@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWPal: one document — its window, undo history, palette view, options, saving and tool calls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWPal's option page (file, grids, background, split size, cursor following) and layer page.
 // The option values belong to this document alone; the edit windows read them at every redraw.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWPal's palette page: the 16 x 16 palette view, the current colour and its channel controls, and
 // the palette menu (copy, paste, gradient, the palette operations and palette files).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program folder with the built plug-ins, a main window over it and documents made as the main
 // window makes them, for the benchmarks of the document and edit windows (offscreen Qt).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A truecolour paste from another program mapped onto a document's 256-entry palette (every distinct
 // colour found, each given its nearest entry in OKLab, then an index per pixel), set beside a table
 // lookup per pixel once the colours are known (a ready 16 MiB table from colour to index), and

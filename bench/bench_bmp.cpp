@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP reading and writing through ZPlgin and dibport.zbi, as the program opens and saves a file.
 // Reading is set beside the fastest way found here to put the file's pixel rows into fresh memory
 // the size of the image, first touch included (a load always makes a new image): rows read

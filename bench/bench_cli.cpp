@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zubo-cli as a build script runs it: splitting a 4096^2 image into 16,384 tiles of 32^2 and
 // converting 1,000 small files in one call, each beside ImageMagick doing the same in the same run
 // (convert ... -crop 32x32 +repage; mogrify -path). Without ImageMagick the rows are skipped with a note.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flood fill (pourkit's Down) on 4096 x 4096 images, against one memset per row span of the area it
 // painted.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 512 x 512 selection lifted and dragged with the mouse over a 4096 x 4096 image in a 1920 x 1080
 // view, at x1 and x8: the view's update for one mouse movement (a few cells), beside redrawing the
 // cells the block covered before and covers after on a view of the same image with nothing floating.

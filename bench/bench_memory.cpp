@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory of a 4096 x 4096 document with UNDO 10 after 20 pen strokes, as the edit window
 // makes them (press, drags, release), beside what the history ring implies: UNDO + 1 images of
 // Width x Height bytes plus 1 KB each. Then a 16384 x 16384 document with UNDO 50 and 60 strokes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pen (inkline's Drag) in a 1024 x 1024 document, called through the document's tool call as
 // the edit window calls it: long random segments and a stroke of short steps. The limit is the least
 // work of each call: refilling the 1 KiB palette buffer that every tool call is lent (a tool may have

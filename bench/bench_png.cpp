@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Indexed PNG reading and writing through ZPlgin and pngport.zbi, as the program opens and saves a
 // file. Reading is set beside reading the file and a bare zlib inflate of its image data into a fresh
 // buffer; writing beside a bare deflate, at the level and memory level the plug-in writes, of the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour replace (swapkit's replaceIndex) on a 4096 x 4096 image, against one pass of a byte
 // lookup table that maps the same index over the same image.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape tool's width-1 lines and ellipses on a 1024 x 1024 image: 100,000 lines and 10,000
 // ellipses of random sizes, against one memset per row span of the same shapes' cells, and beside
 // OpenCV (cv::line, cv::ellipse on a CV_8UC1 Mat) and cairo (an A8 surface, no antialiasing) drawing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Split saving (TWPal::SaveSplit, in place, no questions) beside opening, writing and closing the
 // same bytes in as many new files.
 #include <fcntl.h>

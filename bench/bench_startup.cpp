@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the time from starting the built program to its main window being mapped, beside a bare
 // Qt Widgets window showing one short Latin label (so its font system starts too), built in the same
 // tree, both under a private Xvfb without a window manager. The runs alternate; each program is

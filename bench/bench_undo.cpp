@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An undo step: TWPal::Backup copies the current image into the next slot of the history ring,
 // beside one memcpy of the pixels into an existing buffer.
 #include <cstring>

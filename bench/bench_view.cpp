@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit view's redraw (TWEdit::Redraw) of a 512 x 512 image in a 1920 x 1080 view at every
 // magnification, with the grids as a new window has them (hidden), beside filling the view
 // surface once.

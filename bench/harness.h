@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small timing harness: every figure is the median of repeated runs, set beside the median of a
 // limit measured in the same run on the same data, with the two interleaved so that noise on the
 // shared machine falls on both.

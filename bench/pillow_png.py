@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times Pillow on one PNG inside its own process (no interpreter start-up counted):
 open + load of <file>, and save of the loaded image to <out>, each the median of <reps> runs.
 

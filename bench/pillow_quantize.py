@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times Pillow's quantize onto a given palette inside its own process (no interpreter start-up
 counted), without dithering, as a paste maps its colours.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times Pillow reading one image inside its own process (no interpreter start-up counted):
 open + load + copy of <file>, so that the pixels end in memory the image owns, the median of
 <reps> runs.

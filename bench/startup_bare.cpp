@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a Qt Widgets program does to show a window with some text: the reference for the
 // start-up benchmark. One short Latin label, so the font system is started as any real window does.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What several benchmarks share: the silent dialog seam of the tests, scratch folders, test images and
 // the row spans that the tool benchmarks' limits paint.
 #pragma once

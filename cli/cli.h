@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zubo-cli: the editor's image-file plug-ins and split save, from a shell.
 #pragma once
 

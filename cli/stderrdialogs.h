@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog seam of a program without windows: a message box becomes a line on standard error,
 // prefixed with the file it concerns, and is answered with the choice that changes nothing, so a
 // plug-in's box never waits for anyone. File, colour and folder dialogs are cancelled.

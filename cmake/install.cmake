@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation in a standard prefix layout, and the Debian package (cpack -G DEB):
 #   bin/zubo, bin/zubo-cli              the programs, finding their library through their run path
 #   lib/zubo/libzplatform.so            the platform layer they share (Qt Core and the system)
@@ -5,6 +6,7 @@
 #   lib/zubo/plugins/*.zbi, *.zbt       the plug-ins, found there when the settings name no folder
 #   share/applications/zubo.desktop     with the image types the installed plug-ins read
 #   share/icons/hicolor/scalable/apps/zubo.svg, share/man/man1/*.1
+#   share/doc/zubo/copyright            the licences (debian/copyright), where Debian looks for them
 # The plug-in folder is lib/zubo/plugins under every prefix (not the multiarch library folder): the
 # program looks for it beside its own bin folder.
 include(GNUInstallDirs)
@@ -38,6 +40,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/app/zubo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}
 if(TARGET zubo-cli AND EXISTS ${CMAKE_SOURCE_DIR}/cli/zubo-cli.1)
   install(FILES ${CMAKE_SOURCE_DIR}/cli/zubo-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+# Where Debian policy wants it: /usr/share/doc/<package>/copyright, under CPACK_PACKAGE_NAME below.
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zubo
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 set(CPACK_PACKAGE_NAME zubo)
 set(CPACK_PACKAGE_VENDOR "ZUBO")

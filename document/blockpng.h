@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pixel block as PNG bytes, the form the system clipboard carries images in ("image/png"), both
 // ways. No file and no window: the app moves the bytes to and from the clipboard.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file of document/ includes a widget header or a window (app/) header by name.
 # Run: cmake -DDIR=<document folder> -P check_includes.cmake
 file(GLOB files ${DIR}/*.h ${DIR}/*.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours to palette entries: the nearest entry of a palette by distance in OKLab, exact colours to
 // their own entry, and truecolour pixels (another program's image) to indices, either exactly over a
 // palette of their own (up to 256 colours) or onto the nearest entries of a target palette.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one decimal parser of the program: the editor's numeric fields and zubo-cli's option values.
 #pragma once
 

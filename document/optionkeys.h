@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editing options as files keep them: each EditOptions field's key (section "EDIT" of the
 // settings file, the record of a recovery file), its default and its bounds. The settings file, the
 // recovery files and the option pages all take them from here, so a key or a bound is written once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette files in the formats other programs exchange palettes in: GIMP ".gpl", JASC ".pal" and
 // Adobe ".act", and an image's palette to and from one. The editor and zubo-cli both read and write
 // palette files through here, each putting the failures into its own words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel blocks: the cells copied, cut, pasted and moved within a document, between documents and
 // with other programs. A block is indices over the 256-entry palette they refer to, with an optional
 // transparent index; what the windows do with the selection and the floating block comes down to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recovery files: changed documents written when the session ends without time to ask (SIGTERM,
 // SIGHUP), offered again at the next start. Each document is an image through the BMP plug-in and
 // a small record of its file name and options, in a folder of the program's own beside its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Split saving: an image cut into equal tiles, each written as an image file of its own. The editor's
 // split save and `zubo-cli split` both run saveSplit, so the two write the same files.
 #pragma once

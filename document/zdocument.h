@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZDocument: one open image apart from any window — its undo ring, current colour and palette
 // commands, options, saving and split saving, tool calls, and whether it differs from its file.
 // The editor's windows show a ZDocument and forward the user's commands to it; zubo-cli and the

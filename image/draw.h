@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing services on image bitmaps and on 32-bit view surfaces.
 // A bitmap is held by at most one drawing context at a time; a fresh context holds the stock bitmap,
 // which callers put back (selectBitmap) before deleting the context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZImage: the one in-memory form of an indexed image: pixels, colour table and animation block.
 // Pixel memory is packed, top row first: pixel (x, y) is byte y * Width + x.
 #pragma once

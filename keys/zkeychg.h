@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZKeychg: the table that maps a key with modifiers to an editor action, and the key file.
 // The key file is a flat run of 8-byte little-endian records (modifiers, key, action), nothing else.
 #pragma once

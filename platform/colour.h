@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display colour: red + green x 256 + blue x 65536 (0x00BBGGRR), as the palette view, the colour
 // dialogs and the grid colours hold it, and where it meets a palette entry (blue, green, red,
 // reserved) and a surface pixel (0xAARRGGBB). The one place that knows these layouts.

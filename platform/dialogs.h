@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one seam for every message box and modal dialog, in the program and in the plug-ins.
 // The default implementation (qtdialogs.cpp, in the widget library zplatformwidgets) uses Qt; tests
 // install their own and answer from a script. The seam itself needs no widget library: zubo-cli and

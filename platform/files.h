@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written so that a failure never destroys what was there.
 #pragma once
 

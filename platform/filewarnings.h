@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's side of ZHostFileWarning (contract/zhost.h): what an image-file plug-in says about
 // the file of the call in progress, kept for the code that made the call.
 #pragma once

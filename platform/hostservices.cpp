@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host services of zhost.h, exported as plain C functions from this library, which the program
 // and every test that loads plug-ins have loaded: a plug-in finds them in the process at run time
 // and so shares nothing with the program but the contract headers. These need no widget library;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private-profile INI file: sections in [brackets], key=value lines, CR LF line ends.
 // Section and key names match without regard to ASCII case; blanks around keys and values are ignored.
 // Every write reaches the file at once (whole file rewritten through a temporary and a rename).

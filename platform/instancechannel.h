@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files handed from a later start of the program to the instance that runs: "zubo a.bmp" while
 // ZUBO runs opens a.bmp in the running program, as a file manager's "Open with" expects.
 #pragma once

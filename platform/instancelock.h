@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A system-wide named lock: held while the owner lives, released when the process ends for any reason.
 #pragma once
 

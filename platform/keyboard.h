@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a physical key types in the keyboard layout in force, for the key a key event names. The
 // toolkit reports the symbol a key produced with the modifiers held (Shift+8 gives "(" or "*",
 // depending on the layout); bindings are kept by physical key, so the program asks for the key's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dynamic library loaded by path; unloaded when the owner goes.
 #pragma once
 

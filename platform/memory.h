@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large zeroed memory blocks, for pixel stores.
 #pragma once
 

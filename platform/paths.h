@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 932 (Shift_JIS) text and the path helpers that respect it.
 #pragma once
 

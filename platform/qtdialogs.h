@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam's default implementation, on Qt widgets.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its settings and key files, and where an installed program finds its
 // plug-ins. A build folder or a portable copy keeps its files beside the program; an installed
 // program, or one whose folder the user may not write, keeps them in the user's configuration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's text for the calling thread's last error.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A request from outside to end the program (SIGTERM, SIGINT, SIGHUP on Linux), delivered on the
 // user-interface thread so the program can close as it does from its own window: settings and key
 // files are written, nothing is cut off half-way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How wide a window must be for its whole title to show. The window manager draws the title bar in
 // a font of its own, so this is an estimate on the generous side: the title in the desktop's font
 // made bold (as title bars commonly use), beside room for the bar's icon, its buttons (a window

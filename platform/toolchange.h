@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "begin a change" service of tool plug-ins (contract/zhost.h). The export lives here, below the
 // documents, so the document layer hands in what a step means for it; with no handler set (a host
 // with no documents) the service does nothing, as in a host without it.

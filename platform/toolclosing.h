@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the tool plug-ins' dialogs, as the tool host must before it unloads the tools, without the
 // widget library: the list of those dialogs (tooldialogs.h) lives in zplatformwidgets and hands its
 // closer here when it takes its first dialog. Where none was ever taken there is nothing to close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open dialogs of tool plug-ins. A tool dialog holds a document's tool context and runs code
 // of its tool's library, so it must go before either does: the tool host closes them all before it
 // unloads the tools (closeToolDialogs, in toolclosing.h), and a document closes those it owns when it

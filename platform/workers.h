@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work shared among worker processes. Plug-ins keep state between calls, so parallel work runs in
 // processes of its own, never in threads of one process. Where the system cannot fork, or one
 // worker is asked for, the work runs here, item after item.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Always-on precondition checks. A failed one is a programming error: the condition text, the unit
 // and the line go to standard error and the program ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that keeps what each plug-in said about itself between runs, so that a start need not load
 // plug-ins that have not changed: one entry per library path, with the file's size and modification
 // time and a fixed-size record. The file is only a hint: an unreadable, oversized or malformed one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZPlgin: the list of image-file plug-ins (*.zbi) and the only code that calls them.
 // A listed plug-in is not loaded: each operation loads its library, calls it and unloads it, except
 // inside a SaveBatch, which keeps one library loaded across many saves.

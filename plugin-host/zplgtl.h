@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool plug-in host: loads every tool library (*.zbt) of a folder, keeps them loaded, names them
 // for the documents' tool lists and calls a tool by its position in the list.
 #pragma once

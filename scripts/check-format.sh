@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a tracked C or C++ source is not laid out as .clang-format says; prints the places.
 # Fix with: git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i
 set -euo pipefail

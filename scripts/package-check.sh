@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, installs it with apt as a user would, and proves the installed program:
 # it starts on a virtual display, opens a file named on its command line, and keeps its settings in
 # the user's folder across a restart. Run as root on a Debian 12 machine (e.g. a fresh one).
@@ -7,6 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/package.sh
 apt-get install -y -qq ./build/package/zubo_*.deb >/dev/null
 command -v zubo zubo-cli
+# The licences, where Debian looks for a package's copyright file.
+cmp /usr/share/doc/zubo/copyright debian/copyright
 work=$(mktemp -d)
 cp tests/fileplugins/fixtures/gimp_200col_64x40.bmp "$work/picture.bmp"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
@@ -31,4 +34,4 @@ sed -i 's/^UNDO=.*/UNDO=7/' "$ini"
 xvfb-run -a bash "$work/run.sh" "ZUBO -Main-"
 grep -q "^UNDO=7" "$ini"
 zubo-cli info "$work/picture.bmp"
-echo "package check: installed, opened a file from its command line, kept its settings"
+echo "package check: installed with its copyright file, opened a file from its command line, kept its settings"

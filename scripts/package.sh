@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of ZUBO (the program, zubo-cli and the plug-ins) into build/package/:
 # install it with `apt install ./build/package/zubo_*.deb`.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds ZUBO in Release and starts it from its build folder (plug-ins sit beside it).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs the whole test suite twice: in Release, then in the dev preset (Debug with
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer), where any report fails the run.
 # Widget tests run offscreen.

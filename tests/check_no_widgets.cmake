@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a program without windows would bring the widget or GUI library along.
 #   cmake -DFILE=<program> -DDIR=<output folder> -P check_no_widgets.cmake
 #     reads the program's needed libraries (readelf -d), and theirs where they are ours (in DIR);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Building the `zubo` target alone puts every plug-in beside the program: each folder of plugins/ with
 # a CMake file must end up there as <folder>.zbi or <folder>.zbt. Asked of a scratch configuration
 # (no tests) for every command building `zubo` would run, so nothing is compiled.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a program, library or plug-in of the build would look for libraries in the current
 # folder (an empty or relative search path entry) or in a fixed folder of the build machine.
 # Run: cmake -DDIR=<output folder> -P check_runpath.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plug-in's side of the host services (zhost.h): each one looked up in the process that loaded
 // the plug-in, and what the plug-in does where the host offers none. Built into every plug-in
 // (static, hidden); needs nothing of the program.

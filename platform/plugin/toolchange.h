@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tool plug-in's side of the "begin a change" service (contract/zhost.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a tool plug-in, which brings its own widget library, needs of the host services: message
 // boxes and the list of open tool dialogs, each with a stand-in of its own for a host without them.
 #pragma once

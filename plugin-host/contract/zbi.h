@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The image-file plug-in contract: what a *.zbi library exports and the records it exchanges with
  * the program. C11 and C++ alike; the layouts below are fixed and pinned by CONTRACT_ASSERT.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The tool plug-in contract: the records a document lends to a tool on every call, the host
  * functions the tool may call back, and the five exports of a tool library (*.zbt).
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Services the program offers the plug-ins it loads, beyond the records of the two contracts.
  *
  * The program exports each service as a plain C function under the name given below. A plug-in

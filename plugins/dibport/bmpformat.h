@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8-bit BMP format as dibport reads and writes it: pure functions from bytes to results, with
 // no files and no message boxes, so that tests and fuzzers can drive them directly.
 #pragma once

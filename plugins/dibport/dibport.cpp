@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dibport.zbi: reads and writes 256-colour BMP files for the image-file plug-in contract.
 #include <zbi.h>
 #include <zhost.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pen tool: a click sets one pixel, a drag draws round-ended lines of the pen's width.
 #define ZBT_DECLARE_EXPORTS
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pen's pixel rules, apart from any widget, so tests can reach them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Indexed PNG as pngport reads and writes it, over libspng: no message boxes and no host, so that
 // tests and fuzzers can drive it directly on files or on bytes in memory.
 #pragma once

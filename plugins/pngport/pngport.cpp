@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pngport.zbi: reads and writes indexed PNG files for the image-file plug-in contract.
 #include <zbi.h>
 #include <zhost.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fill's pixel rule, apart from the plug-in's entry points, so tests can reach it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fill tool: a click paints the area of the clicked pixel's colour with the current colour.
 #define ZBT_DECLARE_EXPORTS
 #include <cstring>

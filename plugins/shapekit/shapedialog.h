@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape tool's dialog, and the keyboard state it reads through the widget library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape tool: a line, rectangle or ellipse from the press to the release, shown while dragging.
 // Each Drag puts back the cells the last preview covered (kept in the private block) before drawing
 // the shape to the new cursor, so only the shape at the release stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shapes' pixel rules, apart from any widget or tool call, so tests and benchmarks can reach them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the colour replace tool does on a document: picking index A at the cursor, and the dialog's
 // two commands, each on the document the user activated last.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour replace and swap on an image's indices, apart from the tool's calls and its dialog, so
 // that tests and benchmarks reach them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour replace dialog: index A from a palette grid or a click in the image, the area, and the
 // replace and swap commands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour replace tool: a click picks index A; its dialog replaces A with the current index or
 // swaps the two in pixels and palette.
 #define ZBT_DECLARE_EXPORTS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip and shift commands, apart from the dialog, so tests can reach them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip and shift dialog and its button pictures.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip and shift tool: it works through its dialog only; strokes do nothing.
 #define ZBT_DECLARE_EXPORTS
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A tool for the edit window's tests: logs every call with the cursor it was given, and paints the
  * cursor cell with the current colour on Down and Drag (refreshing just that cell), so a stroke shows. */
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel-block clipboard on the process's own system clipboard: this session's block back with its
 // palette question, and images other programs put there (PNG, BMP, a plain image), hostile ones
 // refused with a reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms' captions fit their controls with the fonts this system maps the designed font to: every
 // label, check box, radio button, group box and button of each window and page is measured with the
 // metrics of its own font against its own geometry and against its neighbours. Every control lies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where new windows open: document windows cascade and wrap on the screen; an edit window goes beside
 // its document window on the first side with room.
 #include <QtTest>

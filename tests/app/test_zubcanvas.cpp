@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas commands of the edit window: the canvas size dialog (run through the dialog seam) and
 // the crop to the selection. Every view of the document, hidden ones included, follows the new size
 // after the change and after its undo and redo: scroll range, surface, cursor and selection.

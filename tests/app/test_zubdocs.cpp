@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's document list and file commands, with the real plug-ins in a scratch program folder.
 #include <QAction>
 #include <QComboBox>

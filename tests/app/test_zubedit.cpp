@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit window: view geometry, drawing, and mouse, key and menu input on a real document, with a
 // recording tool loaded from a scratch program folder.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit window and the floating block: every view of the document draws it cell-exact at any
 // magnification; the mouse moves the selection by drag and commits with a click outside; the cursor
 // keys move the float.

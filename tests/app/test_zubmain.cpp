@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: start-up and shutdown with the settings and key files, the settings pages, the key
 // page and the program's single instance. Every window lives in a scratch program folder.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new-image dialog: the size it creates, what it refuses, and leaving it without an image.
 #include <QLineEdit>
 #include <QPushButton>

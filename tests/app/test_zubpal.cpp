@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document window's core: creation, the undo ring, tool calls and saving, with the real
 // plug-ins loaded from a scratch program folder.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document window's palette page, palette menu, option page and layer page, driven through their
 // handlers on documents made by a real main window.
 #include <QAction>

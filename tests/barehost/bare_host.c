@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A host of nobody's making: plain C, linked with libc (and libdl) only. It loads one plug-in with
  * RTLD_NOW, so any symbol the library leaves for a host to supply fails the load, looks up its
  * contract exports and calls them the way the contract allows.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a plug-in names the program's own library as a dependency, or leaves a symbol
 # of the program's C++ interface for the loading process to supply.
 # cmake -DREADELF=<readelf> -DNM=<nm> -DLIBRARY=<file> -P check_needs.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tools in a widget application that is not the program: no host services in the process, so
 // each tool shows its own message box and closes its own dialogs when its library is unloaded.
 #include <dlfcn.h>

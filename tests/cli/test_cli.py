@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zubo-cli end to end: each command run as a process on real BMP files, checking exit status,
 standard error, standard input and output, and what is (and is not) left on disk."""
 import errno

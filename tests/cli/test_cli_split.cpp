@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's split save and `zubo-cli split` give the same tile files, byte for byte.
 #include <QDir>
 #include <QFile>

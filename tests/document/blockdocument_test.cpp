@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's block commands: each change one history step, undone and redone whole, announced
 // with the cells it touched; a command that touches no cell takes no step.
 #include <gtest/gtest.h>

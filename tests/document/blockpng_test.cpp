@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blocks as the clipboard's PNG bytes: our indexed PNG back to the same block, other programs' PNG
 // kinds (grey, truecolour, alpha, interlaced) to blocks, and hostile bytes refused.
 #include "document/blockpng.h"

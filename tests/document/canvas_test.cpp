@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas commands: a resize with the image placed by one of nine anchors and a crop to the
 // selection, each one history step whose undo and redo bring back the size with the pixels.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours to palette entries: the nearest entry by OKLab against a full scan, exact colours and ties,
 // blocks between palettes, and truecolour pixels exactly or onto a target palette.
 #include "document/colourmap.h"

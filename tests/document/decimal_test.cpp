@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one decimal parser: what a form's field and a command-line value accept and refuse.
 #include "document/decimal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A document's split save, without any window or application object, through the real BMP plug-in:
 // the tiles it writes beside its file and the questions it asks before replacing them.
 #include <gtest/gtest.h>

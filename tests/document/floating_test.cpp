@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's floating block: lifted or pasted, moved and turned over the image without changing
 // it, told to every listener, committed as one step or dropped without a trace.
 #include <gtest/gtest.h>

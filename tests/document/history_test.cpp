@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo ring of a document, without any window or application object: steps, undo and redo, and
 // how the ring wraps and branches.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one table of option keys: the names the settings file and the recovery records hold, the
 // defaults, and what a value outside the bounds becomes.
 #include "document/optionkeys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A document's palette commands without any window or application object: the colour of an entry,
 // gradients, copy and paste of blocks of entries and loading a palette, each with its history step.
 #include <gtest/gtest.h>

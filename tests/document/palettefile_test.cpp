@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette files: what other programs write is read exactly, what we write reads back, and hostile
 // input is refused with a reason.
 #include "document/palettefile.h"

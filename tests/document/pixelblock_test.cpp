@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel blocks: taking cells from an image, filling, turning and writing blocks back at any position,
 // and the floating block, each checked against the image cell by cell.
 #include "document/pixelblock.h"

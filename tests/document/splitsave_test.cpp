@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Split saving without a window: names, grid, edge tiles and what each tile's save gave, through
 // the real BMP plug-in.
 #include "document/splitsave.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images for the document tests: a window handle that is never shown and a patterned image.
 #pragma once
 

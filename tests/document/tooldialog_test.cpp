@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tool dialog's commands on a document, with the built colour replace tool loaded as the program
 // loads it: each command is one undo step, and a swap's step holds the palette with the pixels.
 #include <gtest/gtest.h>

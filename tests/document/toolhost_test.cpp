@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a tool plug-in's host functions do to the document that lent them, without any window or
 // application object, with the real tools where a call needs one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document without any window or application object: its changed state, the histories' memory
 // budget, palette commands and tool calls, through the real plug-ins.
 #include "document/zdocument.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program driven as a user drives it: the real windows and the four real plug-ins in a
 // scratch program folder, input through widget events and menu items, only the file dialogs and
 // message boxes answered by the scripted seam. A second case starts the built program as a process.

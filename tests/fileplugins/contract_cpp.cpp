@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image-file plug-in contract compiled as strict C++20 (-pedantic -Werror).
 #include <zbi.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A test-only image-file plug-in whose answers the test scripts through the file it is given.
  * The file is text: "W H D V F R" = the Width, Height, Depth, AnimeValue and AnimeFrames that
  * GetData reports, and the value Load returns. Load fills the buffers with known patterns; Save

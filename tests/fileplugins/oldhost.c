@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A host from before the file warning service: it offers ZHostMessageBox (counting the boxes) and
  * nothing else of zhost.h, and links nothing of the program. It reads one file through an
  * image-file plug-in and saves it again elsewhere, the way the contract drives a plug-in.

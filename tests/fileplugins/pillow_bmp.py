@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """BMP files from an independent writer and reader (Pillow), for the BMP plug-in's tests.
 
   pillow_bmp.py make <folder>     write 8-bit BMPs with Pillow, each with Pillow's own decoding

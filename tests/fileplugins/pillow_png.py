@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """PNG files from an independent writer and reader (Pillow), for the PNG plug-in's tests.
 
   pillow_png.py make <folder>     write indexed PNGs with Pillow, each with what loading it must give

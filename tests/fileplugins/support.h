@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the image-file plug-in tests: temporary folders, files, images and BMP bytes.
 #pragma once
 

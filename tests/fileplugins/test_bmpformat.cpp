@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in's pure format code: the RLE8 decoder stays inside the image and always ends, and no
 // header bytes whatever make the reader write outside the buffer it sized.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract header compiles as strict C11 and C++20 (contract_c.c, contract_cpp.cpp) and both
 // languages see the same layout.
 #include <gtest/gtest.h>

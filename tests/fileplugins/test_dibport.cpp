@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dibport.zbi, loaded from the program's folder through ZPlgin as the program loads it.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZPlgin: the folder scan, extension choice, dialog filter, load and save sequences, the
 // overwrite question and batches, driven with dibport.zbi and small test-only plug-ins.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host services of contract/zhost.h as a plug-in meets them inside the program: found in the
 // process by name, and leading into the program's own dialog seam and write batches.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dibport.zbi against an independent writer and reader of BMP files (Pillow). The files Pillow
 // writes are made by the ctest fixture fileplugins_pillow_files before these tests run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard's PNG decoder (document/blockpng) on any bytes: a refusal leaves an empty block; a
 // block it gives is whole, and our own PNG of it decodes to the same block again.
 #include <cstring>

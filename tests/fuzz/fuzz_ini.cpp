@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: every key the program reads, from a file holding the input, then one write
 // that must change that key alone. The first input byte is the length of the value written.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key file as the program reads it: LoadKeys on a file holding the input, then everything that
 // shows or uses the loaded table.
 #include <climits>

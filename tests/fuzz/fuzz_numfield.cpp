@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric text-field parser and the settings file's integer reader, each against a plain
 // reference built on strtoll.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pngport's GetData and Load on a file holding the input, as the host calls them, checked against
 // the same bytes decoded in memory. Load must fill exactly the Width x Height GetData reported.
 #include <zbi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 932 conversion and the path helpers, in both path styles. The first input byte picks
 // how the rest is split into a path and a second text.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the fuzz targets: the tests' silent dialog seam and a scratch folder for the files they write.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target in <bin folder> for <seconds> each, from its seeds in corpus/<target>/.
 # New inputs go to a scratch corpus, never into the seeds; a crash, leak, timeout or failed property
 # leaves its input in <bin folder>/findings/ and fails the run. Prints the executions each reached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program started on hostile settings, key and plug-in folders: it starts, keeps every value
 // within its bounds, shows odd key records without misbehaving and writes sane files at exit.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile files and folders: every one refused or passed over, without a crash, a hang or a read
 // past what the file or the record holds.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the malformed BMP files of bmp/ (run from this folder; the files are committed).
 
 Each one is a small 8-bit file with one or two header fields made hostile; every one must be refused.

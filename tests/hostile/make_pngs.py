@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the malformed PNG files of png/ (run from this folder; the files are committed).
 
 Each one is a small file with one thing made hostile; every one must be refused with one box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A test-only image-file plug-in whose GetInfo fills both 32-byte fields with no NUL at all, and
  * whose other exports refuse everything. The host must read no byte past either field. */
 #include <string.h>

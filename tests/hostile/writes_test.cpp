@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file the program writes (an image or split-save tile, the settings file, the key file)
 // replaces the old one only when complete: a failed write leaves it byte-identical and says so.
 // Writes are made to fail by a file size limit in a child process (the disk filling up), a missing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog seam in a process without the widget library (as zubo-cli and the document layer
 // link it): with no seam installed, a box can be neither shown nor waited for, so its message goes
 // to standard error and the answer is the one that changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings and key files live: beside a portable copy, in the user's folder for an
 // installed program or one whose folder the user may not write.
 #include "platform/settingsplace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: files read and written whole, and a document's options as one text.
 #pragma once
 

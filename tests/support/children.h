@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window's controls, reached by the object names the window gives them where it makes them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog seam for tests: records every prompt and answers from a script.
 // An unexpected prompt (script empty) is recorded and answered with Cancel, and `unexpected` counts it,
 // so a test can fail on it without a modal box ever opening.

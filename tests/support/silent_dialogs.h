@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog seam that shows nothing and never waits: every box is answered OK and counted, every
 // file, colour or folder dialog is cancelled. For benchmarks and fuzz targets, which raise boxes only
 // on refusals and must not stop there; tests that check what is asked use ScriptedDialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A document for driving tool plug-ins as the program does, without its windows: it lends the records
 // of the tool boundary, refills the ToolImage before every call (palette copy included), answers the
 // host functions and records what the tools ask of it. Header-only so that the calls a benchmark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Permission checks mean nothing to root, who may write any file: tests of them run their body in a
 // child that has dropped to an ordinary user.
 #pragma once

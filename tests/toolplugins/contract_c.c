@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The tool contract compiled as strict C11 (-pedantic -Werror): it must stay plain C.
  * Reports the layout the C compiler sees, for comparison with the C++ one. */
 #define ZBT_DECLARE_EXPORTS

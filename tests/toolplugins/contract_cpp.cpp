@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool contract compiled as strict C++20 (-pedantic -Werror), as the program and the tools
 // include it. Reports the layout the C++ compiler sees.
 #define ZBT_DECLARE_EXPORTS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool contract's layout: the same from C and C++, and the order of the fields kept.
 #include <gtest/gtest.h>
 

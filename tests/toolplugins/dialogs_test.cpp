@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tools' dialogs, driven as a user would: the pen's size slider, the flip and shift buttons,
 // the colour replace dialog, the shape dialog, the fill's message box, and the closing of open
 // dialogs with their document or the tools.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fill: the plug-in driven through the tool host, against a plain reference fill.
 #include "plugins/pourkit/fill.h"
 

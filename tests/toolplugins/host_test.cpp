@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool host: finding, loading, naming and calling tools, with test-only tool libraries.
 #include <dlfcn.h>
 #include <gtest/gtest.h>

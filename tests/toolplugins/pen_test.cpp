@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pen: pixel rules of the line, and the plug-in driven through the tool host.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Test-only tool libraries for the tool host; PROBE_VARIANT picks the shape:
  * 1 "ProbeA", 2 "ProbeA" again, 3 a code page 932 name, 4 a name filling all 32 bytes,
  * 5 no Dialog export, 6 one function exported as Down, Drag and Up. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape tool: pixel rules of its lines, rectangles and ellipses against slow references, and the
 // plug-in driven through the tool host as the program drives it.
 #include <gtest/gtest.h>

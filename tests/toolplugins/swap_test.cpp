@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour replace tool: its area rule and pixel functions against plain references, and the
 // built library loaded through the tool host as the program loads it.
 #include <gtest/gtest.h>

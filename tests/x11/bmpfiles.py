@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The 8-bit BMP files the x11 tests give the program and read back from it."""
 
 import struct

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drag source for the drop tests, as a file manager is one: a window captioned "drag source"
 // that, when pressed, drags the file named on the command line as a text/uri-list offering a copy
 // or a move (move proposed, as a file manager does within one disk), and prints the action the drop

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The canvas size dialog with real input: a key opens it over the edit window, the sides are typed,
 the bottom-right anchor is clicked and Return closes it; the saved file has the new size with the
 image in its bottom-right corner and the new cells at the background index. One undo brings the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pixel blocks through the system clipboard, both ways, with another program (xclip) on the other
 side: a block selected with Shift+drag and copied with Ctrl+C comes out as an indexed PNG with the
 document's palette and the background index transparent; a PNG another program put there comes in

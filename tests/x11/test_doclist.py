@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The document list acts on the line the user selected, never on one that only became current
 because the list got the focus (Tab, a pop-up menu closing): such a line shows no hidden document
 and enables no command for it."""

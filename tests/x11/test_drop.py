@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A file dragged from a file manager onto the main window opens as a document and is taken as a
 copy: the drag source is told "copy", so it leaves the file where it is. The file's name is not
 ASCII, so it travels percent-encoded in the text/uri-list."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Moving a selection with the mouse: Shift+drag selects, a drag inside the selection lifts it and
 the block follows the mouse over the image; Escape drops it and the image is as it was; dragged
 again, Enter commits it, and the file saved in place holds the move."""

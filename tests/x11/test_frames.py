@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The main window and the document window are fixed dialog frames: no minimise or maximise box and no
 such function in their Motif hints, size hints that pin the size, so the window manager offers no
 resizing or maximising (openbox keeps minimising, by keyboard, for every window). The pages are saved as

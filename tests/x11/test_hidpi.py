@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """At a scale factor of 2 the windows are twice the size, and the edit view shows each image pixel as
 a uniform block of whole screen pixels in exactly its palette colour: nothing smoothed or blended. A
 desktop's fractional scale is rounded to a whole one, so the blocks stay square and even there too.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed program works from a standard prefix: `cmake --install` into a scratch prefix,
 then the installed program, started there, finds its platform libraries and plug-ins, opens a file
 named on its command line, and keeps its settings in the user's folder across a restart."""
@@ -24,7 +25,8 @@ class InstallTest(unittest.TestCase):
             for path in ("bin/zubo", "lib/zubo/libzplatform.so", "lib/zubo/libzplatformwidgets.so",
                          "lib/zubo/plugins/dibport.zbi",
                          "lib/zubo/plugins/inkline.zbt", "share/applications/zubo.desktop",
-                         "share/icons/hicolor/scalable/apps/zubo.svg", "share/man/man1/zubo.1"):
+                         "share/icons/hicolor/scalable/apps/zubo.svg", "share/man/man1/zubo.1",
+                         "share/doc/zubo/copyright"):
                 self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
             # zubo-cli, installed beside it, finds the installed plug-ins by itself.
             cli = subprocess.run([os.path.join(prefix, "bin", "zubo-cli"), "info", FIXTURE],

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The key page binds only a key the user selected. Opening the page while the focus is on the
 document list gives the key list the focus, which makes its first line ("Left") current without
 selecting it; an action and "セット" must then bind nothing."""

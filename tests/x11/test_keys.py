@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Key bindings follow the physical key on every layout: Shift+8 is the Shift+8 binding whatever
 symbol Shift makes of that key (on a Japanese keyboard "(", on a German one "(", on a US one "*")."""
 

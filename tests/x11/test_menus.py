@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A first start (no key file) begins with the suggested key set and writes it; the edit window's menu
 bar runs its commands when chosen with the mouse (編集 > アンドゥ after a stroke); Ctrl+Z and Ctrl+S
 work with no key file edits, from the suggested set and, with an empty key file, as default keys.

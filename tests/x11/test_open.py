@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Files named on the command line open as documents; a later start with files hands them to the
 running instance, which opens them and comes forward, and ends; one without files ends with 1 and
 changes nothing. Named files that cannot be opened are named in one box, and the rest still open."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """New windows do not open on top of one another: each document window a step from the one before,
 and each document's edit window beside its document window, never over it."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Quitting ends the program whatever windows are open, and runs the whole shutdown: the settings
 file and the key file are written and the instance lock is released, so the next start works."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A session that ends (SIGTERM) while a document has unsaved changes loses nothing: the change goes
 to the recovery folder beside the settings file, the next start offers it, and the reopened
 document, saved when the program is quit, holds the pixels of that moment."""

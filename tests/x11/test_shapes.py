@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The shape tool in the built program, with the mouse and Shift: Shift held during a drag makes a
 line of 45 degrees; a drag that wanders leaves only the line to where it was let go; one undo takes
 back one stroke. The image is read back from the file the program saves in place."""

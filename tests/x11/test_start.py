@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built program on a real X server: it starts with its main window, a second copy started
 while it runs ends at once with exit code 1, and closing the main window through the window manager
 ends it with the settings file and the key file written beside it."""

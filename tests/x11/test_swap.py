@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The colour replace tool as a user meets it: a click in the image picks the index to replace, the
 dialog's "置換" replaces it with the current index and "入れ替え" swaps the two in the pixels and the
 palette, so that the picture stays; one undo takes each back. Read back from the file the program

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A tool dialog opens beside its document window, on the screen and off the palette it works on;
 it is wide enough for its whole caption, which names the document it will act on and follows the
 document activated last. A change it makes marks that document with "*"."""

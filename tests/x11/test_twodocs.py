@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A block between two documents whose palettes differ: selected with Shift+drag in one edit window and
 copied with Ctrl+C, pasted with Ctrl+V in the other, the program asks once whether to keep the colours
 or the indices; answered "はい" (the box's default button, with Return), the block comes in on the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One undo takes back one action: a line drawn with the mouse, then mirrored from the flip tool's
 dialog; undo takes the mirror away and leaves the line. The image is read back from the file the
 program saves in place."""

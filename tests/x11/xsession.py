@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the built ZUBO on a private X server with a window manager, through real input.
 
 An `XSession` starts Xvfb on a free display and openbox on it, and tears both down on exit. A
