@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TWPalOp: the modal dialog of one palette operation (sort, move, swap, remove unused, reduce, ramp).
 // An operation that moves entries shows the choice "絵を保つ" / "番号を保つ" (keep the picture or
 // keep the indices); the choice is remembered for the session, for every document. The palette page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette operations on a 4096 x 4096 image, each as the editor runs it (ZDocument: the history step
 // included). A sort that keeps the picture renumbers every pixel through a table: set beside one
 // pass of a 256-byte lookup table over the same pixels. A reduction from 256 colours to 16 (every

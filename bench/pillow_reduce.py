@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times Pillow's quantize of an RGB image to a number of colours (its default for RGB, median cut,
 without dithering onto the result) inside its own process, no interpreter start-up counted.
 

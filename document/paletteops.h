@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette operations over an image's 256 entries and its pixels, without any document: sorting,
 // moving and swapping entries, merging duplicates, removing unused entries, reducing to fewer colours
 // and ramps. Each one yields a PaletteChange — the new entries and one 256-byte table that every

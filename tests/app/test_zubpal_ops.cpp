@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette operations of the palette page: the menu's items, their dialogs (run through the
 // dialog seam) with the choice of keeping the picture or the indices, the operation shown in the
 // edit window while the dialog is open and taken back by Cancel, and the drag that moves a block.

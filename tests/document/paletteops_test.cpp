@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette operations on a document: sort, move, swap, remove unused (each with the picture kept or
 // the indices kept), merge duplicates, reduce and ramps — the entries and pixels they leave, their
 // one history step, and the trial a dialog shows before it is confirmed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The patterned image the edit-window tests open: every cell and every entry tells where it came from.
 #pragma once
 

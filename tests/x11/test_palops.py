@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A block of palette entries moved by a drag on the palette grid, as a user does it: two cells marked
 with a drag, pressed inside and dragged five cells on; the move asks "絵を保つ" / "番号を保つ" in a
 dialog, and OK (keep the picture, the choice a session starts with) moves the entries and renumbers
