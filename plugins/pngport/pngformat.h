@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct spng_ctx;
 
@@ -21,7 +22,6 @@ enum class Fault {
     NotPng,          // no PNG signature
     Damaged,         // a bad CRC, a cut or malformed chunk, bad image data
     TooLarge,        // a side over kMaxSide
-    Deep,            // 16 bits per sample
     TooManyColours,  // a truecolour or grey-and-alpha image with more than 256 colours
     NoMemory,
 };
@@ -46,12 +46,16 @@ public:
 
     // Fills all kPaletteBytes of `palette` (blue, green, red, 255 - alpha; entries the file does not
     // give black and opaque) and width x height bytes of `bits`, top row first. Once only.
-    Fault decode(std::uint8_t* palette, std::uint8_t* bits);
+    // A truecolour, grey-and-alpha or 16-bit image (samples taken to 8 bits) of more than 256
+    // colours gives TooManyColours; with `rgba` it is then decoded whole into it instead (width x
+    // height x 4 bytes of red, green, blue, alpha) for the caller to reduce, still refused with
+    // its fault when damaged.
+    Fault decode(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba = nullptr);
 
 private:
     Fault start(std::uint64_t sizeLimit);
     Fault decodeIndexed(std::uint8_t* bits);
-    Fault decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits);
+    Fault decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba);
     Fault finish();
 
     spng_ctx* m_ctx = nullptr;
