@@ -13,10 +13,13 @@ namespace quantise {
 
 namespace {
 
-// libimagequant's speed (1 slowest .. 10 fastest) and quality range, chosen by bench/quality.py: at
-// speed 4 its mean and worst-1 % OKLab errors are below Pillow's and ImageMagick's on photographs
-// and pixel art, in less time than Pillow's median cut.
-constexpr int kSpeed = 4;
+// libimagequant's speed (1 slowest .. 10 fastest), chosen by bench/quality.py. Its time grows with
+// the number of distinct colours: an image of few (pixel art, even with anti-aliased edges) gets
+// speed 4, the best it has; one of many (a photograph and its grain) speed 8, which posterises the
+// input a little, at a sixth of the time for an error still below Pillow's and ImageMagick's.
+constexpr int kCarefulSpeed = 4;
+constexpr int kFastSpeed = 8;
+constexpr std::size_t kManyColours = 1u << 15;
 
 inline std::uint32_t packed(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -79,52 +82,104 @@ constexpr std::uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 
                                        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
                                        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
-// Each pixel moved by its cell of the Bayer matrix, then given its nearest opaque-or-translucent
-// entry in OKLab. The spread is about one step of a palette of `count` colours spread evenly over
-// the RGB cube, so fewer colours get a coarser pattern. Fully transparent pixels are left alone.
+// Ordered dithering onto a given palette: each colour is taken as a mix of its nearest entry and a
+// second one on the far side of it (the nearest to the colour mirrored through the first), in the
+// proportion that lands closest; the 8 x 8 Bayer matrix decides per pixel which of the two it shows.
+// A colour the palette holds exactly mixes nothing, so flat areas stay flat; everything in OKLab,
+// alpha counted alike. Fully transparent pixels are left alone (the caller gives them their entry).
 void orderedDither(const std::uint8_t* rgba, std::int32_t width, std::int32_t height, const liq_palette& pal,
                    std::uint8_t* bits) {
     const int count = static_cast<int>(pal.count);
     std::vector<Lab> labs(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         labs[std::size_t(i)] = labOf(pal.entries[i].r, pal.entries[i].g, pal.entries[i].b, pal.entries[i].a);
-    const float spread = 255.0f / std::max(1.0f, std::cbrt(float(count)));
-    // Pixels of one colour in one cell of the matrix get one answer: a small direct-mapped memo.
-    constexpr std::size_t kMemo = 1u << 12;
-    std::vector<std::uint32_t> memoKey(kMemo, 0);
-    std::vector<std::int16_t> memoIndex(kMemo, -1);
+    // The entries by lightness: a search walks out from the colour's lightness and stops where the
+    // lightness alone is farther than the best entry found.
+    std::vector<int> byL;
+    for (int i = 0; i < count; ++i)
+        if (labs[std::size_t(i)].alpha != 0.0f)
+            byL.push_back(i);  // the transparent entry is for transparent pixels
+    std::sort(byL.begin(), byL.end(),
+              [&](int x, int y) { return labs[std::size_t(x)].L < labs[std::size_t(y)].L; });
+    std::vector<float> sortedL(byL.size());
+    for (std::size_t i = 0; i < byL.size(); ++i) sortedL[i] = labs[std::size_t(byL[i])].L;
+    auto nearest = [&](const Lab& c, int except) {
+        int best = -1;
+        float bestDistance = 3.4e38f;
+        auto consider = [&](std::size_t k) {
+            const int i = byL[k];
+            if (i == except) return;
+            const Lab& e = labs[std::size_t(i)];
+            const float dL = c.L - e.L, da = c.a - e.a, db = c.b - e.b, dA = c.alpha - e.alpha;
+            const float dist = dL * dL + da * da + db * db + dA * dA;
+            if (dist < bestDistance) {
+                bestDistance = dist;
+                best = i;
+            }
+        };
+        const std::size_t start =
+            static_cast<std::size_t>(std::lower_bound(sortedL.begin(), sortedL.end(), c.L) - sortedL.begin());
+        std::size_t up = start, down = start;
+        bool goUp = up<sortedL.size(), goDown = down> 0;
+        while (goUp || goDown) {
+            if (goUp) {
+                const float dL = sortedL[up] - c.L;
+                if (dL * dL > bestDistance) {
+                    goUp = false;
+                } else {
+                    consider(up);
+                    goUp = ++up < sortedL.size();
+                }
+            }
+            if (goDown) {
+                const float dL = c.L - sortedL[down - 1];
+                if (dL * dL > bestDistance) {
+                    goDown = false;
+                } else {
+                    consider(down - 1);
+                    goDown = --down > 0;
+                }
+            }
+        }
+        return best;
+    };
+    // Each colour's pair and its share of the second, found once: a direct-mapped memo.
+    struct Mix {
+        std::uint32_t key = 0;
+        std::int16_t first = -1, second = -1;
+        std::uint8_t share = 0;  // the second entry's share in 64ths
+    };
+    constexpr std::size_t kMemo = 1u << 16;
+    std::vector<Mix> memo(kMemo);
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* px = rgba + std::size_t(y) * std::size_t(width) * 4;
         std::uint8_t* out = bits + std::size_t(y) * std::size_t(width);
         for (std::int32_t x = 0; x < width; ++x, px += 4) {
             if (px[3] == 0) continue;
-            const float t = (float(kBayer[y & 7][x & 7]) + 0.5f) / 64.0f - 0.5f;
-            const int d = static_cast<int>(std::lround(t * spread));
-            const int r = std::clamp(px[0] + d, 0, 255), g = std::clamp(px[1] + d, 0, 255),
-                      b = std::clamp(px[2] + d, 0, 255);
-            const std::uint32_t key = std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16 |
-                                      std::uint32_t(px[3]) << 24;
-            const std::size_t slot = ((key * 0x9E3779B1u) >> 20) & (kMemo - 1);
-            if (memoIndex[slot] >= 0 && memoKey[slot] == key) {
-                out[x] = static_cast<std::uint8_t>(memoIndex[slot]);
-                continue;
-            }
-            const Lab c = labOf(r, g, b, px[3]);
-            int best = 0;
-            float bestDistance = 1e30f;
-            for (int i = 0; i < count; ++i) {
-                const Lab& e = labs[std::size_t(i)];
-                if (e.alpha == 0.0f) continue;  // the transparent entry is for transparent pixels only
-                const float dL = c.L - e.L, da = c.a - e.a, db = c.b - e.b, dA = c.alpha - e.alpha;
-                const float dist = dL * dL + da * da + db * db + dA * dA;
-                if (dist < bestDistance) {
-                    bestDistance = dist;
-                    best = i;
+            const std::uint32_t key = packed(px);
+            Mix& m = memo[(key * 0x9E3779B1u) >> 16];
+            if (m.first < 0 || m.key != key) {
+                const Lab c = labOf(px[0], px[1], px[2], px[3]);
+                m.key = key;
+                m.first = static_cast<std::int16_t>(std::max(0, nearest(c, -1)));
+                m.second = m.first;
+                m.share = 0;
+                const Lab& a = labs[std::size_t(m.first)];
+                const Lab mirrored{2 * c.L - a.L, 2 * c.a - a.a, 2 * c.b - a.b, 2 * c.alpha - a.alpha};
+                const int second = nearest(mirrored, m.first);
+                if (second >= 0) {
+                    const Lab& b = labs[std::size_t(second)];
+                    const float eL = b.L - a.L, ea = b.a - a.a, eb = b.b - a.b, eA = b.alpha - a.alpha;
+                    const float span = eL * eL + ea * ea + eb * eb + eA * eA;
+                    const float t = span > 0 ? ((c.L - a.L) * eL + (c.a - a.a) * ea + (c.b - a.b) * eb +
+                                                (c.alpha - a.alpha) * eA) /
+                                                   span
+                                             : 0.0f;
+                    m.second = static_cast<std::int16_t>(second);
+                    m.share = static_cast<std::uint8_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * 64.0f));
                 }
             }
-            memoKey[slot] = key;
-            memoIndex[slot] = static_cast<std::int16_t>(best);
-            out[x] = static_cast<std::uint8_t>(best);
+            out[x] = static_cast<std::uint8_t>(kBayer[y & 7][x & 7] < m.share ? m.second : m.first);
         }
     }
 }
@@ -214,9 +269,10 @@ bool reduce(const std::uint8_t* rgba, std::int32_t width, std::int32_t height, i
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
     if (pixels > kMaxPixels) return false;
 
+    const int speed = countColours(rgba, pixels) > kManyColours ? kFastSpeed : kCarefulSpeed;
     std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
     if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK ||
-        liq_set_speed(attr.get(), kSpeed) != LIQ_OK || liq_set_quality(attr.get(), 0, 100) != LIQ_OK)
+        liq_set_speed(attr.get(), speed) != LIQ_OK || liq_set_quality(attr.get(), 0, 100) != LIQ_OK)
         return false;
     std::unique_ptr<liq_image, ImageFree> image(liq_image_create_rgba(attr.get(), rgba, width, height, 0));
     if (!image) return false;
