@@ -43,6 +43,9 @@ public:
 
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }
+    // Whether the pixels are colours rather than indices or grey levels of at most 8 bits: such an
+    // image of more than 256 colours must be reduced.
+    bool truecolour() const { return m_depth == 16 || (m_colourType != 0 && m_colourType != 3); }
 
     // Fills all kPaletteBytes of `palette` (blue, green, red, 255 - alpha; entries the file does not
     // give black and opaque) and width x height bytes of `bits`, top row first. Once only.
