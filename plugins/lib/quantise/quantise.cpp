@@ -1,5 +1,6 @@
 #include "quantise.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -36,6 +37,13 @@ void putEntry(std::uint8_t* palette, int index, std::uint8_t r, std::uint8_t g, 
     e[1] = g;
     e[2] = r;
     e[3] = static_cast<std::uint8_t>(255 - a);
+}
+
+// libimagequant runs on OpenMP, whose idle worker threads outlive the call: its runtime must stay
+// loaded when a host unloads this plug-in (and libimagequant with it), or those threads would run
+// in unmapped code.
+void keepOpenMpLoaded() {
+    if (void* h = dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
 struct AttrFree {
@@ -269,6 +277,7 @@ bool reduce(const std::uint8_t* rgba, std::int32_t width, std::int32_t height, i
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
     if (pixels > kMaxPixels) return false;
 
+    keepOpenMpLoaded();
     const int speed = countColours(rgba, pixels) > kManyColours ? kFastSpeed : kCarefulSpeed;
     std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
     if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK ||
