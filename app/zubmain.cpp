@@ -276,8 +276,18 @@ void TWMain::PopFilePopup() {
 
 bool TWMain::OpenDocument(const std::string& path) {
     std::unique_ptr<ZImage> image = m_fileHost->LoadImage(static_cast<WindowHandle>(this), path);
-    if (!image) return false;
+    // A question the user cancelled is no failure.
+    if (!image) return m_fileHost->LastLoadDeclined();
     const bool truncated = m_fileHost->LastLoadTruncated();
+    if (m_fileHost->LastLoadReduced()) {
+        // Fewer colours than the file: a new image that asks for a name when saved, so the original
+        // is replaced only if the user names it.
+        if (TWPal* doc = AddDocument(path, std::move(image))) {
+            doc->Doc().SetHasFile(false);
+            doc->Doc().MarkUnsaved();
+        }
+        return true;
+    }
     // The image holds only what the file did; saving it over the file would make the loss final.
     if (AddDocument(path, std::move(image)) && truncated)
         platform::messageBox(this,

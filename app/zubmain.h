@@ -45,6 +45,8 @@ public:
     ~TWMain() override;  // runs FormDestroy
 
     // --- document list and file commands ---
+    // Opens the file as a document; false when it cannot be read (true when the user declined the
+    // plug-in's question). A file reduced to fewer colours opens as a new, unsaved document.
     bool OpenDocument(const std::string& path);
     // Hands `image` (just loaded or created) to a new document window listed under `path`.
     // `options` null: the settings page's. Returns the window, or null when it could not be made.

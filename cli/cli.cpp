@@ -68,6 +68,11 @@ const char kHelp[] =
     "  --palette-from FILE  join: the palette of FILE (an image or a palette file) for tiles whose\n"
     "                       palettes differ\n"
     "  --out-dir DIR        convert --to: write into DIR\n"
+    "  --colours N          an image of more than 256 colours (a truecolour PNG or BMP) is\n"
+    "                       reduced to N colours, 2 to 256 (default 256)\n"
+    "  --dither fs|ordered|none\n"
+    "                       how it is reduced: Floyd-Steinberg, an 8x8 ordered pattern, or none\n"
+    "                       (default none)\n"
     "  --type EXT           the format of an image or palette read or written as '-', e.g. bmp\n"
     "                       or gpl (a palette read as '-' is known by its content)\n"
     "  -h, --help           this text;  --version  the version\n"
@@ -91,7 +96,9 @@ struct Options {
     std::optional<std::string> to;    // extension with its dot
     std::optional<std::string> outDir;
     bool allowTruncated = false;
-    std::vector<std::string> args;  // the command and its operands
+    std::optional<int> colours;              // --colours
+    std::optional<platform::Dither> dither;  // --dither
+    std::vector<std::string> args;           // the command and its operands
 };
 
 void report(const std::string& file, const std::string& text) {
@@ -188,7 +195,8 @@ int parse(int argc, char** argv, Options& o) {
         }
         std::string v;
         if (a != "--plugins" && a != "-j" && a != "--jobs" && a != "--size" && a != "--out" &&
-            a != "--columns" && a != "--palette-from" && a != "--type" && a != "--to" && a != "--out-dir")
+            a != "--columns" && a != "--palette-from" && a != "--type" && a != "--to" && a != "--out-dir" &&
+            a != "--colours" && a != "--colors" && a != "--dither")
             return usage("unknown option '" + a + "'");
         if (!need(v)) return usage("option '" + a + "' needs a value");
         if (a == "--plugins") {
@@ -215,6 +223,19 @@ int parse(int argc, char** argv, Options& o) {
             o.to = dotted(v);
         } else if (a == "--out-dir") {
             o.outDir = v;
+        } else if (a == "--colours" || a == "--colors") {
+            const auto n = document::parseDecimalIn(v, 2, 256, kOptionSyntax);
+            if (!n) return usage("--colours: a number of colours from 2 to 256 is needed, not '" + v + "'");
+            o.colours = static_cast<int>(*n);
+        } else if (a == "--dither") {
+            if (v == "fs")
+                o.dither = platform::Dither::FloydSteinberg;
+            else if (v == "ordered")
+                o.dither = platform::Dither::Ordered;
+            else if (v == "none")
+                o.dither = platform::Dither::None;
+            else
+                return usage("--dither: fs, ordered or none is needed, not '" + v + "'");
         }
     }
     return kOk;
@@ -253,7 +274,15 @@ private:
 
 class Tool {
 public:
-    explicit Tool(Options o) : m_o(std::move(o)), m_dialogs(kProgram) {}
+    explicit Tool(Options o) : m_o(std::move(o)), m_dialogs(kProgram) {
+        // The answer to a plug-in's offer to reduce an image of too many colours.
+        if (m_o.colours || m_o.dither) {
+            platform::ReduceRequest answer;
+            answer.colours = m_o.colours.value_or(256);
+            answer.dither = m_o.dither.value_or(platform::Dither::None);
+            m_dialogs.setReduction(answer);
+        }
+    }
     int run();
 
 private:

@@ -37,4 +37,11 @@ platform::Answer StderrDialogs::message(const platform::Message& m) {
     return answerThatChangesNothing(m.buttons);
 }
 
+platform::ReduceAnswer StderrDialogs::reduceColours(platform::ReduceRequest& request) {
+    if (!m_reduction) return platform::ReduceAnswer::NotShown;
+    request.colours = m_reduction->colours;
+    request.dither = m_reduction->dither;
+    return platform::ReduceAnswer::Reduce;
+}
+
 }  // namespace cli

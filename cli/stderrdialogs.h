@@ -4,6 +4,7 @@
 // plug-in's box never waits for anyone. File, colour and folder dialogs are cancelled.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/dialogs.h"
@@ -24,7 +25,12 @@ public:
     // already said what went wrong.
     int shown() const { return m_shown; }
 
+    // The answer to a plug-in's offer to reduce an image of too many colours (--colours, --dither);
+    // without one the offer is not answered and the plug-in takes its default.
+    void setReduction(std::optional<platform::ReduceRequest> answer) { m_reduction = std::move(answer); }
+
     platform::Answer message(const platform::Message& m) override;
+    platform::ReduceAnswer reduceColours(platform::ReduceRequest& request) override;
     bool openFile(platform::FileRequest&) override { return false; }
     bool saveFile(platform::FileRequest&) override { return false; }
     bool chooseColour(QWidget*, std::uint32_t&) override { return false; }
@@ -35,6 +41,7 @@ private:
     std::string m_program;
     std::string m_file;
     int m_shown = 0;
+    std::optional<platform::ReduceRequest> m_reduction;
     platform::Dialogs* m_previous = nullptr;
 };
 

@@ -49,6 +49,8 @@ Dialogs& noWindowDialogs() {
 
 int Dialogs::runForm(QDialog&) { return 0; }
 
+ReduceAnswer Dialogs::reduceColours(ReduceRequest&) { return ReduceAnswer::NotShown; }
+
 Dialogs& dialogs() {
     if (g_installed) return *g_installed;
     return g_default ? *g_default : noWindowDialogs();

@@ -47,6 +47,16 @@ struct FileRequest {
     std::function<std::string(int filterIndex)> typeChanged;
 };
 
+// The question an image-file plug-in asks about an image of more colours than an image holds.
+enum class Dither { None, FloydSteinberg, Ordered };
+struct ReduceRequest {
+    QWidget* owner = nullptr;
+    std::string text;              // what the file holds (UTF-8)
+    int colours = 256;             // in: the count offered; out: the count chosen, 2 .. 256
+    Dither dither = Dither::None;  // in and out
+};
+enum class ReduceAnswer { Reduce, Cancel, NotShown };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -63,6 +73,9 @@ public:
     // Runs one of the program's own modal forms until it closes; returns its result (QDialog::Accepted
     // is 1, Rejected 0). Without windows no form can be shown: the default declines with 0.
     virtual int runForm(QDialog& form);
+    // Asks whether and how to reduce an image to fewer colours. Without windows nothing can be
+    // asked: the default answers NotShown, and the plug-in takes its own default.
+    virtual ReduceAnswer reduceColours(ReduceRequest& request);
 };
 
 // The implementation in force: the default one unless a test installed its own.

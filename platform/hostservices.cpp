@@ -80,5 +80,36 @@ ZHOST_EXPORT void ZHOST_CALL ZHostFileWarning(const char* path, std::int32_t kin
     }
 }
 
+// Through the seam, so a test can answer it and a process without windows declines to ask (NONE).
+ZHOST_EXPORT std::int32_t ZHOST_CALL ZHostReduceDialog(void* owner, const char* text, std::int32_t* colours,
+                                                       std::int32_t* dither) {
+    if (!colours || !dither) return ZHOST_ANSWER_NONE;
+    try {
+        platform::ReduceRequest request;
+        request.owner = static_cast<QWidget*>(owner);
+        request.text = text ? text : "";
+        request.colours = *colours >= 2 && *colours <= 256 ? *colours : 256;
+        request.dither = *dither == ZHOST_DITHER_FLOYD_STEINBERG ? platform::Dither::FloydSteinberg
+                         : *dither == ZHOST_DITHER_ORDERED       ? platform::Dither::Ordered
+                                                                 : platform::Dither::None;
+        switch (platform::dialogs().reduceColours(request)) {
+            case platform::ReduceAnswer::Cancel:
+                return ZHOST_ANSWER_CANCEL;
+            case platform::ReduceAnswer::NotShown:
+                return ZHOST_ANSWER_NONE;
+            case platform::ReduceAnswer::Reduce:
+                break;
+        }
+        *colours = request.colours < 2 ? 2 : request.colours > 256 ? 256 : request.colours;
+        *dither = request.dither == platform::Dither::FloydSteinberg ? ZHOST_DITHER_FLOYD_STEINBERG
+                  : request.dither == platform::Dither::Ordered      ? ZHOST_DITHER_ORDERED
+                                                                     : ZHOST_DITHER_NONE;
+        return ZHOST_ANSWER_OK;
+    } catch (...) {
+        return ZHOST_ANSWER_NONE;
+    }
+}
+
 static_assert(std::is_same_v<decltype(&ZHostMessageBox), ZHostMessageBoxFn>);
+static_assert(std::is_same_v<decltype(&ZHostReduceDialog), ZHostReduceDialogFn>);
 static_assert(std::is_same_v<decltype(&ZHostFileWarning), ZHostFileWarningFn>);

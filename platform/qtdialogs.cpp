@@ -4,13 +4,18 @@
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/colour.h"
 #include "platform/titlefit.h"
@@ -162,6 +167,36 @@ public:
     }
 
     int runForm(QDialog& form) override { return haveWidgets() ? form.exec() : 0; }
+
+    ReduceAnswer reduceColours(ReduceRequest& r) override {
+        if (!haveWidgets()) return ReduceAnswer::NotShown;
+        QDialog form(r.owner);
+        form.setWindowTitle(qs("減色"));
+        auto* grid = new QGridLayout(&form);
+        auto* text = new QLabel(qs(r.text), &form);
+        text->setObjectName("LabelText");
+        grid->addWidget(text, 0, 0, 1, 2);
+        auto* colours = new QSpinBox(&form);
+        colours->setObjectName("SpinColours");
+        colours->setRange(2, 256);
+        colours->setValue(std::clamp(r.colours, 2, 256));
+        grid->addWidget(new QLabel(qs("色数"), &form), 1, 0);
+        grid->addWidget(colours, 1, 1);
+        auto* dither = new QComboBox(&form);
+        dither->setObjectName("ComboDither");
+        dither->addItems({qs("なし"), qs("誤差拡散 (Floyd–Steinberg)"), qs("組織的ディザ (8×8)")});
+        dither->setCurrentIndex(static_cast<int>(r.dither));
+        grid->addWidget(new QLabel(qs("ディザ"), &form), 2, 0);
+        grid->addWidget(dither, 2, 1);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &form);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &form, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &form, &QDialog::reject);
+        grid->addWidget(buttons, 3, 0, 1, 2);
+        if (form.exec() != QDialog::Accepted) return ReduceAnswer::Cancel;
+        r.colours = colours->value();
+        r.dither = static_cast<Dither>(std::clamp(dither->currentIndex(), 0, 2));
+        return ReduceAnswer::Reduce;
+    }
 
     void openUrl(const std::string& url) override {
         // Web and mail addresses only: a "file:" address would start whatever the desktop runs.

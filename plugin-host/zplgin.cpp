@@ -209,6 +209,9 @@ std::string ZPlgin::ExtsOfFilter(int index) const {
 
 std::unique_ptr<ZImage> ZPlgin::LoadImage(WindowHandle window, const std::string& path) {
     m_truncated = false;
+    m_reduced = false;
+    m_loadDeclined = false;
+    m_reduction.clear();
     if (Attach(FindByExt(platform::extensionPart(path))) != 0) {
         release();
         return nullptr;
@@ -246,9 +249,16 @@ std::unique_ptr<ZImage> ZPlgin::LoadImage(WindowHandle window, const std::string
     image->SetPalette(0, 256, palette.data());
     if (!table.empty() && image->Anime.table) image->SetAnime(0, info.AnimeFrames, table.data());
     Detach();
-    if (loaded == 0) return nullptr;
+    if (loaded == 0) {
+        m_loadDeclined = warnings.find(ZHOST_WARNING_DECLINED) != nullptr;
+        return nullptr;
+    }
     if (info.AnimeFrames > 0 && !image->Anime.table) return nullptr;  // no room for the frames
     m_truncated = warnings.find(ZHOST_WARNING_TRUNCATED) != nullptr;
+    if (const platform::FileWarning* w = warnings.find(ZHOST_WARNING_REDUCED)) {
+        m_reduced = true;
+        m_reduction = w->text;
+    }
     return image;
 }
 

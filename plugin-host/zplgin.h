@@ -65,6 +65,13 @@ public:
     // Whether the plug-in said the file of the last LoadImage ends before its image does: the
     // image then holds only what the file held (ZHOST_WARNING_TRUNCATED).
     bool LastLoadTruncated() const { return m_truncated; }
+    // Whether the last LoadImage gave the file's image reduced to fewer colours
+    // (ZHOST_WARNING_REDUCED): it is a new image, not the file. The plug-in's words for what it did.
+    bool LastLoadReduced() const { return m_reduced; }
+    const std::string& LastLoadReduction() const { return m_reduction; }
+    // Whether the last LoadImage failed because the user declined a question of the plug-in's
+    // (ZHOST_WARNING_DECLINED): no failure to report.
+    bool LastLoadDeclined() const { return m_loadDeclined; }
     // Writes `image` through the plug-in for the path's extension: 0 written, 3 not written (the
     // user declined to overwrite, no plug-in, or the plug-in failed). With `confirm` set, an
     // existing file is replaced only after the user agrees.
@@ -111,6 +118,9 @@ private:
     int m_loads = 0;
     bool m_declined = false;
     bool m_truncated = false;
+    bool m_reduced = false;
+    bool m_loadDeclined = false;
+    std::string m_reduction;
     std::string m_saveReason;
     std::string m_cachePath;
 };

@@ -60,4 +60,9 @@ bool hostFileWarning(const char* path, std::int32_t kind, const char* text) {
     return true;
 }
 
+std::int32_t hostReduceDialog(void* owner, const char* text, std::int32_t* colours, std::int32_t* dither) {
+    const auto ask = reinterpret_cast<ZHostReduceDialogFn>(hostSymbol(ZHOST_REDUCE_DIALOG));
+    return ask ? ask(owner, text, colours, dither) : ZHOST_ANSWER_NONE;
+}
+
 }  // namespace platform::plugin

@@ -35,4 +35,8 @@ bool hostRegisterToolDialog(void* dialog);
 // false when the host has no such service, and the plug-in then says nothing.
 bool hostFileWarning(const char* path, std::int32_t kind, const char* text);
 
+// The host's reduce dialog (zhost.h): ZHOST_ANSWER_OK with `colours` and `dither` as chosen,
+// ZHOST_ANSWER_CANCEL, or ZHOST_ANSWER_NONE when the host has no such service or could not ask.
+std::int32_t hostReduceDialog(void* owner, const char* text, std::int32_t* colours, std::int32_t* dither);
+
 }  // namespace platform::plugin

@@ -75,7 +75,15 @@ enum {
     ZHOST_WARNING_TRUNCATED = 1,
     /* Save: the file could not be written and Save is about to return 0. `text` is the system's
      * text for the error (or the plug-in's own reason), the reason the host gives the user. */
-    ZHOST_WARNING_WRITE_FAILED = 2
+    ZHOST_WARNING_WRITE_FAILED = 2,
+    /* Load: the file holds more colours than an image has entries, and Load filled the buffers
+     * with the image reduced to fewer (the user chose how, ZHostReduceDialog). `text` says what was
+     * done ("65536 colours reduced to 256, dithering none"). The host opens it as a new image, not
+     * as the file: saving it under the file's name would replace the original with less. */
+    ZHOST_WARNING_REDUCED = 3,
+    /* Load: the user declined to open the file (cancelled a question the plug-in asked); Load is
+     * about to return 0. The host reports no failure of its own. `text` may be null. */
+    ZHOST_WARNING_DECLINED = 4
 };
 
 /* "ZHostFileWarning": called by an image-file plug-in inside GetData, Load or Save, with the path
@@ -88,6 +96,20 @@ enum {
  * no word, a failed save returns 0 with no reason. */
 typedef void(ZHOST_CALL* ZHostFileWarningFn)(const char* path, int32_t kind, const char* text);
 #define ZHOST_FILE_WARNING "ZHostFileWarning"
+
+/* Ditherings a reduction to fewer colours offers. */
+enum { ZHOST_DITHER_NONE = 0, ZHOST_DITHER_FLOYD_STEINBERG = 1, ZHOST_DITHER_ORDERED = 2 };
+
+/* "ZHostReduceDialog": asks, through the program's one dialog seam, whether to reduce an image of
+ * too many colours and how. `text` (UTF-8) says what the file holds; `colours` (in: the count
+ * offered, out: the count chosen, 2 .. 256) and `dither` (in and out, a ZHOST_DITHER_ value) are the
+ * choice. Returns ZHOST_ANSWER_OK (reduce as chosen), ZHOST_ANSWER_CANCEL (do not open the file) or
+ * ZHOST_ANSWER_NONE (no dialog could be shown: the host has no windows, or no one to answer).
+ * Without it, or on ZHOST_ANSWER_NONE: the plug-in reduces to 256 colours without dithering and
+ * writes a line saying so on stderr. */
+typedef int32_t(ZHOST_CALL* ZHostReduceDialogFn)(void* owner, const char* text, int32_t* colours,
+                                                 int32_t* dither);
+#define ZHOST_REDUCE_DIALOG "ZHostReduceDialog"
 
 /* "ZHostBeginChange": a tool is about to change the image of `document` (its ToolCallbacks'
  * Document, after any GetActive) and asks for an undo step first, so that one undo takes back this

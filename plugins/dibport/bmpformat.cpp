@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace dibport {
 
@@ -49,18 +50,35 @@ HeaderFault parseHeaders(const std::uint8_t* head, std::size_t n, std::uint64_t 
     const std::uint32_t compression = u32(info + 16);
     const std::uint32_t coloursUsed = u32(info + 32);
 
-    if (bitCount != 8) return HeaderFault::Depth;
-    if (compression != 0 && compression != 1) return HeaderFault::Compression;
+    if (bitCount != 8 && bitCount != 24 && bitCount != 32) return HeaderFault::Depth;
+    const bool truecolour = bitCount != 8;
+    // Bit fields (3, or 6 with alpha) for 32 bits per pixel; RLE8 for 8.
+    const bool fields = bitCount == 32 && (compression == 3 || compression == 6);
+    if (compression != 0 && !(compression == 1 && !truecolour) && !fields) return HeaderFault::Compression;
     // Sides before any arithmetic: the negated height of a top-down file must itself be a side.
     if (width <= 0 || width > kMaxSide) return HeaderFault::Size;
     if (height == 0 || height < -kMaxSide || height > kMaxSide) return HeaderFault::Size;
     const bool topDown = height < 0;
     const bool rle8 = compression == 1;
     if (topDown && rle8) return HeaderFault::Compression;  // RLE8 data runs bottom row first only
-    if (coloursUsed > 256) return HeaderFault::ColourCount;
+    if (truecolour && std::size_t(width) * std::size_t(topDown ? -height : height) > kMaxTruecolourPixels)
+        return HeaderFault::Size;
+    if (coloursUsed > 256 && !truecolour) return HeaderFault::ColourCount;
 
-    const std::uint32_t paletteOffset = static_cast<std::uint32_t>(kFileHeaderBytes) + infoSize;
-    const std::uint32_t colours = coloursUsed == 0 ? 256 : coloursUsed;
+    std::uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+    std::uint32_t fieldBytes = 0;  // masks stored after a 40-byte header
+    if (fields) {
+        // In the header from version 2 on (52 bytes and more), else right after it.
+        const std::size_t at = kFileHeaderBytes + (infoSize >= 52 ? 40 : infoSize);
+        const unsigned count = infoSize >= 56 || compression == 6 ? 4 : 3;
+        if (infoSize < 52) fieldBytes = 4 * count;
+        if (n < at + 4 * count) return HeaderFault::TooShort;
+        for (unsigned i = 0; i < count; ++i) masks[i] = u32(head + at + 4 * i);
+        if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) return HeaderFault::Compression;
+    }
+
+    const std::uint32_t paletteOffset = static_cast<std::uint32_t>(kFileHeaderBytes) + infoSize + fieldBytes;
+    const std::uint32_t colours = truecolour ? 0 : coloursUsed == 0 ? 256 : coloursUsed;
     const std::uint32_t tableEnd = paletteOffset + 4 * colours;
     const std::uint32_t pixelOffset = u32(head + 10);
     // The pixels start after the headers and inside the file, or, in a file cut short inside its
@@ -75,7 +93,9 @@ HeaderFault parseHeaders(const std::uint8_t* head, std::size_t n, std::uint64_t 
     out.paletteOffset = paletteOffset;
     out.colours = std::min(colours, (pixelOffset - paletteOffset) / 4);  // a table never overlaps the pixels
     out.pixelOffset = pixelOffset;
-    out.rowBytes = rowBytesFor(width);
+    out.rowBytes = rowBytesFor(width, bitCount);
+    out.bitsPerPixel = bitCount;
+    std::memcpy(out.masks, masks, sizeof masks);
     return HeaderFault::None;
 }
 
@@ -170,8 +190,64 @@ bool decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::u
     return y + 1 == h && x == w;
 }
 
+namespace {
+
+// One channel out of a 32-bit pixel by its mask, scaled to 0 .. 255.
+struct Field {
+    explicit Field(std::uint32_t mask) : mask(mask) {
+        if (!mask) return;
+        while (!((mask >> shift) & 1u)) ++shift;
+        std::uint32_t m = mask >> shift;
+        while (m & 1u) {
+            ++bits;
+            m >>= 1;
+        }
+        max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+    }
+    std::uint8_t operator()(std::uint32_t px) const {
+        const std::uint32_t v = ((px & mask) >> shift) & max;
+        return static_cast<std::uint8_t>(bits == 8 ? v : std::uint64_t(v) * 255u / max);
+    }
+    std::uint32_t mask;
+    unsigned shift = 0;
+    unsigned bits = 0;
+    std::uint32_t max = 1;
+};
+
+}  // namespace
+
+bool readTruecolour(ByteSource& src, const BmpLayout& layout, std::uint8_t* rgba) {
+    if (!layout.truecolour() || !src.seek(layout.pixelOffset)) return false;
+    const auto w = static_cast<std::size_t>(layout.width);
+    const auto h = static_cast<std::size_t>(layout.height);
+    std::vector<std::uint8_t> row(layout.rowBytes);
+    const Field red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]), alpha(layout.masks[3]);
+    for (std::size_t i = 0; i < h; ++i) {
+        const std::size_t got = src.read(row.data(), row.size());
+        std::uint8_t* out = rgba + (layout.topDown ? i : h - 1 - i) * w * 4;
+        const std::size_t whole = std::min(w, got / (layout.bitsPerPixel / 8u));
+        for (std::size_t x = 0; x < whole; ++x, out += 4) {
+            if (layout.bitsPerPixel == 24) {
+                const std::uint8_t* p = &row[3 * x];
+                out[0] = p[2];
+                out[1] = p[1];
+                out[2] = p[0];
+                out[3] = 255;
+            } else {
+                const std::uint32_t px = u32(&row[4 * x]);
+                out[0] = red(px);
+                out[1] = green(px);
+                out[2] = blue(px);
+                out[3] = layout.masks[3] ? alpha(px) : 255;
+            }
+        }
+        if (got < row.size()) return false;
+    }
+    return true;
+}
+
 bool readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits) {
-    if (!src.seek(layout.pixelOffset)) return false;
+    if (layout.truecolour() || !src.seek(layout.pixelOffset)) return false;
     if (layout.rle8) return decodeRle8(src, layout.width, layout.height, bits);
     const auto w = static_cast<std::size_t>(layout.width);
     const auto h = static_cast<std::size_t>(layout.height);
@@ -187,6 +263,7 @@ HeaderFault decodeBmp(const std::uint8_t* file, std::size_t size, BmpLayout& lay
     const HeaderFault fault = parseHeaders(file, std::min(size, kHeadBytes), size, layout);
     if (fault != HeaderFault::None) return fault;
     if (bitsSize < std::size_t(layout.width) * std::size_t(layout.height)) return HeaderFault::Size;
+    if (layout.truecolour()) return HeaderFault::None;
     MemorySource src(file, size);
     readColourTable(src, layout, palette);
     readPixels(src, layout, bits);

@@ -16,6 +16,8 @@ constexpr std::size_t kLargestInfoHeader = 124;  // the largest one it reads
 constexpr std::size_t kHeadBytes = kFileHeaderBytes + kLargestInfoHeader;  // enough for parseHeaders
 constexpr std::size_t kPaletteBytes = 1024;
 constexpr std::uint32_t kWrittenPixelOffset = 1078;
+// The largest truecolour image read (8192 x 8192): it is held whole in RGBA to be reduced.
+constexpr std::size_t kMaxTruecolourPixels = std::size_t{1} << 26;
 
 // Where an 8-bit file keeps what the loader needs, checked against the file's length.
 struct BmpLayout {
@@ -26,7 +28,12 @@ struct BmpLayout {
     std::uint32_t paletteOffset = 0;  // right after the information header
     std::uint32_t colours = 0;        // colour-table entries to read, 0 .. 256
     std::uint32_t pixelOffset = 0;
-    std::uint32_t rowBytes = 0;  // uncompressed row length in the file, a multiple of 4
+    std::uint32_t rowBytes = 0;      // uncompressed row length in the file, a multiple of 4
+    std::uint16_t bitsPerPixel = 8;  // 8, or 24 and 32 for truecolour (read into RGBA)
+    // 32 bits per pixel: where red, green, blue and alpha lie in each little-endian pixel (alpha 0:
+    // opaque). Blue, green, red, unused unless the file gives bit fields.
+    std::uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+    bool truecolour() const { return bitsPerPixel != 8; }
 };
 
 enum class HeaderFault {
@@ -34,9 +41,11 @@ enum class HeaderFault {
     TooShort,     // the file cannot hold both headers
     Signature,    // not "BM"
     InfoSize,     // an information header this reader does not know
-    Depth,        // not 8 bits per pixel
-    Compression,  // neither none nor RLE8 (or RLE8 stored top row first)
-    Size,         // a side of 0, a negative width, or a side over kMaxSide
+    Depth,        // not 8, 24 or 32 bits per pixel
+    Compression,  // neither none nor RLE8 (or RLE8 stored top row first), or bit fields that are not
+                  // 32 bits per pixel, or a mask of no bits
+    Size,         // a side of 0, a negative width, a side over kMaxSide, or a truecolour image of
+                  // more than kMaxTruecolourPixels
     ColourCount,  // more than 256 colours
     PixelOffset,  // pixel data inside the headers or past the end of the file
 };
@@ -82,18 +91,27 @@ bool readColourTable(ByteSource& src, const BmpLayout& layout, std::uint8_t* pal
 // `bits`; always ends, whatever the data. False when the data ends before the image does.
 bool readPixels(ByteSource& src, const BmpLayout& layout, std::uint8_t* bits);
 
+// A truecolour file's pixels into `rgba` (width x height x 4 bytes of red, green, blue, alpha, top
+// row first). Pixels the file does not hold are left as they were. False when the data ends before
+// the image does.
+bool readTruecolour(ByteSource& src, const BmpLayout& layout, std::uint8_t* rgba);
+
 // RLE8 data, bottom row first, into `bits` (width x height, top row first). False when the data
 // ends before its end-of-image code, its last row or a delta past the top.
 bool decodeRle8(ByteSource& src, std::int32_t width, std::int32_t height, std::uint8_t* bits);
 
 // The whole file in memory: headers, colour table and pixels. `bits` must hold width x height
-// bytes of the layout that parseHeaders gives for the same bytes.
+// bytes of the layout that parseHeaders gives for the same bytes. A truecolour file gives its
+// headers only (its pixels need readTruecolour and a reduction).
 HeaderFault decodeBmp(const std::uint8_t* file, std::size_t size, BmpLayout& layout, std::uint8_t* palette,
                       std::uint8_t* bits, std::size_t bitsSize);
 
 // Row length in the file: `width` taken up to the next multiple of 4.
 constexpr std::uint32_t rowBytesFor(std::int32_t width) {
     return (static_cast<std::uint32_t>(width) + 3u) & ~3u;
+}
+constexpr std::uint32_t rowBytesFor(std::int32_t width, std::uint32_t bitsPerPixel) {
+    return static_cast<std::uint32_t>((std::uint64_t(std::uint32_t(width)) * bitsPerPixel + 31u) / 32u * 4u);
 }
 
 // The 14-byte file header and the 40-byte information header of an uncompressed bottom-up file

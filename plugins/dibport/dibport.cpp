@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "bmpformat.h"
+#include "offer.h"
 #include "platform/files.h"
 #include "platform/plugin/host.h"
+#include "quantise.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ const unsigned char kDescription[] = {0x83, 0x72, 0x83, 0x62, 0x83, 0x67, 0x83, 
                                       0x28, 0x2A, 0x2E, 0x62, 0x6D, 0x70, 0x29, 0x00};
 static_assert(sizeof kExtensions <= sizeof(FormatInfo::Extensions));
 static_assert(sizeof kDescription == 26 && sizeof kDescription <= sizeof(FormatInfo::Description));
+static_assert(dibport::kMaxTruecolourPixels <= quantise::kMaxPixels);
 
 // Through the program's dialog seam; in a host without one (this library brings no widgets) on stderr.
 void showRefusal() {
@@ -201,6 +204,20 @@ std::int32_t load(const char* path, ImageData* data) {
             dibport::HeaderFault::None ||
         layout.width != reported.layout.width || layout.height != reported.layout.height)
         return 0;
+    if (layout.truecolour()) {
+        // Held whole in RGBA, then numbered exactly or reduced as the user chooses.
+        std::vector<std::uint8_t> rgba(std::size_t(layout.width) * std::size_t(layout.height) * 4, 0);
+        if (!dibport::readTruecolour(src, layout, rgba.data()))
+            platform::plugin::hostFileWarning(path, ZHOST_WARNING_TRUNCATED, nullptr);
+        switch (quantise::offerReduction(path, rgba.data(), layout.width, layout.height, data->Palette,
+                                         data->Bits)) {
+            case quantise::Offered::Exact:
+            case quantise::Offered::Reduced:
+                return 1;
+            default:
+                return 0;  // declined, or no memory to reduce it (the size was checked by GetData)
+        }
+    }
     const bool wholeTable = dibport::readColourTable(src, layout, data->Palette);
     const bool wholePixels = dibport::readPixels(src, layout, data->Bits);
     // A file cut short gives what it holds; a host that can tell the user is told.

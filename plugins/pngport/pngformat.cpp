@@ -138,7 +138,6 @@ Fault Decoder::start(std::uint64_t sizeLimit) {
     if (ihdr.width < 1 || ihdr.height < 1 || ihdr.width > std::uint32_t(kMaxSide) ||
         ihdr.height > std::uint32_t(kMaxSide))
         return Fault::TooLarge;
-    if (m_depth == 16) return Fault::Deep;
     // Deflate makes at most 1032 bytes of 1: a file too short for its rows is refused before the host
     // makes room for them (a 1 KB file claiming 16384 x 16384 pixels).
     static constexpr unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
@@ -155,13 +154,14 @@ Fault Decoder::start(std::uint64_t sizeLimit) {
     return Fault::None;
 }
 
-Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits) {
+Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba) {
     if (!m_opened || m_used || !palette || !bits) return Fault::Damaged;
     m_used = true;
     std::memset(palette, 0, kPaletteBytes);
 
     spng_trns trns{};
     const bool hasTrns = spng_get_trns(m_ctx, &trns) == 0;
+    if (m_depth == 16) return decodeTruecolour(palette, bits, rgba);  // grey too: 16 bits are no index
     switch (m_colourType) {
         case SPNG_COLOR_TYPE_INDEXED: {
             spng_plte plte{};
@@ -187,7 +187,7 @@ Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits) {
             return decodeIndexed(bits);
         }
         default:
-            return decodeTruecolour(palette, bits);
+            return decodeTruecolour(palette, bits, rgba);
     }
 }
 
@@ -233,7 +233,9 @@ Fault Decoder::decodeIndexed(std::uint8_t* bits) {
 Fault Decoder::finish() { return faultOf(spng_decode_chunks(m_ctx)); }
 
 // Truecolour and grey with alpha: each colour numbered where it first appears, rows top to bottom.
-Fault Decoder::decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits) {
+// At the 257th colour, with somewhere to put them, the pixels so far become RGBA again from their
+// numbers and the rest are decoded as they are.
+Fault Decoder::decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba) {
     if (const int err =
             spng_decode_image(m_ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS))
         return faultOf(err);
@@ -241,6 +243,8 @@ Fault Decoder::decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits) {
     std::unique_ptr<std::uint8_t[]> scanline(new (std::nothrow) std::uint8_t[w * 4]);
     auto table = std::make_unique<ColourTable>();
     if (!scanline) return Fault::NoMemory;
+    const std::size_t total = w * std::size_t(m_height);
+    std::uint8_t* full = nullptr;  // the RGBA image, once there are too many colours
     int err = 0;
     do {
         spng_row_info ri{};
@@ -256,15 +260,35 @@ Fault Decoder::decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits) {
         const std::size_t n = (w - x0 + dx - 1) / dx;
         const std::uint8_t* px = scanline.get();
         for (std::size_t i = 0, x = x0; i < n; ++i, x += dx, px += 4) {
-            std::uint32_t rgba;
-            std::memcpy(&rgba, px, 4);
-            const int index = table->indexOf(rgba);
-            if (index < 0) return Fault::TooManyColours;
-            row[x] = static_cast<std::uint8_t>(index);
+            if (full) {
+                std::memcpy(full + 4 * (y * w + x), px, 4);
+                continue;
+            }
+            std::uint32_t colour;
+            std::memcpy(&colour, px, 4);
+            const int index = table->indexOf(colour);
+            if (index >= 0) {
+                row[x] = static_cast<std::uint8_t>(index);
+                continue;
+            }
+            if (!rgba) return Fault::TooManyColours;
+            try {
+                rgba->assign(total * 4, 0);
+            } catch (const std::bad_alloc&) {
+                return Fault::NoMemory;
+            }
+            full = rgba->data();
+            // Pixels not decoded yet (later passes) get colour 0 for now and their own later.
+            for (std::size_t k = 0; k < total; ++k) {
+                const std::uint32_t c = bits[k] < table->count() ? table->colour(bits[k]) : table->colour(0);
+                std::memcpy(full + 4 * k, &c, 4);
+            }
+            std::memcpy(full + 4 * (y * w + x), px, 4);
         }
     } while (err == 0);
     if (err != SPNG_EOI) return faultOf(err);
     if (const Fault f = finish(); f != Fault::None) return f;
+    if (full) return Fault::TooManyColours;
 
     // Interlaced rows come in pass order: renumber by first appearance in the finished image.
     std::uint8_t order[256];
@@ -273,7 +297,6 @@ Fault Decoder::decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits) {
         int remap[256];
         std::fill(std::begin(remap), std::end(remap), -1);
         int next = 0;
-        const std::size_t total = w * std::size_t(m_height);
         for (std::size_t i = 0; i < total && next < table->count(); ++i) {
             if (remap[bits[i]] < 0) remap[bits[i]] = next++;
         }

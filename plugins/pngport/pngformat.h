@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct spng_ctx;
 
@@ -22,7 +23,6 @@ enum class Fault {
     NotPng,          // no PNG signature
     Damaged,         // a bad CRC, a cut or malformed chunk, bad image data
     TooLarge,        // a side over kMaxSide
-    Deep,            // 16 bits per sample
     TooManyColours,  // a truecolour or grey-and-alpha image with more than 256 colours
     NoMemory,
 };
@@ -44,15 +44,22 @@ public:
 
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }
+    // Whether the pixels are colours rather than indices or grey levels of at most 8 bits: such an
+    // image of more than 256 colours must be reduced.
+    bool truecolour() const { return m_depth == 16 || (m_colourType != 0 && m_colourType != 3); }
 
     // Fills all kPaletteBytes of `palette` (blue, green, red, 255 - alpha; entries the file does not
     // give black and opaque) and width x height bytes of `bits`, top row first. Once only.
-    Fault decode(std::uint8_t* palette, std::uint8_t* bits);
+    // A truecolour, grey-and-alpha or 16-bit image (samples taken to 8 bits) of more than 256
+    // colours gives TooManyColours; with `rgba` it is then decoded whole into it instead (width x
+    // height x 4 bytes of red, green, blue, alpha) for the caller to reduce, still refused with
+    // its fault when damaged.
+    Fault decode(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba = nullptr);
 
 private:
     Fault start(std::uint64_t sizeLimit);
     Fault decodeIndexed(std::uint8_t* bits);
-    Fault decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits);
+    Fault decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba);
     Fault finish();
 
     spng_ctx* m_ctx = nullptr;

@@ -10,9 +10,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "offer.h"
 #include "platform/files.h"
 #include "platform/plugin/host.h"
 #include "pngformat.h"
+#include "quantise.h"
 
 namespace {
 
@@ -31,10 +33,9 @@ const char* refusalText(pngport::Fault fault) {
             return "このファイルはPNGファイルではありません。";
         case pngport::Fault::TooLarge:
             return "画像が大きすぎます。縦横16384ピクセルまでの画像を読み込めます。";
-        case pngport::Fault::Deep:
-            return "16ビットのPNGファイルは読み込めません。";
         case pngport::Fault::TooManyColours:
-            return "256色を超える色を使うPNGファイルは読み込めません。";
+            return "256色を超える色を使う画像は、67108864ピクセル（8192×8192）までしか減色して読み込めません"
+                   "。";
         case pngport::Fault::NoMemory:
             return "メモリが足りないため読み込めません。";
         default:
@@ -104,7 +105,27 @@ std::int32_t load(const char* path, ImageData* data) {
     std::unique_ptr<Reported> reported = std::move(g_reported);
     if (!data || !data->Palette || !data->Bits || !path) return 0;
     if (!reported || reported->path != path) return 0;
-    const pngport::Fault fault = reported->decoder->decode(data->Palette, data->Bits);
+    // An image of more colours than an image holds comes back whole in RGBA, to be reduced, when
+    // it is small enough to reduce.
+    const std::int32_t w = reported->decoder->width(), h = reported->decoder->height();
+    const bool reducible = std::size_t(w) * std::size_t(h) <= quantise::kMaxPixels;
+    std::vector<std::uint8_t> rgba;
+    pngport::Fault fault = reported->decoder->decode(data->Palette, data->Bits, reducible ? &rgba : nullptr);
+    if (fault == pngport::Fault::TooManyColours && !rgba.empty()) {
+        reported.reset();  // the file and its bytes are no longer needed
+        switch (quantise::offerReduction(path, rgba.data(), w, h, data->Palette, data->Bits)) {
+            case quantise::Offered::Exact:
+            case quantise::Offered::Reduced:
+                return 1;
+            case quantise::Offered::Declined:
+                return 0;
+            case quantise::Offered::TooLarge:
+                break;
+            case quantise::Offered::Failed:
+                fault = pngport::Fault::NoMemory;
+                break;
+        }
+    }
     if (fault != pngport::Fault::None) {
         showRefusal(fault);
         return 0;

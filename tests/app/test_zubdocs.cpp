@@ -479,6 +479,54 @@ private slots:
         QCOMPARE(m_dialogs->prompts.size(), std::size_t{1});
         back->Doc().MarkSaved();  // let cleanup close it quietly
     }
+
+    // A 24-bit file of 400 colours: the reduce dialog is asked, and the image opens reduced as a new
+    // document that asks for a name when saved; cancelling opens nothing and reports no failure.
+    void truecolourFileOpensReducedAsANewDocument() {
+        const int w = 100, h = 4, row = w * 3;
+        QByteArray file(54 + row * h, '\0');
+        auto put32 = [&](int at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) file[at + i] = char(v >> (8 * i));
+        };
+        file[0] = 'B';
+        file[1] = 'M';
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, w);
+        put32(22, h);
+        file[26] = 1;
+        file[28] = 24;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                char* p = file.data() + 54 + (h - 1 - y) * row + 3 * x;
+                p[0] = char(x * 2);
+                p[1] = char(y * 60);
+                p[2] = char(x * 255 / (w - 1));
+            }
+        const std::string name = path("photo.bmp");
+        writeAll(QString::fromStdString(name), file);
+
+        m_dialogs->answerReduce(platform::ReduceAnswer::Reduce, 8, platform::Dither::Ordered);
+        QVERIFY(m_main->OpenDocument(name));
+        QCOMPARE(m_dialogs->reductions.size(), std::size_t{1});
+        QVERIFY(m_dialogs->reductions[0].text.find("400色") != std::string::npos);
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{0});
+        QCOMPARE(paths(), QStringList({QString::fromStdString(name)}));
+        TWPal* doc = m_main->DocumentList()[0].window;
+        QVERIFY(doc->Doc().Modified());
+        QVERIFY(!doc->Doc().HasFile());
+        const ZImage* image = doc->CurrentImage();
+        for (int i = 0; i < w * h; ++i) QVERIFY(image->Bits[i] < 8);
+        doc->Doc().MarkSaved();  // let cleanup close it quietly
+
+        // Through the open dialog: a cancel brings no failure box (cleanup fails on an unexpected one).
+        m_dialogs->answerFile(name);
+        m_dialogs->answerReduce(platform::ReduceAnswer::Cancel);
+        m_main->PLoadClick();
+        QCOMPARE(m_dialogs->reductions.size(), std::size_t{2});
+        QCOMPARE(m_dialogs->prompts.size(), std::size_t{1});  // the open dialog alone
+        QCOMPARE(m_main->DocumentList().size(), std::size_t{1});
+    }
 };
 
 QTEST_MAIN(TestZubdocs)

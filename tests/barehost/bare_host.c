@@ -5,7 +5,8 @@
  *
  *   bare_host <library.zbi|library.zbt> [box <text>]
  *
- * An image-file plug-in writes a small image and reads it back. A tool draws on a small image and
+ * An image-file plug-in writes a small image and reads it back (a BMP one also reads a truecolour
+ * file, reduced as a host that asks nothing gets it). A tool draws on a small image and
  * opens its settings. With "box", the plug-in is made to show a message box (a file that is not
  * an image; a tool's settings) and, with no host to show it, must write `text` to stderr. */
 #include <dlfcn.h>
@@ -101,6 +102,43 @@ static void image_file_plugin(void* lib, const char* box) {
     CHECK(memcmp(bits, bits2, sizeof bits) == 0);
     CHECK(memcmp(palette, palette2, sizeof palette) == 0);
     remove_file(path);
+
+    /* A 24-bit BMP of 400 colours: with no host to ask, reduced to 256 without dithering, and said
+     * on stderr. */
+    if (strncmp(format.Extensions, ".BMP", 4) == 0) {
+        enum { W = 20, H = 20 };
+        uint8_t file[54 + W * 3 * H];
+        memset(file, 0, sizeof file);
+        const uint32_t fields[][2] = {{2, sizeof file}, {10, 54}, {14, 40}, {18, W}, {22, H}};
+        for (size_t f = 0; f < sizeof fields / sizeof fields[0]; ++f)
+            for (int b = 0; b < 4; ++b) file[fields[f][0] + b] = (uint8_t)(fields[f][1] >> (8 * b));
+        file[0] = 'B';
+        file[1] = 'M';
+        file[26] = 1;
+        file[28] = 24;
+        for (int i = 0; i < W * H; ++i) {
+            file[54 + 3 * i] = (uint8_t)(i * 5);
+            file[54 + 3 * i + 1] = (uint8_t)(i / 3);
+            file[54 + 3 * i + 2] = (uint8_t)(i % 7 * 30);
+        }
+        snprintf(path, sizeof path, "%s/truecolour.bmp", g_folder);
+        FILE* f = fopen(path, "wb");
+        if (!f || fwrite(file, 1, sizeof file, f) != sizeof file) exit(2);
+        fclose(f);
+        uint8_t tcBits[W * H];
+        ImageData tc = {palette2, tcBits, NULL};
+        capture_begin();
+        CHECK(getData(path, &read) != 0);
+        CHECK(read.Width == W && read.Height == H && read.Depth == 8);
+        CHECK(load(path, &tc) != 0);
+        char* said = capture_end();
+        CHECK(strstr(said, "400色を256色に減色しました（ディザなし）") != NULL);
+        free(said);
+        int differ = 0;
+        for (int i = 1; i < W * H; ++i) differ += tcBits[i] != tcBits[0];
+        CHECK(differ > 0);
+        remove_file(path);
+    }
 
     if (box) {
         snprintf(path, sizeof path, "%s/junk%.*s", g_folder,

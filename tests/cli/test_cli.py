@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 CLI = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("ZUBO_CLI", "")
 PLUGINS = os.path.dirname(CLI)
@@ -41,6 +42,29 @@ def read_bmp(path):
     if h > 0:
         rows.reverse()
     return w, abs(h), b"".join(rows), pal
+
+
+def truecolour_pixels(w, h):
+    """w x h (r, g, b) pixels, every one of its own colour when w <= 256 and h <= 4."""
+    return [(x * 255 // max(1, w - 1), y * 60, (x * 7 + y * 31) % 256) for y in range(h) for x in range(w)]
+
+
+def bmp24_bytes(w, h, pixels):
+    """A 24-bit BMP: bottom-up rows of blue, green, red padded to 4 bytes."""
+    row = (w * 3 + 3) & ~3
+    data = b"".join(b"".join(bytes((b, g, r)) for (r, g, b) in pixels[y * w:(y + 1) * w]).ljust(row, b"\0")
+                    for y in reversed(range(h)))
+    return (b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54) +
+            struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0) + data)
+
+
+def png_rgb_bytes(w, h, pixels):
+    """An 8-bit RGB PNG (colour type 2)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in pixels[y * w:(y + 1) * w]) for y in range(h))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def ramp(seed=0):
@@ -118,6 +142,9 @@ class Cli(unittest.TestCase):
             (("split", a, "--size", "8x+8"), "--size: WxH with each side from 8 to 16384"),
             (("palette", "mix", a), "palette: unknown action 'mix'"),
             (("palette", "extract", a, "p.txt"), "OUT must end in .gpl, .pal or .act"),
+            (("convert", a, "b.bmp", "--colours", "1"), "--colours: a number of colours from 2 to 256"),
+            (("convert", a, "b.bmp", "--colours", "257"), "--colours: a number of colours from 2 to 256"),
+            (("convert", a, "b.bmp", "--dither", "bayer"), "--dither: fs, ordered or none is needed"),
         ]
         for args, text in cases:
             with self.subTest(args=args):
@@ -170,6 +197,34 @@ class Cli(unittest.TestCase):
 
     # A 640 x 480 BMP cut to half its bytes: said on stderr every time; info marks it, and the
     # commands that write exit 1 and write nothing from it unless --allow-truncated.
+    def test_convert_reduces_truecolour_files(self):
+        pixels = truecolour_pixels(100, 4)  # 400 colours
+        with open(self.path("tc.bmp"), "wb") as f:
+            f.write(bmp24_bytes(100, 4, pixels))
+        with open(self.path("tc.png"), "wb") as f:
+            f.write(png_rgb_bytes(100, 4, pixels))
+        # Told how: reduced so, and nothing to say.
+        for args, colours in ((("--colours", "16", "--dither", "ordered"), 16), (("--colours=2",), 2),
+                              (("--dither", "fs"), 256)):
+            for src in ("tc.bmp", "tc.png"):
+                with self.subTest(args=args, src=src):
+                    rc, out, err = self.run_cli("convert", *args, src, "out.bmp")
+                    self.assertEqual((rc, err), (0, ""))
+                    w, h, px, pal = read_bmp(self.path("out.bmp"))
+                    self.assertEqual((w, h), (100, 4))
+                    self.assertLessEqual(len(set(px)), colours)
+                    self.assertLess(max(px), colours)
+        # Not told: 256 colours without dithering, and standard error says so.
+        rc, out, err = self.run_cli("convert", "tc.png", "out.bmp")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(err, "tc.png: 400色を256色に減色しました（ディザなし）\n")
+        # Many files on two processes, each answered alike.
+        shutil.copy(self.path("tc.png"), self.path("tp.png"))
+        rc, out, err = self.run_cli("convert", "-j", "2", "--colours", "8", "--to", "dib", "tc.bmp", "tp.png")
+        self.assertEqual((rc, err), (0, ""))
+        for name in ("tc.dib", "tp.dib"):
+            self.assertLessEqual(len(set(read_bmp(self.path(name))[2])), 8)
+
     def test_truncated_input(self):
         whole = bmp_bytes(640, 480, [5] * (640 * 480), ramp())
         with open(self.path("half.bmp"), "wb") as f:

@@ -363,8 +363,6 @@ TEST_F(Dibport, MalformedHeadersAreRefused) {
         {"signature 0", {0, 2, 0}},
         {"1 bit", {28, 2, 1}},
         {"4 bits", {28, 2, 4}},
-        {"24 bits", {28, 2, 24}},
-        {"32 bits", {28, 2, 32}},
         {"0 bits", {28, 2, 0}},
         {"9 bits", {28, 2, 9}},
         {"RLE4", {30, 4, 2}},
@@ -398,6 +396,10 @@ TEST_F(Dibport, MalformedHeadersAreRefused) {
     };
     for (const auto& [name, patch] : patches) cases.push_back({name, {patch}});
     cases.push_back({"RLE8 stored top row first", {{30, 4, 1}, {22, 4, static_cast<std::uint32_t>(-3)}}});
+    // Truecolour: bit fields only with 32 bits, no RLE, and no image larger than can be reduced.
+    cases.push_back({"24 bits with bit fields", {{28, 2, 24}, {30, 4, 3}}});
+    cases.push_back({"32 bits RLE8", {{28, 2, 32}, {30, 4, 1}}});
+    cases.push_back({"24 bits 8193 x 8193", {{28, 2, 24}, {18, 4, 8193}, {22, 4, 8193}}});
     cases.push_back({"empty file", {}, 0});
 
     for (const Case& c : cases) {

@@ -89,3 +89,42 @@ TEST(HostServices, FileWarningsReachTheScopeOfTheirFile) {
     EXPECT_EQ(outer.warnings()[0].kind, ZHOST_WARNING_TRUNCATED);
     EXPECT_EQ(outer.warnings()[0].text, "");
 }
+
+// The reduce dialog through the seam: the choice comes back in ZHOST_ values, out-of-range counts are
+// bounded, and a seam that cannot ask answers NONE.
+TEST(HostServices, TheReduceDialogPassesThroughTheSeam) {
+    ASSERT_NE(platform::plugin::hostSymbol(ZHOST_REDUCE_DIALOG), nullptr);
+    struct Case {
+        platform::ReduceAnswer scripted;
+        int colours;
+        platform::Dither dither;
+        std::int32_t answer, gotColours, gotDither;
+    };
+    const Case cases[] = {
+        {platform::ReduceAnswer::Reduce, 16, platform::Dither::Ordered, ZHOST_ANSWER_OK, 16,
+         ZHOST_DITHER_ORDERED},
+        {platform::ReduceAnswer::Reduce, 999, platform::Dither::FloydSteinberg, ZHOST_ANSWER_OK, 256,
+         ZHOST_DITHER_FLOYD_STEINBERG},
+        {platform::ReduceAnswer::Reduce, 1, platform::Dither::None, ZHOST_ANSWER_OK, 2, ZHOST_DITHER_NONE},
+        {platform::ReduceAnswer::Cancel, 0, platform::Dither::None, ZHOST_ANSWER_CANCEL, 200,
+         ZHOST_DITHER_FLOYD_STEINBERG},
+        {platform::ReduceAnswer::NotShown, 0, platform::Dither::None, ZHOST_ANSWER_NONE, 200,
+         ZHOST_DITHER_FLOYD_STEINBERG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colours);
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answerReduce(c.scripted, c.colours, c.dither);
+        std::int32_t colours = 200, dither = ZHOST_DITHER_FLOYD_STEINBERG;
+        EXPECT_EQ(platform::plugin::hostReduceDialog(nullptr, "本文", &colours, &dither), c.answer);
+        EXPECT_EQ(colours, c.gotColours);
+        EXPECT_EQ(dither, c.gotDither);
+        ASSERT_EQ(dialogs.reductions.size(), 1u);
+        EXPECT_EQ(dialogs.reductions[0].text, "本文");
+        EXPECT_EQ(dialogs.reductions[0].colours, 200);  // offered
+        EXPECT_EQ(dialogs.reductions[0].dither, platform::Dither::FloydSteinberg);
+    }
+    std::int32_t colours = 256, dither = 0;
+    EXPECT_EQ(platform::plugin::hostReduceDialog(nullptr, "x", nullptr, &dither), ZHOST_ANSWER_NONE);
+    EXPECT_EQ(platform::plugin::hostReduceDialog(nullptr, "x", &colours, nullptr), ZHOST_ANSWER_NONE);
+}

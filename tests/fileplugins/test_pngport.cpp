@@ -28,8 +28,6 @@ const char kCaption[] = "PNGロードエラー";
 const char kNotPng[] = "このファイルはPNGファイルではありません。";
 const char kDamaged[] = "このPNGファイルは壊れています。";
 const char kTooLarge[] = "画像が大きすぎます。縦横16384ピクセルまでの画像を読み込めます。";
-const char kTooDeep[] = "16ビットのPNGファイルは読み込めません。";
-const char kTooMany[] = "256色を超える色を使うPNGファイルは読み込めません。";
 
 // PNG files put together chunk by chunk, independently of the plug-in's writer.
 void putBe32(Bytes& b, std::uint32_t v) {
@@ -220,12 +218,13 @@ TEST_F(Pngport, IsListedWithItsTexts) {
 }
 
 // Files written by ImageMagick, pngcrush and optipng (fixtures/png, see make_fixtures.py): every one
-// loads as Pillow reads it, and saves and loads back unchanged; the refused ones with their box.
+// loads as Pillow reads it (or reduced, for one of more than 256 colours), and saves and loads back
+// unchanged.
 TEST_F(Pngport, FilesFromOtherPrograms) {
     const std::string folder = std::string(ZUBO_TEST_DATA) + "/fixtures/png/";
     std::ifstream manifest(folder + "manifest.txt");
     ASSERT_TRUE(manifest);
-    int loaded = 0, refused = 0;
+    int loaded = 0, converted = 0;
     for (std::string line; std::getline(manifest, line);) {
         if (line.empty()) continue;
         std::istringstream in(line);
@@ -234,13 +233,13 @@ TEST_F(Pngport, FilesFromOtherPrograms) {
         SCOPED_TRACE(line);
         Shown shown;
         auto image = loadPath(folder + name + ".png", &shown);
-        if (what == "refused") {
-            std::string text;
-            std::getline(in >> std::ws, text);
-            EXPECT_EQ(image, nullptr);
-            EXPECT_EQ(shown.boxes, 1);
-            EXPECT_EQ(shown.text, text);
-            ++refused;
+        if (what == "sixteen" || what == "reduced") {
+            // Opened, not refused: exactly at 8 bits, or reduced as a host that asks nothing does.
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(shown.boxes, 0);
+            EXPECT_EQ(host.LastLoadReduced(), what == "reduced");
+            roundTrip(*image);
+            ++converted;
             continue;
         }
         ASSERT_NE(image, nullptr) << shown.text;
@@ -252,7 +251,7 @@ TEST_F(Pngport, FilesFromOtherPrograms) {
         ++loaded;
     }
     EXPECT_GE(loaded, 30);
-    EXPECT_GE(refused, 3);
+    EXPECT_GE(converted, 3);
 }
 
 TEST_F(Pngport, RoundTripsEveryEntryAndTransparency) {
@@ -367,25 +366,28 @@ TEST_F(Pngport, TruecolourIsNumberedInOrderOfFirstAppearance) {
     }
 }
 
-TEST_F(Pngport, MoreThan256ColoursOr16BitSamplesAreRefused) {
-    Bytes raw;
-    for (int y = 0; y < 2; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < 200; ++x) raw.insert(raw.end(), {std::uint8_t(x), std::uint8_t(y), 7});
-    }
-    Shown shown;
-    EXPECT_EQ(loadBytes(pngOf({{"IHDR", ihdr(200, 2, 8, 2)}, {"IDAT", deflated(raw)}, {"IEND", {}}}), &shown),
-              nullptr);
-    EXPECT_EQ(shown.boxes, 1);
-    EXPECT_EQ(shown.text, kTooMany);
+// 16-bit samples of every colour type are read at 8 bits, with no box (more in test_reduce.cpp).
+TEST_F(Pngport, SixteenBitSamplesOfEveryColourTypeLoad) {
     for (std::uint8_t type : {0, 2, 4, 6}) {
         SCOPED_TRACE(int(type));
-        EXPECT_EQ(
-            loadBytes(pngOf({{"IHDR", ihdr(2, 2, 16, type)}, {"IDAT", deflated(Bytes(40, 0))}, {"IEND", {}}}),
-                      &shown),
-            nullptr);
-        EXPECT_EQ(shown.boxes, 1);
-        EXPECT_EQ(shown.text, kTooDeep);
+        static constexpr int kChannels[7] = {1, 0, 3, 0, 2, 0, 4};
+        Bytes raw;
+        for (int y = 0; y < 2; ++y) {
+            raw.push_back(0);
+            for (int i = 0; i < 2 * kChannels[type]; ++i)
+                raw.insert(raw.end(), {std::uint8_t(y * 200), 0x37});
+        }
+        Shown shown;
+        auto image =
+            loadBytes(pngOf({{"IHDR", ihdr(2, 2, 16, type)}, {"IDAT", deflated(raw)}, {"IEND", {}}}), &shown);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(shown.boxes, 0);
+        EXPECT_TRUE(pixelsOf(*image) == (Bytes{0, 0, 1, 1}));
+        const Bytes palette = paletteOf(*image);
+        EXPECT_EQ(palette[4], 200);  // the second colour's blue (or grey): the high byte
+        // With alpha, the samples' high bytes: 0 (transparent) and 200.
+        EXPECT_EQ(palette[3], type >= 4 ? 255 : 0);
+        EXPECT_EQ(palette[7], type >= 4 ? 55 : 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "bmpformat.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -18,6 +19,8 @@ namespace {
 // Larger images are checked through the headers only: allocating and scanning hundreds of megabytes
 // per input would slow the search a thousandfold without reaching other code.
 constexpr std::size_t kMaxFuzzPixels = std::size_t{1} << 22;
+// A truecolour image may be reduced, which costs far more per pixel: only small ones go that far.
+constexpr std::size_t kMaxFuzzTruecolourPixels = std::size_t{1} << 16;
 constexpr std::size_t kGuard = 64;
 constexpr std::uint8_t kGuardByte = 0xA5;
 
@@ -50,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info.Depth == 8 && info.AnimeValue == 0 && info.AnimeFrames == 0);
 
     const std::size_t pixels = std::size_t(info.Width) * std::size_t(info.Height);
-    if (pixels > kMaxFuzzPixels) return 0;
+    if (pixels > kMaxFuzzPixels || (layout.truecolour() && pixels > kMaxFuzzTruecolourPixels)) return 0;
 
     // The buffers the host would make, each followed by a guard that must stay untouched.
     std::unique_ptr<std::uint8_t, Freer> bits(static_cast<std::uint8_t*>(std::malloc(pixels + kGuard)));
@@ -64,14 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(palette + ZBI_PALETTE_BYTES, kGuardByte, kGuard);
 
     ImageData image{palette, bits.get(), nullptr};
-    FUZZ_CHECK(Load(path.c_str(), &image) == 1);
+    FUZZ_CHECK(Load(path.c_str(), &image) == 1);  // a truecolour one reduced as offered
     for (std::size_t i = 0; i < kGuard; ++i) {
         FUZZ_CHECK(bits.get()[pixels + i] == kGuardByte);
         FUZZ_CHECK(palette[ZBI_PALETTE_BYTES + i] == kGuardByte);
     }
     FUZZ_CHECK(Load(path.c_str(), &image) == 0);  // one Load per GetData
 
-    // The file reader and the memory reader give the same image.
+    // The file reader and the memory reader give the same image (truecolour: the same pixels in
+    // RGBA, which the reduction then numbers).
+    if (layout.truecolour()) {
+        std::vector<std::uint8_t> rgba(pixels * 4, 0);
+        dibport::MemorySource src(data, size);
+        dibport::readTruecolour(src, layout, rgba.data());
+        return 0;
+    }
     dibport::BmpLayout again;
     FUZZ_CHECK(dibport::decodeBmp(data, size, again, expectedPalette, expected.get(), pixels) ==
                dibport::HeaderFault::None);

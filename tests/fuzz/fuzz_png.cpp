@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pngformat.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -18,6 +19,8 @@ namespace {
 // Larger images are checked through the header only: allocating and scanning hundreds of megabytes
 // per input would slow the search a thousandfold without reaching other code.
 constexpr std::size_t kMaxFuzzPixels = std::size_t{1} << 22;
+// A truecolour image may be reduced, which costs far more per pixel: only small ones go that far.
+constexpr std::size_t kMaxFuzzTruecolourPixels = std::size_t{1} << 16;
 constexpr std::size_t kGuard = 64;
 constexpr std::uint8_t kGuardByte = 0xA5;
 
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info.Depth == 8 && info.AnimeValue == 0 && info.AnimeFrames == 0);
 
     const std::size_t pixels = std::size_t(info.Width) * std::size_t(info.Height);
-    if (pixels > kMaxFuzzPixels) return 0;
+    if (pixels > kMaxFuzzPixels || (memory.truecolour() && pixels > kMaxFuzzTruecolourPixels)) return 0;
 
     // The buffers the host would make, each followed by a guard that must stay untouched.
     std::unique_ptr<std::uint8_t, Freer> bits(static_cast<std::uint8_t*>(std::malloc(pixels + kGuard)));
@@ -72,7 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(Load(path.c_str(), &image) == 0);  // one Load per GetData
 
     // The file reader and the memory reader give the same answer and the same image.
-    const pngport::Fault decoded = memory.decode(expectedPalette, expected.get());
+    std::vector<std::uint8_t> rgba;
+    const pngport::Fault decoded = memory.decode(expectedPalette, expected.get(), &rgba);
+    if (decoded == pngport::Fault::TooManyColours) {
+        // Too many colours for an image: the file was read whole and reduced as offered.
+        FUZZ_CHECK(!rgba.empty() && rgba.size() == pixels * 4);
+        FUZZ_CHECK(loaded != 0);
+        return 0;
+    }
     FUZZ_CHECK((loaded != 0) == (decoded == pngport::Fault::None));
     if (!loaded) return 0;
     FUZZ_CHECK(std::memcmp(palette, expectedPalette, ZBI_PALETTE_BYTES) == 0);

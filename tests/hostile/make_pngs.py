@@ -55,7 +55,6 @@ FILES = {
     'side_2_32x4.png': GOOD[:16] + b'\xff\xff\xff\xff' + GOOD[20:],
     'depth_3.png': png(depth=3),
     'depth_16_palette.png': png(depth=16),
-    'depth_16_rgb.png': png(depth=16, colour=2, plte=False, rows=bytes(4 * 37)),
     'colour_type_5.png': png(colour=5),
     'interlace_7.png': png(interlace=7),
     'no_plte.png': png(plte=False),

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -39,6 +42,8 @@ TEST(QtDialogs, WithoutAnApplicationBoxesAnswerAsClosed) {
     std::uint32_t colour = 0x123456;
     EXPECT_FALSE(d.chooseColour(nullptr, colour));
     EXPECT_EQ(colour, 0x123456u);
+    platform::ReduceRequest reduce;
+    EXPECT_EQ(d.reduceColours(reduce), platform::ReduceAnswer::NotShown);
 }
 
 // Runs after the test above: from here on the process has an application.
@@ -69,6 +74,40 @@ TEST(QtDialogs, SaveAppendsTheDefaultExtensionInLowerCase) {
         EXPECT_EQ(r.path, dir.filePath(QString::fromUtf8(c.chosen)).toStdString()) << c.typed;
         EXPECT_EQ(r.defaultExt, "BMP");
     }
+}
+
+// The reduce dialog offers the request's choice and gives back the user's; closing it cancels.
+TEST(QtDialogs, TheReduceDialogGivesTheChoiceBack) {
+    int argc = 1;
+    char name[] = "qtdialogs_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    platform::ReduceRequest r;
+    r.text = "photo.png\nこの画像は400色を使っています。";
+    r.colours = 256;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* text = dlg->findChild<QLabel*>("LabelText");
+        auto* spin = dlg->findChild<QSpinBox*>("SpinColours");
+        auto* combo = dlg->findChild<QComboBox*>("ComboDither");
+        ASSERT_TRUE(text && spin && combo);
+        EXPECT_EQ(text->text().toStdString(), r.text);
+        EXPECT_EQ(spin->value(), 256);
+        EXPECT_EQ(spin->minimum(), 2);
+        EXPECT_EQ(spin->maximum(), 256);
+        EXPECT_EQ(combo->currentIndex(), 0);
+        spin->setValue(12);
+        combo->setCurrentIndex(2);
+        dlg->accept();
+    });
+    ASSERT_EQ(platform::qtDialogs().reduceColours(r), platform::ReduceAnswer::Reduce);
+    EXPECT_EQ(r.colours, 12);
+    EXPECT_EQ(r.dither, platform::Dither::Ordered);
+
+    QTimer::singleShot(0, [&] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+    EXPECT_EQ(platform::qtDialogs().reduceColours(r), platform::ReduceAnswer::Cancel);
+    EXPECT_EQ(r.colours, 12);  // unchanged by a cancel
 }
 
 }  // namespace

@@ -85,4 +85,16 @@ int ScriptedDialogs::runForm(QDialog& form) {
     return run(form);
 }
 
+platform::ReduceAnswer ScriptedDialogs::reduceColours(platform::ReduceRequest& request) {
+    reductions.push_back(request);
+    if (m_reduces.empty()) return platform::ReduceAnswer::NotShown;
+    const ReduceScript next = m_reduces.front();
+    m_reduces.pop_front();
+    if (next.answer == platform::ReduceAnswer::Reduce) {
+        request.colours = next.colours;
+        request.dither = next.dither;
+    }
+    return next.answer;
+}
+
 }  // namespace testing_support

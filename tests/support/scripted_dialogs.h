@@ -40,6 +40,14 @@ public:
     void answerFolder(bool ok, const std::string& folder) { m_folders.push_back({ok, folder}); }
     // The next form is handed to `run` instead of being shown; its result is the form's.
     void answerForm(std::function<int(QDialog&)> run) { m_forms.push_back(std::move(run)); }
+    // The next offer to reduce an image's colours gets `a`, with `colours` and `dither` for Reduce.
+    // An offer with no answer scripted is answered NotShown, as by a host without windows (the
+    // plug-in then takes its default); each offer's request is kept in `reductions` either way.
+    void answerReduce(platform::ReduceAnswer a, int colours = 256,
+                      platform::Dither dither = platform::Dither::None) {
+        m_reduces.push_back({a, colours, dither});
+    }
+    std::vector<platform::ReduceRequest> reductions;
 
     std::vector<RecordedPrompt> prompts;
     std::vector<std::string> urls;
@@ -52,6 +60,7 @@ public:
     bool chooseFolder(QWidget* owner, const std::string& caption, std::string& folder) override;
     void openUrl(const std::string& url) override;
     int runForm(QDialog& form) override;
+    platform::ReduceAnswer reduceColours(platform::ReduceRequest& request) override;
 
 private:
     bool file(const char* kind, platform::FileRequest& request);
@@ -72,6 +81,12 @@ private:
     std::deque<ColourAnswer> m_colours;
     std::deque<FolderAnswer> m_folders;
     std::deque<std::function<int(QDialog&)>> m_forms;
+    struct ReduceScript {
+        platform::ReduceAnswer answer;
+        int colours;
+        platform::Dither dither;
+    };
+    std::deque<ReduceScript> m_reduces;
     platform::Dialogs* m_previous = nullptr;
 };
 

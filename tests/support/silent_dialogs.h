@@ -30,8 +30,14 @@ public:
     bool chooseColour(QWidget*, std::uint32_t&) override { return false; }
     bool chooseFolder(QWidget*, const std::string&, std::string&) override { return false; }
     void openUrl(const std::string&) override {}
+    // An image of too many colours is reduced as offered, without a word.
+    platform::ReduceAnswer reduceColours(platform::ReduceRequest&) override {
+        ++reductions;
+        return platform::ReduceAnswer::Reduce;
+    }
 
     int boxes = 0;
+    int reductions = 0;
 
 private:
     bool m_echo;
