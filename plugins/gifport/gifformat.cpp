@@ -78,7 +78,8 @@ std::int32_t Decoder::animeEntries() const {
 
 Fault Decoder::open(const std::uint8_t* data, std::size_t size) {
     if (m_opened || m_data) return Fault::Damaged;
-    if (size < 6 || !data || std::memcmp(data, "GIF", 3) != 0) return Fault::NotGif;
+    if (size < 6 || !data || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+        return Fault::NotGif;
     if (size > kMaxFileBytes) return Fault::TooLarge;
     m_data = data;
     m_size = size;
