@@ -9,6 +9,15 @@ std::unique_ptr<ZImage> makeSheet(const SheetSpec& spec, int seed) {
     Bytes palette = paletteOf(*image);
     for (int i = 0; i < 256; ++i) palette[std::size_t(4 * i + 3)] = i == spec.transparent ? 255 : 0;
     image->SetPalette(0, 256, palette.data());
+    // The transparent entry on every third diagonal, so that each frame has it where the one before
+    // has a colour: a reader that lets an earlier frame show through it is caught.
+    if (spec.transparent >= 0) {
+        for (std::int32_t y = 0; y < spec.height; ++y)
+            for (std::int32_t x = 0; x < spec.width; ++x)
+                if ((x + y) % 3 == 0)
+                    image->Bits[std::size_t(y) * std::size_t(spec.width) + std::size_t(x)] =
+                        std::uint8_t(spec.transparent);
+    }
     const std::int32_t n = std::int32_t(spec.frames.size()) + (spec.loop >= 0 ? 1 : 0);
     if (n == 0) return image;
     EXPECT_TRUE(image->AllocAnime(n));
