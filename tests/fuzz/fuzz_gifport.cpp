@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t k = 0; k < info.AnimeFrames; ++k) {
         ZAnimeFrame f;
         if (!zanime_read_frame(table.get() + std::size_t(k) * ZBI_FRAME_BYTES, &f)) continue;
-        FUZZ_CHECK(f.width >= 1 && f.height >= 1 && f.x + f.width <= info.Width && f.y + f.height <= info.Height);
+        FUZZ_CHECK(f.width >= 1 && f.height >= 1 && f.x + f.width <= info.Width &&
+                   f.y + f.height <= info.Height);
     }
     int transparent = 0;
     for (int i = 0; i < 256; ++i) transparent += palette.get()[4 * i + 3] == 255;
