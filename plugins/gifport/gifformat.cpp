@@ -271,8 +271,9 @@ Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
 
 // One palette for all frames: the global table as it stands, index for index; then each local table's
 // colours, a colour the palette already has opaque taking that entry, any other added at the end.
-// When some frame has a transparent index, one entry is the transparent one: that index itself when
-// the first such frame uses the global table, else an entry added for it.
+// When some frame has a transparent index and the screen can show nothing, one entry is the
+// transparent one: that index itself when the first such frame uses the global table, else an entry
+// added for it.
 Fault Decoder::mergeColours() {
     std::memset(m_palette, 0, sizeof m_palette);
     const int globalCount = int(m_global.size() / 3);
@@ -283,7 +284,16 @@ Fault Decoder::mergeColours() {
         m_palette[4 * i + 2] = m_global[3 * std::size_t(i)];
     }
     m_transparent = -1;
+    // Transparent pixels of a frame drawn over a whole opaque picture only let the picture show
+    // through: the sheet needs a transparent entry only where the screen can show nothing, that is
+    // when the first frame leaves part of it undrawn or a frame is cleared to the background.
+    const Frame& first = m_frames.front();
+    bool showsNothing = first.transparent >= 0 || first.left != 0 || first.top != 0 ||
+                        first.width != m_screenWidth || first.height != m_screenHeight;
+    for (std::size_t k = 0; k + 1 < m_frames.size(); ++k)
+        showsNothing |= m_frames[k].disposal == kDisposeBackground;
     for (const Frame& f : m_frames) {
+        if (!showsNothing) break;
         if (f.transparent < 0) continue;
         if (f.local.empty() && f.transparent < globalCount) {
             m_transparent = f.transparent;

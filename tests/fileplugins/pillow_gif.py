@@ -91,6 +91,14 @@ def make(folder):
         steps.append(im)
     save("pil_partial", steps, duration=30, disposal=1)
     save("pil_static", [frame(13, 4, 16, 2)])
+    # All 256 entries drawn by a whole first frame, then a frame with a transparent index over it: the
+    # picture shows through, so the palette needs no entry of its own for transparency.
+    full = Image.frombytes("P", (16, 16), bytes(range(256)))
+    full.putpalette(palette(256, 4))
+    over = full.copy()
+    over.paste(frame(5, 4, 256, 3, 4), (2, 3))
+    over.info["transparency"] = 5
+    save("pil_256_colours_transparent_later", [full, over], duration=60, loop=0, optimize=False)
 
     # Two frames with 256 colours each, no two alike: more than one palette can hold.
     a = Image.frombytes("P", (16, 16), bytes(range(256)))

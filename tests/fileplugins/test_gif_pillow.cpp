@@ -100,7 +100,7 @@ TEST_F(PillowGif, OtherWritersFilesLoadAsTheirComposedFrames) {
         }
         EXPECT_EQ(mismatches, 0);
     }
-    EXPECT_GE(files, 9);
+    EXPECT_GE(files, 10);
     EXPECT_EQ(refused, 1);
 }
 
