@@ -2,7 +2,9 @@
 // sheet of 64 frames of 128 x 128. Writing is set beside giflib encoding the same frames alone (into
 // memory, one global palette), reading beside giflib decoding the file's frames alone (from memory,
 // no composing); Pillow's reading and writing of the same frames (timed inside its own process)
-// stand beside both: we must be ahead of it.
+// stand beside both: we must be ahead of it. SaveImage writes safely (aside, flushed, renamed, the
+// folder flushed), which the limit does not; the plug-in's encoder alone, into memory, is set beside
+// the same limit too.
 #include <gif_lib.h>
 #include <zanime.h>
 
@@ -15,6 +17,7 @@
 #include "bench/harness.h"
 #include "bench/support.h"
 #include "plugin-host/zplgin.h"
+#include "plugins/gifport/gifformat.h"
 
 namespace {
 
@@ -197,6 +200,33 @@ int main() {
                 });
             });
         bench::row(writeCase + " (SaveImage) vs giflib encode", p, 1e3, "ms", 1.5);
+        std::vector<std::uint8_t> ours;
+        const bench::Pair e = bench::measure(
+            reps,
+            [&] {
+                return bench::timed([&] {
+                    ours.clear();
+                    std::string why;
+                    gifport::encode(
+                        sheet->Width, sheet->Height, palette.data(), sheet->Bits, sheet->Anime.value,
+                        sheet->Anime.frames, sheet->Anime.table[0].bytes,
+                        [](void* user, const void* data, std::size_t n) {
+                            auto* v = static_cast<std::vector<std::uint8_t>*>(user);
+                            v->insert(v->end(), static_cast<const std::uint8_t*>(data),
+                                      static_cast<const std::uint8_t*>(data) + n);
+                            return true;
+                        },
+                        &ours, &why);
+                    bench::keep(ours[0]);
+                });
+            },
+            [&] {
+                return bench::timed([&] {
+                    giflibEncode(*sheet, palette, encoded);
+                    bench::keep(encoded[0]);
+                });
+            });
+        bench::row(writeCase + " (gifport encoder, in memory) vs giflib encode", e, 1e3, "ms", 1.5);
         bench::row(writeCase + " (SaveImage) vs Pillow save_all", {p.ours, pillowWrite}, 1e3, "ms", 1);
         bench::note("GIF 64 x 128^2: " + std::to_string(file.size()) + " bytes, giflib alone " +
                     std::to_string(encoded.size()) + " bytes");

@@ -65,6 +65,7 @@ struct Frame {
     std::uint32_t delay = 0;              // hundredths of a second
     std::vector<std::uint8_t> local;      // its own colour table, 3 bytes an entry; empty: the global one
     std::array<std::int16_t, 256> lut{};  // its indices in the sheet's palette; -1: past its table
+    bool identity = false;                // draws every index as it is: decoded straight into place
 };
 
 Decoder::Decoder() = default;
@@ -228,8 +229,12 @@ Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
             for (int p = 0; p < passes; ++p) {
                 const std::size_t start = f.interlaced ? kStart[p] : 0, step = f.interlaced ? kStep[p] : 1;
                 for (std::size_t y = start; y < fh; y += step) {
-                    if (DGifGetLine(gif.get(), row.data(), int(fw)) == GIF_ERROR) return faultOf(gif->Error);
                     std::uint8_t* out = &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)];
+                    if (f.identity) {
+                        if (DGifGetLine(gif.get(), out, int(fw)) == GIF_ERROR) return faultOf(gif->Error);
+                        continue;
+                    }
+                    if (DGifGetLine(gif.get(), row.data(), int(fw)) == GIF_ERROR) return faultOf(gif->Error);
                     for (std::size_t x = 0; x < fw; ++x) {
                         const int v = row[x];
                         if (v == f.transparent) continue;
@@ -328,6 +333,8 @@ Fault Decoder::mergeColours() {
             }
             f.lut[std::size_t(i)] = std::int16_t(it->second);
         }
+        f.identity = f.transparent < 0;
+        for (int i = 0; i < 256 && f.identity; ++i) f.identity = f.lut[std::size_t(i)] == i;
     }
     if (m_transparent >= 0) m_palette[4 * m_transparent + 3] = 255;
     return Fault::None;
