@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quantiser the truecolour readers build in, for bench/quality.py, which sets it beside Pillow and
 // ImageMagick on the same images:
 //   bench_quantise reduce IN.rgba W H COLOURS none|fs|ordered REPS OUT.rgba   prints the median seconds

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reduction to 256 colours: ZUBO's quantiser beside Pillow's quantize (median cut, fast octree, no
 dithering) and ImageMagick's `convert -colors 256 +dither`, on two images made here the same way on
 every run: a photograph-like 1024 x 1024 picture (soft shapes, gradients, grain) and pixel art with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images of more than 256 colours: the quantiser both plug-ins build in, and dibport.zbi and
 // pngport.zbi loaded through ZPlgin as the program loads them, with the reduce dialog answered by the
 // scripted seam (zhost.h, ZHostReduceDialog).

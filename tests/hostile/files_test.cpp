@@ -85,6 +85,23 @@ TEST(HostilePng, EveryFileOfTheFolderIsRefused) {
     EXPECT_GE(files, 25);
 }
 
+// Every file of gif/ is refused with the plug-in's one box: sizes and frames outside the screen,
+// codes past the table, cut streams, and claims larger than the file could fill.
+TEST(HostileGif, EveryFileOfTheFolderIsRefused) {
+    ZPlgin host;
+    host.Reload(ZUBO_OUT);
+    ASSERT_EQ(host.FindByExt(".gif"), std::string(ZUBO_OUT) + "/gifport.zbi");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(ZUBO_TEST_DATA) + "/gif")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        bool loaded = true;
+        EXPECT_EQ(refusalsOf(host, entry.path().string(), &loaded, "GIFロードエラー"), 1);
+        EXPECT_FALSE(loaded);
+        ++files;
+    }
+    EXPECT_GE(files, 30);
+}
+
 // Entries named like an image that are no regular file are not opened at all: nothing to refuse,
 // and opening never waits on a FIFO or follows a loop.
 TEST(HostileBmp, EntriesThatAreNoFileAreNotOpened) {

@@ -35,11 +35,13 @@ class InstallTest(unittest.TestCase):
             self.assertIn("64", cli.stdout)
             self.assertTrue(os.path.exists(os.path.join(prefix, "share/man/man1/zubo-cli.1")))
             self.assertTrue(os.path.exists(os.path.join(prefix, "lib/zubo/plugins/pngport.zbi")))
+            self.assertTrue(os.path.exists(os.path.join(prefix, "lib/zubo/plugins/gifport.zbi")))
             with open(os.path.join(prefix, "share/applications/zubo.desktop")) as f:
                 desktop = f.read()
             self.assertIn("Exec=zubo %F", desktop)
             self.assertIn("image/bmp;", desktop)
             self.assertIn("image/png;", desktop)
+            self.assertIn("image/gif;", desktop)
 
             with XSession() as x, Zubo(x, installed=os.path.join(prefix, "bin", "zubo")) as z:
                 z.start(args=[FIXTURE])

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A truecolour file opened in the built program: the plug-in says how many colours it has and asks
 how to reduce them ("減色"); the choice made with the keyboard is what opens, as a new, changed
 document that is not the file (a session end keeps it in the recovery folder, marked as having no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an image-file plug-in does with a truecolour image once it is decoded: an image of at most
 // 256 colours is numbered exactly; one of more is offered for reduction through the host's dialog
 // (zhost.h), reduced as the user chose and reported to the host as a reduced image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Truecolour to at most 256 colours, for the image-file plug-ins that read truecolour files: built
 // into each of them statically, so the image-file contract stays 8-bit and the program never sees
 // a truecolour pixel. No file access, no message boxes: tests, benches and fuzzers call it directly.

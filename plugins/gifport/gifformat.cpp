@@ -1,0 +1,468 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gifformat.h"
+
+#include <gif_lib.h>
+#include <zanime.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+namespace gifport {
+
+const char* const kFrameOutsideText = "フレームが画像の外にあります。";
+
+namespace {
+
+// Frames a file may hold: a sheet of more is no sheet anyone draws on, and each one costs a table.
+constexpr std::size_t kMaxFrames = 16384;
+// LZW yields at most 4096 pixels per code, and a code takes at least 3 bits: a frame claiming more
+// pixels than its data could give is refused before anything is allocated for it.
+constexpr std::uint64_t kPixelsPerByte = 11000;
+// A sheet the file's bytes could not fill (a huge screen around tiny frames) is refused beyond this.
+constexpr std::uint64_t kFreeSheetPixels = std::uint64_t{1} << 24;
+
+constexpr int kDisposeBackground = 2;
+constexpr int kDisposePrevious = 3;
+
+struct Reader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+int readBytes(GifFileType* gif, GifByteType* buffer, int length) {
+    auto* r = static_cast<Reader*>(gif->UserData);
+    if (length <= 0) return 0;
+    const std::size_t n = std::min<std::size_t>(std::size_t(length), r->size - r->pos);
+    std::memcpy(buffer, r->data + r->pos, n);
+    r->pos += n;
+    return int(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int err = 0;
+        DGifCloseFile(gif, &err);
+    }
+};
+
+Fault faultOf(int err) { return err == D_GIF_ERR_NOT_ENOUGH_MEM ? Fault::NoMemory : Fault::Damaged; }
+
+std::uint32_t rgbKey(const std::uint8_t* e) {
+    return std::uint32_t(e[0]) << 16 | std::uint32_t(e[1]) << 8 | e[2];
+}
+
+}  // namespace
+
+struct Frame {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    int disposal = 0;
+    int transparent = -1;                 // the index its pixels leave undrawn, or -1
+    std::uint32_t delay = 0;              // hundredths of a second
+    std::vector<std::uint8_t> local;      // its own colour table, 3 bytes an entry; empty: the global one
+    std::array<std::int16_t, 256> lut{};  // its indices in the sheet's palette; -1: past its table
+    bool identity = false;                // draws every index as it is: decoded straight into place
+};
+
+Decoder::Decoder() = default;
+Decoder::~Decoder() = default;
+
+std::int32_t Decoder::animeValue() const { return m_frames.size() > 1 ? std::int32_t(ZANIME_VALUE) : 0; }
+
+std::int32_t Decoder::animeEntries() const {
+    return m_frames.size() > 1 ? std::int32_t(m_frames.size()) + (m_hasLoop ? 1 : 0) : 0;
+}
+
+Fault Decoder::open(const std::uint8_t* data, std::size_t size) {
+    if (m_opened || m_data) return Fault::Damaged;
+    if (size < 6 || !data || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+        return Fault::NotGif;
+    if (size > kMaxFileBytes) return Fault::TooLarge;
+    m_data = data;
+    m_size = size;
+    if (const Fault f = walk(false, nullptr); f != Fault::None) return f;
+    if (const Fault f = mergeColours(); f != Fault::None) return f;
+    m_opened = true;
+    return Fault::None;
+}
+
+// One pass over the file. Opening, it records the frames and passes over their image data; decoding,
+// it composes each frame on the screen and copies it into its cell of the sheet.
+Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
+    Reader reader{m_data, m_size, 0};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readBytes, &err));
+    if (!gif) return err == D_GIF_ERR_NOT_GIF_FILE ? Fault::NotGif : faultOf(err);
+
+    if (!decoding) {
+        if (gif->SWidth < 1 || gif->SHeight < 1) return Fault::Damaged;
+        if (gif->SWidth > kMaxSide || gif->SHeight > kMaxSide) return Fault::TooLarge;
+        m_screenWidth = gif->SWidth;
+        m_screenHeight = gif->SHeight;
+        m_background = gif->SBackGroundColor;
+        if (const ColorMapObject* map = gif->SColorMap) {
+            const int count = std::clamp(map->ColorCount, 0, 256);
+            for (int i = 0; i < count; ++i) {
+                m_global.push_back(map->Colors[i].Red);
+                m_global.push_back(map->Colors[i].Green);
+                m_global.push_back(map->Colors[i].Blue);
+            }
+        }
+    }
+
+    const std::size_t W = std::size_t(m_screenWidth), H = std::size_t(m_screenHeight);
+    std::vector<std::uint8_t> canvas, saved, row;
+    std::uint8_t fill = 0;
+    if (decoding) {
+        fill = std::uint8_t(m_transparent >= 0 ? m_transparent
+                            : (m_background >= 0 && std::size_t(m_background) < m_global.size() / 3)
+                                ? m_background
+                                : 0);
+        canvas.assign(W * H, fill);
+        row.resize(W);
+        std::memset(bits, fill, std::size_t(m_sheetWidth) * std::size_t(m_sheetHeight));
+    }
+
+    int disposal = 0, transparent = -1;
+    std::uint32_t delay = 0;
+    std::size_t index = 0;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
+            // A file that ends where a record would start lacks only its trailer: its frames are whole.
+            if (reader.pos == reader.size && index > 0) break;
+            return faultOf(gif->Error);
+        }
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return faultOf(gif->Error);
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                disposal = (block[1] >> 2) & 7;
+                transparent = (block[1] & 1) ? block[4] : -1;
+                delay = std::uint32_t(block[2]) | std::uint32_t(block[3]) << 8;
+            }
+            bool looping = code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 &&
+                           (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 ||
+                            std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return faultOf(gif->Error);
+                if (looping && block && block[0] >= 3 && block[1] == 1) {
+                    if (!decoding && !m_hasLoop) {
+                        m_hasLoop = true;
+                        m_loop = std::uint32_t(block[2]) | std::uint32_t(block[3]) << 8;
+                    }
+                    looping = false;
+                }
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) return Fault::Damaged;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return faultOf(gif->Error);
+        const GifImageDesc& desc = gif->Image;
+
+        if (!decoding) {
+            if (m_frames.size() == kMaxFrames) return Fault::TooLarge;
+            Frame f;
+            f.left = desc.Left;
+            f.top = desc.Top;
+            f.width = desc.Width;
+            f.height = desc.Height;
+            f.interlaced = desc.Interlace;
+            f.disposal = disposal;
+            f.transparent = transparent;
+            f.delay = delay;
+            if (f.width < 1 || f.height < 1 || f.left < 0 || f.top < 0 || f.left + f.width > m_screenWidth ||
+                f.top + f.height > m_screenHeight)
+                return Fault::Damaged;
+            if (const ColorMapObject* map = desc.ColorMap) {
+                const int count = std::clamp(map->ColorCount, 0, 256);
+                for (int i = 0; i < count; ++i) {
+                    f.local.push_back(map->Colors[i].Red);
+                    f.local.push_back(map->Colors[i].Green);
+                    f.local.push_back(map->Colors[i].Blue);
+                }
+            }
+            if (f.local.empty() && m_global.empty()) return Fault::Damaged;  // no colours at all
+            // The image data, passed over: counted, so that a claim it cannot hold is refused now.
+            int codeSize = 0;
+            GifByteType* block = nullptr;
+            std::uint64_t bytes = 0;
+            if (DGifGetCode(gif.get(), &codeSize, &block) == GIF_ERROR) return faultOf(gif->Error);
+            while (block) {
+                bytes += block[0];
+                if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR) return faultOf(gif->Error);
+            }
+            if (std::uint64_t(f.width) * std::uint64_t(f.height) > (bytes + 1) * kPixelsPerByte)
+                return Fault::Damaged;
+            m_frames.push_back(std::move(f));
+            // The sheet grows with every frame: refused as soon as it no longer fits.
+            const std::size_t n = m_frames.size();
+            const std::size_t columns = std::size_t(std::ceil(std::sqrt(double(n))));
+            const std::size_t rows = (n + columns - 1) / columns;
+            if (columns * W > std::size_t(kMaxSide) || rows * H > std::size_t(kMaxSide))
+                return Fault::TooLarge;
+            m_columns = std::int32_t(columns);
+            m_sheetWidth = std::int32_t(columns * W);
+            m_sheetHeight = std::int32_t(rows * H);
+        } else {
+            if (index >= m_frames.size()) return Fault::Damaged;
+            const Frame& f = m_frames[index];
+            if (desc.Left != f.left || desc.Top != f.top || desc.Width != f.width || desc.Height != f.height)
+                return Fault::Damaged;
+            const std::size_t fw = std::size_t(f.width), fh = std::size_t(f.height);
+            if (f.disposal == kDisposePrevious) {
+                saved.resize(fw * fh);
+                for (std::size_t y = 0; y < fh; ++y)
+                    std::memcpy(&saved[y * fw], &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)],
+                                fw);
+            }
+            // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from
+            // 2, every 2nd from 1.
+            static constexpr std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+            const int passes = f.interlaced ? 4 : 1;
+            for (int p = 0; p < passes; ++p) {
+                const std::size_t start = f.interlaced ? kStart[p] : 0, step = f.interlaced ? kStep[p] : 1;
+                for (std::size_t y = start; y < fh; y += step) {
+                    std::uint8_t* out = &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)];
+                    if (f.identity) {
+                        if (DGifGetLine(gif.get(), out, int(fw)) == GIF_ERROR) return faultOf(gif->Error);
+                        continue;
+                    }
+                    if (DGifGetLine(gif.get(), row.data(), int(fw)) == GIF_ERROR) return faultOf(gif->Error);
+                    for (std::size_t x = 0; x < fw; ++x) {
+                        const int v = row[x];
+                        if (v == f.transparent) continue;
+                        const int to = f.lut[std::size_t(v)];
+                        if (to < 0) return Fault::Damaged;  // a pixel past its colour table
+                        out[x] = std::uint8_t(to);
+                    }
+                }
+            }
+            // Into its cell.
+            const std::size_t cellX = (index % std::size_t(m_columns)) * W;
+            const std::size_t cellY = (index / std::size_t(m_columns)) * H;
+            for (std::size_t y = 0; y < H; ++y)
+                std::memcpy(bits + (cellY + y) * std::size_t(m_sheetWidth) + cellX, &canvas[y * W], W);
+            // What the next frame is drawn over.
+            if (f.disposal == kDisposeBackground) {
+                for (std::size_t y = 0; y < fh; ++y)
+                    std::memset(&canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)], fill, fw);
+            } else if (f.disposal == kDisposePrevious) {
+                for (std::size_t y = 0; y < fh; ++y)
+                    std::memcpy(&canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)], &saved[y * fw],
+                                fw);
+            }
+        }
+        ++index;
+        disposal = 0;
+        transparent = -1;
+        delay = 0;
+    }
+    if (index == 0) return Fault::Damaged;  // no image at all
+    if (decoding && index != m_frames.size()) return Fault::Damaged;
+    if (!decoding) {
+        // The sheet is as large as the bytes could fill, give or take a screen of free pixels.
+        const std::uint64_t sheet = std::uint64_t(m_sheetWidth) * std::uint64_t(m_sheetHeight);
+        if (sheet > kFreeSheetPixels + std::uint64_t(m_size) * kPixelsPerByte) return Fault::Damaged;
+    }
+    return Fault::None;
+}
+
+// One palette for all frames: the global table as it stands, index for index; then each local table's
+// colours, a colour the palette already has opaque taking that entry, any other added at the end.
+// When some frame has a transparent index and the screen can show nothing, one entry is the
+// transparent one: that index itself when the first such frame uses the global table, else an entry
+// added for it.
+Fault Decoder::mergeColours() {
+    std::memset(m_palette, 0, sizeof m_palette);
+    const int globalCount = int(m_global.size() / 3);
+    int count = globalCount;
+    for (int i = 0; i < globalCount; ++i) {
+        m_palette[4 * i] = m_global[3 * std::size_t(i) + 2];
+        m_palette[4 * i + 1] = m_global[3 * std::size_t(i) + 1];
+        m_palette[4 * i + 2] = m_global[3 * std::size_t(i)];
+    }
+    m_transparent = -1;
+    // Transparent pixels of a frame drawn over a whole opaque picture only let the picture show
+    // through: the sheet needs a transparent entry only where the screen can show nothing, that is
+    // when the first frame leaves part of it undrawn or a frame is cleared to the background.
+    const Frame& first = m_frames.front();
+    bool showsNothing = first.transparent >= 0 || first.left != 0 || first.top != 0 ||
+                        first.width != m_screenWidth || first.height != m_screenHeight;
+    for (std::size_t k = 0; k + 1 < m_frames.size(); ++k)
+        showsNothing |= m_frames[k].disposal == kDisposeBackground;
+    for (const Frame& f : m_frames) {
+        if (!showsNothing) break;
+        if (f.transparent < 0) continue;
+        if (f.local.empty() && f.transparent < globalCount) {
+            m_transparent = f.transparent;
+        } else {
+            if (count == 256) return Fault::TooManyColours;
+            m_transparent = count++;
+        }
+        break;
+    }
+    std::unordered_map<std::uint32_t, int> opaque;
+    for (int i = 0; i < globalCount; ++i)
+        if (i != m_transparent) opaque.emplace(rgbKey(&m_global[3 * std::size_t(i)]), i);
+
+    for (Frame& f : m_frames) {
+        f.lut.fill(-1);
+        const std::vector<std::uint8_t>& table = f.local.empty() ? m_global : f.local;
+        const int entries = int(table.size() / 3);
+        for (int i = 0; i < entries; ++i) {
+            if (i == f.transparent) continue;
+            if (f.local.empty() && i != m_transparent) {
+                f.lut[std::size_t(i)] = std::int16_t(i);
+                continue;
+            }
+            const std::uint8_t* rgb = &table[3 * std::size_t(i)];
+            auto [it, added] = opaque.emplace(rgbKey(rgb), count);
+            if (added) {
+                if (count == 256) return Fault::TooManyColours;
+                m_palette[4 * count] = rgb[2];
+                m_palette[4 * count + 1] = rgb[1];
+                m_palette[4 * count + 2] = rgb[0];
+                ++count;
+            }
+            f.lut[std::size_t(i)] = std::int16_t(it->second);
+        }
+        f.identity = f.transparent < 0;
+        for (int i = 0; i < 256 && f.identity; ++i) f.identity = f.lut[std::size_t(i)] == i;
+    }
+    if (m_transparent >= 0) m_palette[4 * m_transparent + 3] = 255;
+    return Fault::None;
+}
+
+Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits, std::uint8_t* table) {
+    if (!m_opened || m_used || !palette || !bits) return Fault::Damaged;
+    const std::int32_t entries = animeEntries();
+    if (entries > 0 && !table) return Fault::Damaged;
+    m_used = true;
+    std::memcpy(palette, m_palette, kPaletteBytes);
+    for (std::int32_t k = 0; k < entries; ++k) {
+        std::uint8_t* e = table + std::size_t(k) * kEntryBytes;
+        if (std::size_t(k) < m_frames.size()) {
+            const ZAnimeFrame frame{(k % m_columns) * m_screenWidth, (k / m_columns) * m_screenHeight,
+                                    m_screenWidth, m_screenHeight, m_frames[std::size_t(k)].delay * 10};
+            zanime_write_frame(e, &frame);
+        } else {
+            const ZAnimeLoop loop{m_loop};
+            zanime_write_loop(e, &loop);
+        }
+    }
+    return walk(true, bits);
+}
+
+namespace {
+
+struct WriteContext {
+    WriteFn write;
+    void* user;
+};
+
+int writeBytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* c = static_cast<WriteContext*>(gif->UserData);
+    return length >= 0 && c->write(c->user, data, std::size_t(length)) ? length : 0;
+}
+
+struct Rect {
+    std::int32_t x, y, width, height;
+    std::uint32_t delay;  // milliseconds
+};
+
+}  // namespace
+
+bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette, const std::uint8_t* bits,
+            std::int32_t animeValue, std::int32_t animeEntries, const std::uint8_t* table, WriteFn write,
+            void* user, std::string* why) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || !palette || !bits || !write)
+        return false;
+    std::vector<Rect> frames;
+    bool hasLoop = false;
+    std::uint32_t loop = 0;
+    if (zanime_is_zubo(animeValue) && table && animeEntries > 0) {
+        for (std::int32_t k = 0; k < animeEntries; ++k) {
+            ZAnimeFrame f;
+            if (!zanime_read_frame(table + std::size_t(k) * kEntryBytes, &f)) continue;
+            // Limited to the sheet; a frame with nothing left of it cannot be written.
+            const std::int32_t right = std::min(f.x + f.width, width),
+                               bottom = std::min(f.y + f.height, height);
+            if (right <= f.x || bottom <= f.y) {
+                if (why) *why = kFrameOutsideText;
+                return false;
+            }
+            frames.push_back({f.x, f.y, right - f.x, bottom - f.y, f.delay});
+        }
+        hasLoop = zanime_loop_count(animeValue, animeEntries, table, &loop);
+    }
+    const bool animated = !frames.empty();
+    if (!animated) frames.push_back({0, 0, width, height, 0});
+
+    std::int32_t screenWidth = 0, screenHeight = 0;
+    for (const Rect& r : frames) {
+        screenWidth = std::max(screenWidth, r.width);
+        screenHeight = std::max(screenHeight, r.height);
+    }
+    int transparent = -1;
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]};
+        if (transparent < 0 && palette[4 * i + 3] == 255) transparent = i;
+    }
+
+    WriteContext out{write, user};
+    int err = 0;
+    GifFileType* gif = EGifOpen(&out, writeBytes, &err);
+    if (!gif) return false;
+    bool ok = true;
+    EGifSetGifVersion(gif, true);
+    if (ColorMapObject* map = GifMakeMapObject(256, colours)) {
+        // The background is the transparent entry, so that readers clearing to either show the same.
+        ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, transparent >= 0 ? transparent : 0, map) ==
+             GIF_OK;
+        GifFreeMapObject(map);
+    } else {
+        ok = false;
+    }
+    if (ok && animated && hasLoop) {
+        const std::uint32_t count = std::min<std::uint32_t>(loop, 0xFFFF);
+        const GifByteType sub[3] = {1, GifByteType(count & 0xFF), GifByteType(count >> 8)};
+        ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+             EGifPutExtensionBlock(gif, 3, sub) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    }
+    std::vector<GifPixelType> row(static_cast<std::size_t>(screenWidth));
+    for (std::size_t k = 0; ok && k < frames.size(); ++k) {
+        const Rect& r = frames[k];
+        if (animated || transparent >= 0) {
+            // Each frame replaces the one before: cleared to the background (the transparent entry)
+            // where it has transparency, so that no earlier frame shows through.
+            const int disposal = animated ? (transparent >= 0 ? 2 : 1) : 0;
+            const std::uint32_t delay = std::min<std::uint32_t>((r.delay + 5) / 10, 0xFFFF);
+            const GifByteType gce[4] = {GifByteType(disposal << 2 | (transparent >= 0 ? 1 : 0)),
+                                        GifByteType(delay & 0xFF), GifByteType(delay >> 8),
+                                        GifByteType(transparent >= 0 ? transparent : 0)};
+            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK;
+        }
+        ok = ok && EGifPutImageDesc(gif, 0, 0, r.width, r.height, false, nullptr) == GIF_OK;
+        // giflib masks the line it is given in place: the host's pixels are copied out first.
+        for (std::int32_t y = 0; ok && y < r.height; ++y) {
+            std::memcpy(row.data(), bits + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x),
+                        std::size_t(r.width));
+            ok = EGifPutLine(gif, row.data(), r.width) == GIF_OK;
+        }
+    }
+    // Closing writes the trailer and frees the encoder whatever happened before.
+    const bool closed = EGifCloseFile(gif, &err) == GIF_OK;
+    return ok && closed;
+}
+
+}  // namespace gifport

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// GIF as gifport reads and writes it, over giflib: no message boxes and no host, so that tests and
+// fuzzers can drive it directly on bytes in memory.
+//
+// Reading lays the frames out as a sheet: the frames of a file with n frames, each composed on the
+// logical screen with the disposal methods of the frames before it, fill cells of the screen's size
+// row by row, ceil(sqrt(n)) cells to a row. The frame table (zanime.h) gives each cell and its delay,
+// and the loop count when the file has one. A file with one frame is a plain image without a table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gifport {
+
+constexpr std::int32_t kMaxSide = 16384;  // the host's limit per side
+constexpr std::size_t kPaletteBytes = 1024;
+constexpr std::size_t kEntryBytes = 20;
+// Files larger than this are refused unread: no sheet the host can hold needs one.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{512} << 20;
+
+enum class Fault {
+    None,
+    NotGif,          // no GIF signature
+    Damaged,         // a cut stream, bad codes, frames outside the screen, pixels past their table
+    TooLarge,        // a sheet side over kMaxSide, or a file over kMaxFileBytes
+    TooManyColours,  // the frames' colour tables together hold more than 256 colours
+    NoMemory,
+};
+
+struct Frame;
+
+// One GIF held in memory, read in two steps: open() walks the whole file (image data skipped, not
+// decoded) and gives the sheet's size and table; decode() fills the host's buffers. Every size is
+// checked before anything is allocated for it.
+class Decoder {
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // `data` stays the caller's and must outlive the decoder.
+    Fault open(const std::uint8_t* data, std::size_t size);
+
+    std::int32_t width() const { return m_sheetWidth; }
+    std::int32_t height() const { return m_sheetHeight; }
+    std::int32_t animeValue() const;
+    std::int32_t animeEntries() const;  // 0 for a file with one frame
+
+    // Fills all kPaletteBytes of `palette` (blue, green, red, 0; the one transparent entry 255),
+    // width x height bytes of `bits`, and animeEntries() x kEntryBytes of `table` (null when 0).
+    // Once only.
+    Fault decode(std::uint8_t* palette, std::uint8_t* bits, std::uint8_t* table);
+
+private:
+    Fault walk(bool decoding, std::uint8_t* bits);
+    Fault mergeColours();
+
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::int32_t m_screenWidth = 0;
+    std::int32_t m_screenHeight = 0;
+    std::int32_t m_background = 0;
+    std::int32_t m_columns = 1;
+    std::int32_t m_sheetWidth = 0;
+    std::int32_t m_sheetHeight = 0;
+    bool m_hasLoop = false;
+    std::uint32_t m_loop = 0;
+    std::vector<Frame> m_frames;
+    std::vector<std::uint8_t> m_global;  // the global colour table, 3 bytes an entry
+    std::uint8_t m_palette[kPaletteBytes] = {};
+    int m_transparent = -1;  // the sheet's transparent entry, or -1
+    bool m_opened = false;
+    bool m_used = false;
+};
+
+// Where encoded bytes go; false stops the write.
+using WriteFn = bool (*)(void* user, const void* data, std::size_t size);
+
+// Writes the sheet: with frame entries in a block that is ZUBO's (zanime.h), an animated GIF of
+// those rectangles (limited to the sheet), their delays and the loop count; otherwise a static GIF
+// of the whole sheet. The global colour table is the palette, all 256 entries; the first entry whose
+// fourth byte is 255 is the transparent one. False with `why` set when the frames cannot be written.
+bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette, const std::uint8_t* bits,
+            std::int32_t animeValue, std::int32_t animeEntries, const std::uint8_t* table, WriteFn write,
+            void* user, std::string* why);
+
+// Texts for the refusals of encode.
+extern const char* const kFrameOutsideText;
+
+}  // namespace gifport

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""GIF files from independent writers and reader (Pillow; ImageMagick and gifsicle through the
+committed files of fixtures/gif), for the GIF plug-in's tests.
+
+  pillow_gif.py make <folder>          write animated GIFs with Pillow, and for them and every file of
+                                       fixtures/gif what loading it must give (<name>.rgba, <name>.info);
+                                       manifest.txt lists "<gif> <expected prefix>" or "refused <gif>"
+  pillow_gif.py decode <gif> <prefix>  read a GIF with Pillow frame by frame, as indices: <prefix>.idx
+                                       (every frame's indices, one after another), <prefix>.pal (768
+                                       bytes), <prefix>.info
+
+What a GIF must load as: its frames, each composed by Pillow, in cells of the screen's size laid out
+row by row, ceil(sqrt(n)) to a row, as RGBA with every transparent pixel 0, 0, 0, 0 (.rgba); .info
+holds "<screen width> <screen height> <frames> <loop or -1> <delay ms>...".
+"""
+import math
+import os
+import sys
+
+from PIL import GifImagePlugin, Image
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def pattern(width, height, colours, seed):
+    return bytes((x * 3 + y * 5 + seed * 7 + (x * y) % 3) % colours for y in range(height) for x in range(width))
+
+
+def palette(colours, seed):
+    out = []
+    for i in range(256):
+        out += [(i * 37 + seed * 11) % 256, (i * 91 + 5) % 256, (255 - i * 13 + seed) % 256] if i < colours else [0, 0, 0]
+    return out
+
+
+def frame(width, height, colours, seed, pal_seed=0):
+    im = Image.frombytes("P", (width, height), pattern(width, height, colours, seed))
+    im.putpalette(palette(colours, pal_seed))
+    return im
+
+
+def expected(path, prefix):
+    """Pillow's composition of every frame, in the sheet's layout."""
+    with Image.open(path) as im:
+        n = getattr(im, "n_frames", 1)
+        w, h = im.size
+        loop = im.info.get("loop", -1)
+        frames, delays = [], []
+        for k in range(n):
+            im.seek(k)
+            delays.append(im.info.get("duration", 0))
+            frames.append(im.convert("RGBA"))
+    columns = math.ceil(math.sqrt(n))
+    rows = (n + columns - 1) // columns
+    sheet = Image.new("RGBA", (columns * w, rows * h), (0, 0, 0, 0))
+    for k, f in enumerate(frames):
+        sheet.paste(f, ((k % columns) * w, (k // columns) * h))
+    data = bytearray(sheet.tobytes())
+    for i in range(0, len(data), 4):
+        if data[i + 3] == 0:
+            data[i:i + 4] = b"\0\0\0\0"
+    # Cells no frame fills stay empty: compared only where a frame lies.
+    with open(prefix + ".rgba", "wb") as f:
+        f.write(data)
+    with open(prefix + ".info", "w") as f:
+        f.write(" ".join(str(v) for v in [w, h, n, loop if n > 1 else -1] + delays) + "\n")
+
+
+def make(folder):
+    os.makedirs(folder, exist_ok=True)
+    lines = []
+
+    def save(name, frames, **options):
+        path = os.path.join(folder, name + ".gif")
+        frames[0].save(path, save_all=len(frames) > 1, append_images=frames[1:], **options)
+        expected(path, os.path.join(folder, name))
+        lines.append(f"{path} {os.path.join(folder, name)}")
+
+    # Whole frames over a transparent entry, cleared to the background between them, looping forever.
+    save("pil_transparent_loop", [frame(9, 6, 16, s) for s in range(4)], duration=[100, 50, 200, 70],
+         loop=0, transparency=3, disposal=2, optimize=False)
+    # Frames with palettes of their own (local colour tables), played three more times.
+    save("pil_local_tables", [frame(8, 5, 12, s, pal_seed=s) for s in range(3)], duration=[40, 80, 120],
+         loop=3)
+    # Frames that change only part of the picture: Pillow writes the changed rectangle alone.
+    base = frame(11, 7, 8, 0)
+    steps = [base]
+    for s in range(1, 5):
+        im = base.copy()
+        im.paste(frame(3, 2, 8, s), (s, s))
+        steps.append(im)
+    save("pil_partial", steps, duration=30, disposal=1)
+    save("pil_static", [frame(13, 4, 16, 2)])
+    # All 256 entries drawn by a whole first frame, then a frame with a transparent index over it: the
+    # picture shows through, so the palette needs no entry of its own for transparency.
+    full = Image.frombytes("P", (16, 16), bytes(range(256)))
+    full.putpalette(palette(256, 4))
+    over = full.copy()
+    over.paste(frame(5, 4, 256, 3, 4), (2, 3))
+    over.info["transparency"] = 5
+    save("pil_256_colours_transparent_later", [full, over], duration=60, loop=0, optimize=False)
+
+    # Two frames with 256 colours each, no two alike: more than one palette can hold.
+    a = Image.frombytes("P", (16, 16), bytes(range(256)))
+    a.putpalette([v for i in range(256) for v in (i, 0, 0)])
+    b = Image.frombytes("P", (16, 16), bytes(range(256)))
+    b.putpalette([v for i in range(256) for v in (0, i, 1)])
+    path = os.path.join(folder, "pil_too_many_colours.gif")
+    a.save(path, save_all=True, append_images=[b], optimize=False)
+    lines.append(f"refused {path}")
+
+    fixtures = os.path.join(here, "fixtures", "gif")
+    for name in sorted(os.listdir(fixtures)):
+        if name.endswith(".gif"):
+            prefix = os.path.join(folder, name[:-4])
+            expected(os.path.join(fixtures, name), prefix)
+            lines.append(f"{os.path.join(fixtures, name)} {prefix}")
+    with open(os.path.join(folder, "manifest.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def decode(path, prefix):
+    """Our files keep one palette, so Pillow keeps every frame as indices."""
+    GifImagePlugin.LOADING_STRATEGY = GifImagePlugin.LoadingStrategy.RGB_AFTER_DIFFERENT_PALETTE_ONLY
+    with Image.open(path) as im:
+        n = getattr(im, "n_frames", 1)
+        pal = bytes(im.getpalette() or [])
+        transparency = im.info.get("transparency", -1)
+        loop = im.info.get("loop", -1)
+        pixels, delays = bytearray(), []
+        for k in range(n):
+            im.seek(k)
+            if im.mode != "P":
+                raise SystemExit(f"{path}: frame {k} read as {im.mode}")
+            pixels += im.tobytes()
+            delays.append(im.info.get("duration", 0))
+        size = im.size
+    with open(prefix + ".idx", "wb") as f:
+        f.write(pixels)
+    with open(prefix + ".pal", "wb") as f:
+        f.write(pal.ljust(768, b"\0"))
+    with open(prefix + ".info", "w") as f:
+        f.write(" ".join(str(v) for v in [size[0], size[1], n, loop, transparency] + delays) + "\n")
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "make":
+        make(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "decode":
+        decode(sys.argv[2], sys.argv[3])
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// gifport.zbi against independent writers (Pillow; ImageMagick and gifsicle through fixtures/gif) and
+// an independent reader (Pillow). The expected sheets are made by the ctest fixture
+// fileplugins_pillow_gif_files before these tests run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "gifsheet.h"
+#include "plugin-host/zplgin.h"
+#include "tests/support/scripted_dialogs.h"
+
+using namespace fileplugins_test;
+
+namespace {
+
+class PillowGif : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.Reload(ZUBO_OUT);
+        ASSERT_EQ(host.FindByExt(".gif"), std::string(ZUBO_OUT) + "/gifport.zbi");
+    }
+    static std::string script() {
+        return std::string(ZUBO_PIL_PYTHON) + " " + ZUBO_TEST_DATA + "/pillow_gif.py ";
+    }
+    ZPlgin host;
+};
+
+std::vector<long> numbers(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<long> out;
+    for (long v; in >> v;) out.push_back(v);
+    return out;
+}
+
+}  // namespace
+
+// Every file loads into the sheet that composing its frames gives (colour for colour, transparent
+// where Pillow's frame is), with the delays and the loop count of the file.
+TEST_F(PillowGif, OtherWritersFilesLoadAsTheirComposedFrames) {
+    const std::string folder = std::string(FILEPLUGINS_PILLOW) + "/gif/";
+    std::ifstream manifest(folder + "manifest.txt");
+    ASSERT_TRUE(manifest) << "the expected sheets are made by the ctest fixture fileplugins_pillow_gif_files";
+    int files = 0, refused = 0;
+    for (std::string line; std::getline(manifest, line);) {
+        if (line.empty()) continue;
+        std::istringstream words(line);
+        std::string gif, prefix;
+        words >> gif >> prefix;
+        SCOPED_TRACE(line);
+        testing_support::ScriptedDialogs dialogs;
+        if (gif == "refused") {
+            EXPECT_EQ(host.LoadImage(testWindow(), prefix), nullptr);
+            ASSERT_EQ(dialogs.prompts.size(), 1u);
+            EXPECT_EQ(dialogs.prompts[0].caption, "GIFロードエラー");
+            EXPECT_NE(dialogs.prompts[0].text.find("256"), std::string::npos) << dialogs.prompts[0].text;
+            ++refused;
+            continue;
+        }
+        ++files;
+        auto image = host.LoadImage(testWindow(), gif);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(dialogs.prompts.empty());
+        const std::vector<long> info = numbers(prefix + ".info");
+        ASSERT_GE(info.size(), 4u);
+        const long w = info[0], h = info[1], n = info[2], loop = info[3];
+        const Bytes rgba = readBytes(prefix + ".rgba");
+        ASSERT_EQ(rgba.size(), std::size_t(image->Width) * std::size_t(image->Height) * 4);
+        const auto frames = framesOf(*image);
+        if (n == 1) {
+            EXPECT_EQ(image->Anime.frames, 0);
+        } else {
+            ASSERT_EQ(long(frames.size()), n);
+            EXPECT_EQ(loopOf(*image), loop);
+        }
+        const Bytes palette = paletteOf(*image);
+        long columns = 1;
+        while (columns * columns < n) ++columns;
+        int mismatches = 0;
+        for (long k = 0; k < n; ++k) {
+            const long cx = (k % columns) * w, cy = (k / columns) * h;
+            if (n > 1) {
+                EXPECT_EQ(frames[std::size_t(k)].x, cx);
+                EXPECT_EQ(frames[std::size_t(k)].y, cy);
+                EXPECT_EQ(long(frames[std::size_t(k)].delay), info[4 + std::size_t(k)]) << k;
+            }
+            for (long y = cy; y < cy + h; ++y) {
+                for (long x = cx; x < cx + w; ++x) {
+                    const std::size_t at = std::size_t(y) * std::size_t(image->Width) + std::size_t(x);
+                    const std::uint8_t* e = &palette[4 * std::size_t(image->Bits[at])];
+                    const std::uint8_t* want = &rgba[4 * at];
+                    const bool same =
+                        want[3] == 0 ? e[3] == 255
+                                     : e[3] == 0 && e[2] == want[0] && e[1] == want[1] && e[0] == want[2];
+                    if (!same && mismatches++ < 5)
+                        ADD_FAILURE() << "frame " << k << " pixel " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    EXPECT_GE(files, 10);
+    EXPECT_EQ(refused, 1);
+}
+
+// ZUBO -> Pillow: read frame by frame, our files give the very indices of each frame, the palette,
+// the transparent entry, the delays and the loop count.
+TEST_F(PillowGif, ItReadsOurFramesIndexForIndex) {
+    TempDir out;
+    const SheetSpec specs[] = {
+        {"transparent, forever", 24, 10, {{0, 0, 8, 5, 100}, {8, 0, 8, 5, 40}, {16, 5, 8, 5, 1000}}, 0, 9},
+        {"opaque, twice more", 12, 4, {{0, 0, 6, 4, 20}, {6, 0, 6, 4, 30}}, 2, -1},
+    };
+    for (const SheetSpec& spec : specs) {
+        SCOPED_TRACE(spec.name);
+        auto image = makeSheet(spec, 6);
+        const std::string gif = out.file("ours.gif"), prefix = out.file("ours");
+        ASSERT_EQ(host.SaveImage(gif, *image, false), 0);
+        const std::string command = script() + "decode " + gif + " " + prefix;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::vector<long> info = numbers(prefix + ".info");
+        ASSERT_EQ(info.size(), 5 + spec.frames.size());
+        const std::int32_t fw = spec.frames[0].width, fh = spec.frames[0].height;
+        EXPECT_EQ(info[0], fw);
+        EXPECT_EQ(info[1], fh);
+        EXPECT_EQ(info[2], long(spec.frames.size()));
+        EXPECT_EQ(info[3], spec.loop);
+        EXPECT_EQ(info[4], spec.transparent);
+        const Bytes idx = readBytes(prefix + ".idx");
+        ASSERT_EQ(idx.size(), spec.frames.size() * std::size_t(fw) * std::size_t(fh));
+        for (std::size_t k = 0; k < spec.frames.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(info[5 + k], long(spec.frames[k].delay));
+            const Bytes theirs(idx.begin() + long(k * std::size_t(fw * fh)),
+                               idx.begin() + long((k + 1) * std::size_t(fw * fh)));
+            EXPECT_TRUE(theirs == cut(*image, spec.frames[k].x, spec.frames[k].y, fw, fh));
+        }
+        const Bytes pal = readBytes(prefix + ".pal"), ours = paletteOf(*image);
+        ASSERT_EQ(pal.size(), 768u);
+        for (std::size_t i = 0; i < 256; ++i) {
+            EXPECT_EQ(pal[3 * i], ours[4 * i + 2]) << i;
+            EXPECT_EQ(pal[3 * i + 1], ours[4 * i + 1]) << i;
+            EXPECT_EQ(pal[3 * i + 2], ours[4 * i]) << i;
+        }
+    }
+}
