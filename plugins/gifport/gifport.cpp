@@ -13,6 +13,7 @@
 #include "gifformat.h"
 #include "platform/files.h"
 #include "platform/plugin/host.h"
+#include "platform/plugin/imageexports.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ namespace {
 const unsigned char kExtensions[] = {0x2E, 0x47, 0x49, 0x46, 0x00};
 const unsigned char kDescription[] = {0x47, 0x49, 0x46, 0x83, 0x66, 0x81, 0x5B, 0x83, 0x5E,
                                       0x28, 0x2A, 0x2E, 0x67, 0x69, 0x66, 0x29, 0x00};
-static_assert(sizeof kExtensions <= sizeof(FormatInfo::Extensions));
-static_assert(sizeof kDescription <= sizeof(FormatInfo::Description));
 
 const char kCaption[] = "GIFロードエラー";
 
@@ -132,41 +131,4 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
 
 }  // namespace
 
-CONTRACT_EXPORT void CONTRACT_CALL GetInfo(FormatInfo* format) {
-    if (!format) return;
-    std::memset(format, 0, sizeof *format);
-    std::memcpy(format->Extensions, kExtensions, sizeof kExtensions);
-    std::memcpy(format->Description, kDescription, sizeof kDescription);
-}
-
-// No exception may leave an export: each one answers "failed" instead.
-CONTRACT_EXPORT std::int32_t CONTRACT_CALL GetData(const char* path, ImageInfo* info) {
-    try {
-        return getData(path, info);
-    } catch (...) {
-        g_reported.reset();
-        return 0;
-    }
-}
-
-CONTRACT_EXPORT std::int32_t CONTRACT_CALL Load(const char* path, ImageData* data) {
-    try {
-        return load(path, data);
-    } catch (...) {
-        return 0;
-    }
-}
-
-CONTRACT_EXPORT std::int32_t CONTRACT_CALL Save(const char* path, const ImageInfo* info,
-                                                const ImageData* data) {
-    try {
-        return save(path, info, data);
-    } catch (...) {
-        return 0;
-    }
-}
-
-static_assert(std::is_same_v<decltype(&GetInfo), GetInfoFn>);
-static_assert(std::is_same_v<decltype(&GetData), GetDataFn>);
-static_assert(std::is_same_v<decltype(&Load), LoadFn>);
-static_assert(std::is_same_v<decltype(&Save), SaveFn>);
+ZUBO_IMAGE_FILE_EXPORTS(kExtensions, kDescription, getData, load, save, ([] { g_reported.reset(); }));
