@@ -46,6 +46,9 @@ void putEntry(std::uint8_t* palette, int index, std::uint8_t r, std::uint8_t g, 
 void keepOpenMpLoaded() {
     if (void* h = dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
+// From the moment the plug-in is loaded: the runtime's own start-up allocations then stay reachable
+// instead of being left behind, unmapped, when a host unloads a plug-in that never reduced.
+[[maybe_unused]] const bool g_openMpKept = (keepOpenMpLoaded(), true);
 
 struct AttrFree {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
