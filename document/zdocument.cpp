@@ -846,6 +846,26 @@ void ZDocument::ApplyToolAnime() {
     if (frames > 0 && table && img->Anime.frames == frames)
         img->SetAnime(0, frames, static_cast<const AnimeFrame*>(table));
     MarkChanged();
+    Tell([](Listener& l) { l.AnimeChanged(); });
+}
+
+std::optional<document::FrameTable> ZDocument::Frames() const {
+    return document::readFrameTable(*CurrentImage());
+}
+
+bool ZDocument::SetFrames(const document::FrameTable& table) {
+    const std::optional<document::FrameTable> now = Frames();
+    if (!now || *now == table ||
+        document::frameEntries(table).size() > static_cast<std::size_t>(ZImage::kMaxAnimeFrames))
+        return false;
+    Backup();
+    if (!document::writeFrameTable(*CurrentImage(), table)) {
+        document::writeFrameTable(*CurrentImage(), *now);  // no memory for the entries: as it was
+        return false;
+    }
+    MarkChanged();
+    Tell([](Listener& l) { l.AnimeChanged(); });
+    return true;
 }
 
 ToolContext* ZDocument::ToolCallContext() { return &m_tool->Context; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/frametable.h"
 #include "document/palettefile.h"
 #include "document/paletteops.h"
 #include "document/pixelblock.h"
@@ -79,6 +80,9 @@ public:
         // and sets now, each null when none. A move names the block's cells only (the lifted cells
         // stay at the background meanwhile); a lift, a drop and a commit include the lifted cells.
         virtual void FloatingChanged(const CellRect* /*before*/, const CellRect* /*after*/) {}
+        // The frame table (frames, loop, cycling ranges) of the current image; an undo or redo that
+        // brings another one is told as HistoryChanged.
+        virtual void AnimeChanged() {}
     };
 
     // Takes `image` over (copied into history slot 0). `window` owns the images the document makes
@@ -304,6 +308,14 @@ public:
     bool CommitFloating();
     // The float goes and nothing is written: a dropped move leaves the image as it was.
     bool DropFloating();
+
+    // --- the frame table ---
+    // The current image's animation block read as ZUBO's frame table; nullopt when the block is
+    // another program's, which the document passes on untouched and does not edit.
+    std::optional<document::FrameTable> Frames() const;
+    // A history step, then `table` as the block, told as AnimeChanged. False, with no step, when it
+    // is the table the image has, the block is another program's, or no room could be had.
+    bool SetFrames(const document::FrameTable& table);
 
 private:
     struct ToolRecords;
