@@ -77,6 +77,13 @@ const char* const kActionCaptions[kActionCount] = {
     "キャンバスサイズ",
     "選択範囲で切り抜き",
     "タイル表示",
+    "フレームモード",
+    "前のフレーム",
+    "次のフレーム",
+    "オニオンスキン",
+    "フレーム設定",
+    "プレーヤー",
+    "カラーサイクル",
 };
 
 const KeyName KeyNameTable[KEYMAX] = {

@@ -80,12 +80,20 @@ enum EditAction : std::int32_t {
     ActCanvasSize,   // the canvas size dialog
     ActCropToSelection,
     ActTiledView,  // the view shows the image 3 x 3 times, for seamless tiles
+    ActFrameMode,  // the view shows one frame of the sheet; drawing reaches its cells only
+    ActPreviousFrame,
+    ActNextFrame,
+    ActOnionSkin,      // the frames before and after show faintly under the frame
+    ActFrames,         // the frame table dialog
+    ActPlayer,         // the document's player window
+    ActColourCycling,  // the views show the palette's cycling ranges moving
 };
 static_assert(ActToolA == 21 && ActToolZ == 46 && ActNone == 47 && ActCopy == 48 && ActSelectionRight == 64 &&
-              ActPasteOpaque == 65 && ActCanvasSize == 66 && ActCropToSelection == 67 && ActTiledView == 68);
+              ActPasteOpaque == 65 && ActCanvasSize == 66 && ActCropToSelection == 67 && ActTiledView == 68 &&
+              ActFrameMode == 69 && ActFrames == 73 && ActColourCycling == 75);
 
 // Number of action numbers, ActNone included.
-inline constexpr int kActionCount = 69;
+inline constexpr int kActionCount = 76;
 // The actions a key can be bound to: every number below kActionCount but ActNone.
 constexpr bool isBindableAction(std::int32_t action) {
     return action >= 0 && action < kActionCount && action != ActNone;

@@ -650,7 +650,7 @@ private slots:
         auto m = start();
         // The first list's actions on their lines, the commands added since after them, then the
         // line of an unbound key.
-        QCOMPARE(child<QListWidget>(m, "ListDo")->count(), 69);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->count(), 76);
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(0)->text(), QStringLiteral("カーソル上移動"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(46)->text(), QStringLiteral("ツールZ (26)"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(47)->text(), QStringLiteral("コピー"));
@@ -659,7 +659,9 @@ private slots:
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(65)->text(), QStringLiteral("キャンバスサイズ"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(66)->text(), QStringLiteral("選択範囲で切り抜き"));
         QCOMPARE(child<QListWidget>(m, "ListDo")->item(67)->text(), QStringLiteral("タイル表示"));
-        QCOMPARE(child<QListWidget>(m, "ListDo")->item(68)->text(), QStringLiteral("(設定なし)"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(68)->text(), QStringLiteral("フレームモード"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(74)->text(), QStringLiteral("カラーサイクル"));
+        QCOMPARE(child<QListWidget>(m, "ListDo")->item(75)->text(), QStringLiteral("(設定なし)"));
         child<QListWidget>(m, "ListKey")->setCurrentRow(0);
         QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 2);
 
@@ -668,7 +670,7 @@ private slots:
         QCOMPARE(child<QListWidget>(m, "ListKey")->item(74)->text(), QStringLiteral("Ctrl+F24"));
         QCOMPARE(child<QListWidget>(m, "ListKey")->currentRow(), -1);
         child<QListWidget>(m, "ListKey")->setCurrentRow(40);  // Ctrl+Z, unbound
-        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 68);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 75);
         m->ButtonKeysetClick();  // "(設定なし)" cannot be set
         QCOMPARE(QFileInfo(keyFile()).size(), 8);
 
@@ -685,7 +687,7 @@ private slots:
         child<QListWidget>(m, "ListDo")->setCurrentRow(2);
         QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));
         child<QListWidget>(m, "ListKey")->setCurrentRow(0);  // Ctrl+Left, unbound
-        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 68);
+        QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 75);
         child<QListWidget>(m, "ListKey")->setCurrentRow(40);
         QCOMPARE(child<QListWidget>(m, "ListDo")->currentRow(), 9);
         QCOMPARE(child<QLineEdit>(m, "EditKey")->text(), QStringLiteral("Left."));

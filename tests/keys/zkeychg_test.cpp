@@ -295,6 +295,13 @@ TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
         {ActCanvasSize, 66, "キャンバスサイズ"},
         {ActCropToSelection, 67, "選択範囲で切り抜き"},
         {ActTiledView, 68, "タイル表示"},
+        {ActFrameMode, 69, "フレームモード"},
+        {ActPreviousFrame, 70, "前のフレーム"},
+        {ActNextFrame, 71, "次のフレーム"},
+        {ActOnionSkin, 72, "オニオンスキン"},
+        {ActFrames, 73, "フレーム設定"},
+        {ActPlayer, 74, "プレーヤー"},
+        {ActColourCycling, 75, "カラーサイクル"},
     };
     for (const New& n : added) {
         EXPECT_EQ(n.action, n.number);
