@@ -307,7 +307,7 @@ TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
         EXPECT_EQ(n.action, n.number);
         EXPECT_STREQ(kActionCaptions[n.action], n.caption);
     }
-    ASSERT_EQ(kActionCount, 69);
+    ASSERT_EQ(kActionCount, 76);
 
     struct Row {
         int row;
