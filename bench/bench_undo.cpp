@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An undo step: TWPal::Backup copies the current image into the next slot of the history ring,
+// An undo step: ZDocument::Backup copies the current image into the next slot of the history ring,
 // beside one memcpy of the pixels into an existing buffer.
 #include <cstring>
 #include <vector>
@@ -17,11 +17,11 @@ int main(int argc, char** argv) {
         TWPal* doc = app.makeDoc(side, side, 1, "undo.bmp");
         const std::size_t n = std::size_t(side) * side;
         std::vector<std::uint8_t> target(n, 1);  // faulted in, as a reused slot is
-        doc->Backup();                           // both slots written: from here on every step reuses a slot
+        doc->Doc().Backup();                     // both slots written: from here on every step reuses a slot
         const bench::Pair p = bench::measure(
-            reps, [&] { return bench::timed([&] { doc->Backup(); }); },
+            reps, [&] { return bench::timed([&] { doc->Doc().Backup(); }); },
             [&] {
-                const std::uint8_t* from = doc->CurrentImage()->Bits;
+                const std::uint8_t* from = doc->Doc().CurrentImage()->Bits;
                 return bench::timed([&] { std::memcpy(target.data(), from, n); });
             });
         bench::keep(target[n / 2]);
