@@ -363,20 +363,150 @@ Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits, std::uint8_t* t
 
 namespace {
 
-struct WriteContext {
-    WriteFn write;
-    void* user;
-};
-
-int writeBytes(GifFileType* gif, const GifByteType* data, int length) {
-    auto* c = static_cast<WriteContext*>(gif->UserData);
-    return length >= 0 && c->write(c->user, data, std::size_t(length)) ? length : 0;
-}
-
 struct Rect {
     std::int32_t x, y, width, height;
     std::uint32_t delay;  // milliseconds
 };
+
+// Codes packed from the low bit up into bytes, the bytes into sub-blocks of 255. With a sink, what
+// is done is handed on once a megabyte has gathered, so a large image is not held twice.
+class CodeWriter {
+public:
+    CodeWriter(std::vector<std::uint8_t>& out, ByteSink* sink) : m_out(out), m_sink(sink) { startBlock(); }
+    void put(std::uint32_t code, int width) {
+        m_acc |= std::uint64_t{code} << m_bits;
+        m_bits += width;
+        while (m_bits >= 8) {
+            byte(static_cast<std::uint8_t>(m_acc));
+            m_acc >>= 8;
+            m_bits -= 8;
+        }
+    }
+    void finish() {
+        if (m_bits > 0) byte(static_cast<std::uint8_t>(m_acc));
+        m_acc = 0;
+        m_bits = 0;
+        const std::size_t n = m_out.size() - m_block - 1;
+        if (n == 0) {
+            m_out.back() = 0;  // the empty sub-block ends the data
+            return;
+        }
+        m_out[m_block] = static_cast<std::uint8_t>(n);
+        m_out.push_back(0);
+    }
+
+private:
+    void startBlock() {
+        if (m_sink && m_out.size() >= (1u << 20)) {
+            m_sink->drain(m_out);
+            m_out.clear();
+        }
+        m_block = m_out.size();
+        m_out.push_back(0);
+    }
+    void byte(std::uint8_t b) {
+        m_out.push_back(b);
+        if (m_out.size() - m_block - 1 == 255) {
+            m_out[m_block] = 255;
+            startBlock();
+        }
+    }
+    std::vector<std::uint8_t>& m_out;
+    ByteSink* m_sink;
+    std::size_t m_block = 0;
+    std::uint64_t m_acc = 0;
+    int m_bits = 0;
+};
+
+// The strings met so far: (prefix code << 8 | index) -> code, open addressing over twice the most
+// codes a table holds, so a probe rarely goes past its first slot.
+class CodeTable {
+public:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    CodeTable() { clear(); }
+    void clear() { m_slots.fill(kEmpty); }
+    // The code of `key`, or -1 with `slot` where it goes.
+    std::int32_t find(std::uint32_t key, std::uint32_t& slot) const {
+        std::uint32_t i = (key * 0x9E3779B1u) >> (32 - kBits);
+        for (;;) {
+            const std::uint32_t e = m_slots[i];
+            if (e == kEmpty) {
+                slot = i;
+                return -1;
+            }
+            if ((e >> 12) == key) return static_cast<std::int32_t>(e & 0xFFF);
+            i = (i + 1) & (kSize - 1);
+        }
+    }
+    void insert(std::uint32_t slot, std::uint32_t key, std::uint32_t code) {
+        m_slots[slot] = key << 12 | code;
+    }
+
+private:
+    static constexpr int kBits = 13;
+    static constexpr std::uint32_t kSize = 1u << kBits;
+    std::array<std::uint32_t, kSize> m_slots;
+};
+
+}  // namespace
+
+void lzwEncode(const std::uint8_t* bits, std::size_t stride, std::int32_t width, std::int32_t height,
+               std::vector<std::uint8_t>& out, ByteSink* sink) {
+    constexpr std::uint32_t kClear = 256, kEnd = 257, kFirstFree = 258, kLastCode = 4095;
+    out.push_back(8);  // minimum code size
+    CodeWriter codes(out, sink);
+    auto table = std::make_unique<CodeTable>();
+    int codeWidth = 9;
+    std::uint32_t nextCode = kFirstFree;
+    std::uint32_t widthLimit = 1u << codeWidth;
+    // A code is written at the width of the moment; the width grows once the next free code no
+    // longer fits, checked after each code below the special ones, as readers expect.
+    const auto emit = [&](std::uint32_t code) {
+        codes.put(code, codeWidth);
+        if (nextCode >= widthLimit && code <= kLastCode) widthLimit = 1u << ++codeWidth;
+    };
+    emit(kClear);
+    if (width < 1 || height < 1) {
+        emit(kEnd);
+        codes.finish();
+        return;
+    }
+    std::uint32_t current = bits[0];
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = bits + std::size_t(y) * stride;
+        for (std::int32_t x = y == 0 ? 1 : 0; x < width; ++x) {
+            const std::uint32_t pixel = row[x];
+            const std::uint32_t key = current << 8 | pixel;
+            std::uint32_t slot = 0;
+            const std::int32_t found = table->find(key, slot);
+            if (found >= 0) {
+                current = static_cast<std::uint32_t>(found);
+                continue;
+            }
+            emit(current);
+            current = pixel;
+            if (nextCode >= kLastCode) {
+                emit(kClear);
+                nextCode = kFirstFree;
+                codeWidth = 9;
+                widthLimit = 1u << codeWidth;
+                table->clear();
+            } else {
+                table->insert(slot, key, nextCode++);
+            }
+        }
+    }
+    emit(current);
+    emit(kEnd);
+    codes.finish();
+}
+
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
 
 }  // namespace
 
@@ -412,57 +542,59 @@ bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette
         screenHeight = std::max(screenHeight, r.height);
     }
     int transparent = -1;
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]};
-        if (transparent < 0 && palette[4 * i + 3] == 255) transparent = i;
-    }
+    for (int i = 0; i < 256 && transparent < 0; ++i)
+        if (palette[4 * i + 3] == 255) transparent = i;
 
-    WriteContext out{write, user};
-    int err = 0;
-    GifFileType* gif = EGifOpen(&out, writeBytes, &err);
-    if (!gif) return false;
-    bool ok = true;
-    EGifSetGifVersion(gif, true);
-    if (ColorMapObject* map = GifMakeMapObject(256, colours)) {
-        // The background is the transparent entry, so that readers clearing to either show the same.
-        ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, transparent >= 0 ? transparent : 0, map) ==
-             GIF_OK;
-        GifFreeMapObject(map);
-    } else {
-        ok = false;
+    // The file is put together in memory and handed over a megabyte or so at a time.
+    ByteSink sink{write, user};
+    std::vector<std::uint8_t> out;
+    out.reserve((1u << 20) + 4096);
+    const char header[] = "GIF89a";
+    out.insert(out.end(), header, header + 6);
+    put16(out, std::uint32_t(screenWidth));
+    put16(out, std::uint32_t(screenHeight));
+    out.push_back(0xF7);  // a global colour table of 256 entries, 8 bits of colour resolution
+    // The background is the transparent entry, so that readers clearing to either show the same.
+    out.push_back(static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0));
+    out.push_back(0);  // no aspect ratio
+    for (int i = 0; i < 256; ++i) {
+        out.push_back(palette[4 * i + 2]);
+        out.push_back(palette[4 * i + 1]);
+        out.push_back(palette[4 * i]);
     }
-    if (ok && animated && hasLoop) {
+    if (animated && hasLoop) {
         const std::uint32_t count = std::min<std::uint32_t>(loop, 0xFFFF);
-        const GifByteType sub[3] = {1, GifByteType(count & 0xFF), GifByteType(count >> 8)};
-        ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-             EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-             EGifPutExtensionBlock(gif, 3, sub) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+        const std::uint8_t app[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C',
+                                    'A',  'P',  'E', '2', '.', '0', 3,   1};
+        out.insert(out.end(), app, app + sizeof app);
+        put16(out, count);
+        out.push_back(0);
     }
-    std::vector<GifPixelType> row(static_cast<std::size_t>(screenWidth));
-    for (std::size_t k = 0; ok && k < frames.size(); ++k) {
-        const Rect& r = frames[k];
+    for (const Rect& r : frames) {
         if (animated || transparent >= 0) {
             // Each frame replaces the one before: cleared to the background (the transparent entry)
             // where it has transparency, so that no earlier frame shows through.
             const int disposal = animated ? (transparent >= 0 ? 2 : 1) : 0;
             const std::uint32_t delay = std::min<std::uint32_t>((r.delay + 5) / 10, 0xFFFF);
-            const GifByteType gce[4] = {GifByteType(disposal << 2 | (transparent >= 0 ? 1 : 0)),
-                                        GifByteType(delay & 0xFF), GifByteType(delay >> 8),
-                                        GifByteType(transparent >= 0 ? transparent : 0)};
-            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK;
+            out.insert(out.end(), {0x21, 0xF9, 4});
+            out.push_back(static_cast<std::uint8_t>(disposal << 2 | (transparent >= 0 ? 1 : 0)));
+            put16(out, delay);
+            out.push_back(static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0));
+            out.push_back(0);
         }
-        ok = ok && EGifPutImageDesc(gif, 0, 0, r.width, r.height, false, nullptr) == GIF_OK;
-        // giflib masks the line it is given in place: the host's pixels are copied out first.
-        for (std::int32_t y = 0; ok && y < r.height; ++y) {
-            std::memcpy(row.data(), bits + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x),
-                        std::size_t(r.width));
-            ok = EGifPutLine(gif, row.data(), r.width) == GIF_OK;
-        }
+        out.push_back(0x2C);  // image descriptor at the screen's top left, no local table
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, std::uint32_t(r.width));
+        put16(out, std::uint32_t(r.height));
+        out.push_back(0);
+        lzwEncode(bits + std::size_t(r.y) * std::size_t(width) + std::size_t(r.x), std::size_t(width),
+                  r.width, r.height, out, &sink);
+        if (!sink.ok) return false;
     }
-    // Closing writes the trailer and frees the encoder whatever happened before.
-    const bool closed = EGifCloseFile(gif, &err) == GIF_OK;
-    return ok && closed;
+    out.push_back(0x3B);
+    sink.drain(out);
+    return sink.ok;
 }
 
 }  // namespace gifport

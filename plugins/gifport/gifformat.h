@@ -81,6 +81,24 @@ private:
 // Where encoded bytes go; false stops the write.
 using WriteFn = bool (*)(void* user, const void* data, std::size_t size);
 
+// Bytes handed on to a WriteFn; after the first refusal nothing more is written.
+struct ByteSink {
+    WriteFn write;
+    void* user;
+    bool ok = true;
+    void drain(const std::vector<std::uint8_t>& bytes) {
+        if (ok && !bytes.empty()) ok = write(user, bytes.data(), bytes.size());
+    }
+};
+
+// The LZW image data of a w x h block of 8-bit indices (rows `stride` bytes apart): the minimum code
+// size byte (8), the codes in sub-blocks of at most 255 bytes, and the empty sub-block that ends them,
+// appended to `out` (with a sink, whole sub-blocks may be handed on to it on the way and taken
+// out of `out`). The codes are those of the classic GIF encoder: a clear code first, the code
+// width raised one code after the table reaches it, a clear code when it holds 4095 entries.
+void lzwEncode(const std::uint8_t* bits, std::size_t stride, std::int32_t width, std::int32_t height,
+               std::vector<std::uint8_t>& out, ByteSink* sink = nullptr);
+
 // Writes the sheet: with frame entries in a block that is ZUBO's (zanime.h), an animated GIF of
 // those rectangles (limited to the sheet), their delays and the loop count; otherwise a static GIF
 // of the whole sheet. The global colour table is the palette, all 256 entries; the first entry whose
