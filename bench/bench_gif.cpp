@@ -3,12 +3,16 @@
 // sheet of 64 frames of 128 x 128. Writing is set beside giflib encoding the same frames alone (into
 // memory, one global palette), reading beside giflib decoding the file's frames alone (from memory,
 // no composing); Pillow's reading and writing of the same frames (timed inside its own process)
-// stand beside both: we must be ahead of it. SaveImage writes safely (aside, flushed, renamed, the
+// stand beside both: we must be ahead of it. ImageMagick's writing is timed by its own -bench
+// (writing less reading its own input). SaveImage writes safely (aside, flushed, renamed, the
 // folder flushed), which the limit does not; the plug-in's encoder alone, into memory, is set beside
 // the same limit too.
 #include <gif_lib.h>
 #include <zanime.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +128,36 @@ void giflibDecode(const std::vector<std::uint8_t>& file, std::vector<std::uint8_
     DGifCloseFile(gif, &err);
 }
 
+// Seconds per run of an ImageMagick command repeated `reps` times inside its own process
+// (`-bench`): the fastest of the passes it reports. 0 when it cannot be run.
+double magickBench(const std::string& input, const std::string& output, int reps) {
+    const std::string command =
+        "convert " + input + " -bench " + std::to_string(reps) + " " + output + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return 0;
+    double best = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        int pass = 0, runs = 0;
+        double perSecond = 0;
+        if (std::sscanf(line, " Performance[%d]: %di %lfips", &pass, &runs, &perSecond) == 3)
+            best = std::max(best, perSecond);
+    }
+    pclose(p);
+    return best > 0 ? 1 / best : 0;
+}
+
+// ImageMagick's writing of the same frames: writing the GIF from a file of its own format, less only
+// reading that file, each timed inside its process. 0 when ImageMagick is not installed.
+double magickWrite(const std::string& gif, const std::string& folder, int reps) {
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) return 0;
+    const std::string frames = folder + "/frames.miff";
+    if (std::system(("convert " + gif + " " + frames).c_str()) != 0) return 0;
+    const double writing = magickBench(frames, folder + "/magick.gif", reps * 3);
+    const double reading = magickBench(frames, "null:", reps * 3);
+    return writing > reading && reading > 0 ? writing - reading : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -229,6 +263,10 @@ int main() {
             });
         bench::row(writeCase + " (gifport encoder, in memory) vs giflib encode", e, 1e3, "ms", 1.5);
         bench::row(writeCase + " (SaveImage) vs Pillow save_all", {p.ours, pillowWrite}, 1e3, "ms", 1);
+        bench::row(writeCase + " (gifport encoder, in memory) vs Pillow save_all", {e.ours, pillowWrite}, 1e3,
+                   "ms", 1);
+        if (const double magick = magickWrite(path, folder, reps); magick > 0)
+            bench::row(writeCase + " (SaveImage) vs ImageMagick convert", {p.ours, magick}, 1e3, "ms", 1);
         bench::note("GIF 64 x 128^2: " + std::to_string(file.size()) + " bytes, giflib alone " +
                     std::to_string(encoded.size()) + " bytes");
     }
