@@ -501,6 +501,80 @@ void lzwEncode(const std::uint8_t* bits, std::size_t stride, std::int32_t width,
     codes.finish();
 }
 
+bool lzwDecode(const std::uint8_t* codes, std::size_t size, int minCodeSize, std::uint8_t* out,
+               std::size_t pixels) {
+    if (minCodeSize < 1 || minCodeSize > 8) return false;
+    constexpr std::uint32_t kNone = 0xFFFF, kTableSize = 4096;
+    // Each code's string: its last index, the code before it and its length; the first index of a
+    // string is that of its chain's end, kept to make a new entry without walking.
+    struct Entry {
+        std::uint16_t prefix;
+        std::uint8_t last;
+        std::uint8_t first;
+        std::uint16_t length;
+    };
+    std::vector<Entry> table(kTableSize);
+    const std::uint32_t clear = 1u << minCodeSize, end = clear + 1;
+    for (std::uint32_t i = 0; i < clear; ++i)
+        table[i] = {std::uint16_t(kNone), std::uint8_t(i), std::uint8_t(i), 1};
+    std::uint32_t next = clear + 2;
+    int width = minCodeSize + 1;
+    std::uint32_t previous = kNone;
+    std::uint64_t acc = 0;
+    int bits = 0;
+    std::size_t in = 0, done = 0;
+    while (done < pixels) {
+        while (bits < width) {
+            if (in == size) return false;  // the codes end before the last pixel
+            acc |= std::uint64_t{codes[in++]} << bits;
+            bits += 8;
+        }
+        const std::uint32_t code = static_cast<std::uint32_t>(acc) & ((1u << width) - 1);
+        acc >>= width;
+        bits -= width;
+        if (code == clear) {
+            next = clear + 2;
+            width = minCodeSize + 1;
+            previous = kNone;
+            continue;
+        }
+        if (code == end) return false;  // ended before the last pixel
+        std::uint32_t firstOfNew = 0;
+        if (code < next) {
+            firstOfNew = table[code].first;
+        } else if (code == next && previous != kNone) {
+            firstOfNew = table[previous].first;  // the string not yet in the table: previous + its first
+        } else {
+            return false;  // a code past the table
+        }
+        // The new entry: the previous string and the first index of this one.
+        if (previous != kNone && next < kTableSize) {
+            const Entry& p = table[previous];
+            table[next] = {std::uint16_t(previous), std::uint8_t(firstOfNew), p.first,
+                           std::uint16_t(p.length + 1)};
+            ++next;
+            if (next == (1u << width) && width < 12) ++width;
+        }
+        // Its string, written from its end back; what lies past the last pixel is left out.
+        const Entry& e = table[code];
+        std::size_t length = e.length;
+        std::uint32_t c = code;
+        const std::size_t room = pixels - done;
+        while (length > room) {
+            c = table[c].prefix;
+            --length;
+        }
+        std::uint8_t* at = out + done + length;
+        for (std::size_t k = 0; k < length; ++k) {
+            *--at = table[c].last;
+            c = table[c].prefix;
+        }
+        done += length;
+        previous = code;
+    }
+    return true;
+}
+
 namespace {
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {

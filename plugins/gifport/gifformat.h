@@ -107,6 +107,14 @@ bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette
             std::int32_t animeValue, std::int32_t animeEntries, const std::uint8_t* table, WriteFn write,
             void* user, std::string* why);
 
+// Decodes LZW image data (the codes only: the sub-blocks' bytes joined, without their length bytes)
+// of `minCodeSize` (1 .. 8) into `pixels` indices at `out`. True once every pixel is decoded; codes
+// after them are not read. False for a code past the table, an end code before the last pixel, codes
+// that run out before it, or a minimum code size out of range. Decoding as readers of the format do:
+// the table stops growing at 4096 entries until a clear code.
+bool lzwDecode(const std::uint8_t* codes, std::size_t size, int minCodeSize, std::uint8_t* out,
+               std::size_t pixels);
+
 // Texts for the refusals of encode.
 extern const char* const kFrameOutsideText;
 
