@@ -5,7 +5,8 @@ committed files of fixtures/gif), for the GIF plug-in's tests.
 
   pillow_gif.py make <folder>          write animated GIFs with Pillow, and for them and every file of
                                        fixtures/gif what loading it must give (<name>.rgba, <name>.info);
-                                       manifest.txt lists "<gif> <expected prefix>" or "refused <gif>"
+                                       manifest.txt lists "<gif> <expected prefix>", or "reduced <gif>
+                                       <expected prefix>" for frames of more than 256 colours
   pillow_gif.py decode <gif> <prefix>  read a GIF with Pillow frame by frame, as indices: <prefix>.idx
                                        (every frame's indices, one after another), <prefix>.pal (768
                                        bytes), <prefix>.info
@@ -101,14 +102,31 @@ def make(folder):
     over.info["transparency"] = 5
     save("pil_256_colours_transparent_later", [full, over], duration=60, loop=0, optimize=False)
 
-    # Two frames with 256 colours each, no two alike: more than one palette can hold.
-    a = Image.frombytes("P", (16, 16), bytes(range(256)))
-    a.putpalette([v for i in range(256) for v in (i, 0, 0)])
-    b = Image.frombytes("P", (16, 16), bytes(range(256)))
-    b.putpalette([v for i in range(256) for v in (0, i, 1)])
-    path = os.path.join(folder, "pil_too_many_colours.gif")
-    a.save(path, save_all=True, append_images=[b], optimize=False)
-    lines.append(f"refused {path}")
+    # Frames with 256-colour local tables of their own, no two colours alike: more than one palette
+    # holds, so the composed frames are reduced together to one palette.
+    def ramp(width, height, colour, seed=0):
+        im = Image.frombytes("P", (width, height), bytes((i * 7 + seed) % 256 for i in range(width * height)))
+        im.putpalette([v for i in range(256) for v in colour(i)])
+        return im
+
+    def reduced(name, frames, **options):
+        save(name, frames, **options)
+        lines[-1] = "reduced " + lines[-1]
+
+    reduced("pil_too_many_colours", [ramp(16, 16, lambda i: (i, 0, 0)), ramp(16, 16, lambda i: (0, i, 1), 3),
+                                     ramp(16, 16, lambda i: (i, 255 - i, 128), 5)],
+            duration=[30, 60, 90], loop=0, optimize=False)
+    # The same with a transparent index in the first frame and every frame cleared after it: the screen
+    # shows nothing there, so the reduced palette keeps one entry for transparency.
+    reduced("pil_too_many_colours_transparent", [ramp(16, 16, lambda i: (i, 0, 0)),
+                                                 ramp(16, 16, lambda i: (0, i, 1), 3),
+                                                 ramp(16, 16, lambda i: (i, i, 255 - i), 6)],
+            duration=50, transparency=9, disposal=2, optimize=False)
+    # 256-colour local tables of 512 colours together, but only 64 of them drawn: numbered exactly.
+    few = [ramp(8, 8, lambda i: (i, 2, 0)), ramp(8, 4, lambda i: (3, i, 0))]
+    for k, im in enumerate(few):
+        im.putdata([(i * 2) % 64 + 128 * k for i in range(im.width * im.height)])
+    save("pil_many_table_colours_few_drawn", [few[0], few[1].resize((8, 8))], duration=20, optimize=False)
 
     fixtures = os.path.join(here, "fixtures", "gif")
     for name in sorted(os.listdir(fixtures)):

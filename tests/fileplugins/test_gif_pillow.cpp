@@ -28,6 +28,10 @@ protected:
     ZPlgin host;
 };
 
+// How far a reduced pixel may be from the file's colour, per channel: the files with too many colours
+// hold three ramps of 256 levels, which 256 entries cover within a few levels.
+constexpr int kReducedError = 6;
+
 std::vector<long> numbers(const std::string& path) {
     std::ifstream in(path);
     std::vector<long> out;
@@ -38,31 +42,35 @@ std::vector<long> numbers(const std::string& path) {
 }  // namespace
 
 // Every file loads into the sheet that composing its frames gives (colour for colour, transparent
-// where Pillow's frame is), with the delays and the loop count of the file.
+// where Pillow's frame is), with the delays and the loop count of the file. Files whose frames hold
+// more than 256 colours together are offered for reduction and load with every pixel near its colour.
 TEST_F(PillowGif, OtherWritersFilesLoadAsTheirComposedFrames) {
     const std::string folder = std::string(FILEPLUGINS_PILLOW) + "/gif/";
     std::ifstream manifest(folder + "manifest.txt");
     ASSERT_TRUE(manifest) << "the expected sheets are made by the ctest fixture fileplugins_pillow_gif_files";
-    int files = 0, refused = 0;
+    int files = 0, reducedFiles = 0;
     for (std::string line; std::getline(manifest, line);) {
         if (line.empty()) continue;
         std::istringstream words(line);
         std::string gif, prefix;
-        words >> gif >> prefix;
+        words >> gif;
+        const bool reduced = gif == "reduced";
+        if (reduced) words >> gif;
+        words >> prefix;
         SCOPED_TRACE(line);
         testing_support::ScriptedDialogs dialogs;
-        if (gif == "refused") {
-            EXPECT_EQ(host.LoadImage(testWindow(), prefix), nullptr);
-            ASSERT_EQ(dialogs.prompts.size(), 1u);
-            EXPECT_EQ(dialogs.prompts[0].caption, "GIFロードエラー");
-            EXPECT_NE(dialogs.prompts[0].text.find("256"), std::string::npos) << dialogs.prompts[0].text;
-            ++refused;
-            continue;
-        }
+        dialogs.answerReduce(platform::ReduceAnswer::Reduce, 256, platform::Dither::None);
         ++files;
+        reducedFiles += reduced;
         auto image = host.LoadImage(testWindow(), gif);
         ASSERT_NE(image, nullptr);
         EXPECT_TRUE(dialogs.prompts.empty());
+        EXPECT_EQ(host.LastLoadReduced(), reduced);
+        ASSERT_EQ(dialogs.reductions.size(), reduced ? 1u : 0u);
+        if (reduced) {
+            EXPECT_NE(dialogs.reductions[0].text.find("色を使っています"), std::string::npos)
+                << dialogs.reductions[0].text;
+        }
         const std::vector<long> info = numbers(prefix + ".info");
         ASSERT_GE(info.size(), 4u);
         const long w = info[0], h = info[1], n = info[2], loop = info[3];
@@ -91,9 +99,12 @@ TEST_F(PillowGif, OtherWritersFilesLoadAsTheirComposedFrames) {
                     const std::size_t at = std::size_t(y) * std::size_t(image->Width) + std::size_t(x);
                     const std::uint8_t* e = &palette[4 * std::size_t(image->Bits[at])];
                     const std::uint8_t* want = &rgba[4 * at];
-                    const bool same =
-                        want[3] == 0 ? e[3] == 255
-                                     : e[3] == 0 && e[2] == want[0] && e[1] == want[1] && e[0] == want[2];
+                    // Reduced: each channel within a few levels of the file's colour.
+                    const int near = reduced ? kReducedError : 0;
+                    const bool same = want[3] == 0 ? e[3] == 255
+                                                   : e[3] == 0 && std::abs(e[2] - want[0]) <= near &&
+                                                         std::abs(e[1] - want[1]) <= near &&
+                                                         std::abs(e[0] - want[2]) <= near;
                     if (!same && mismatches++ < 5)
                         ADD_FAILURE() << "frame " << k << " pixel " << x << "," << y;
                 }
@@ -102,7 +113,7 @@ TEST_F(PillowGif, OtherWritersFilesLoadAsTheirComposedFrames) {
         EXPECT_EQ(mismatches, 0);
     }
     EXPECT_GE(files, 10);
-    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(reducedFiles, 2);
 }
 
 // ZUBO -> Pillow: read frame by frame, our files give the very indices of each frame, the palette,
