@@ -153,6 +153,8 @@ TEST_F(PillowPng, OurFilesSurviveItsSave) {
         // Pillow writes no chunk it does not know: the copy has no block.
         EXPECT_EQ(back->Anime.value, 0);
         EXPECT_EQ(back->Anime.frames, 0);
-        if (i == 2) EXPECT_EQ(loadPath(ours)->Anime.frames, 4);
+        if (i == 2) {
+            EXPECT_EQ(loadPath(ours)->Anime.frames, 4);
+        }
     }
 }
