@@ -4,6 +4,7 @@
 // made by the ctest fixture fileplugins_pillow_gif_files before these tests run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -172,6 +173,35 @@ TEST_F(PillowGif, OtherWritersFilesLoadAsTheirComposedFrames) {
     }
     EXPECT_GE(files, 10);
     EXPECT_EQ(reducedFiles, 2);
+}
+
+// Frames of too many colours: a cancelled offer opens nothing, with no failure box; with no one to ask,
+// 256 colours without dithering are taken and said on stderr.
+TEST_F(PillowGif, TheReductionOfferIsFollowed) {
+    const std::string gif = std::string(FILEPLUGINS_PILLOW) + "/gif/pil_too_many_colours.gif";
+    {
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answerReduce(platform::ReduceAnswer::Cancel);
+        EXPECT_EQ(host.LoadImage(testWindow(), gif), nullptr);
+        EXPECT_TRUE(host.LastLoadDeclined());
+        EXPECT_TRUE(dialogs.prompts.empty());
+    }
+    {
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answerReduce(platform::ReduceAnswer::Reduce, 16, platform::Dither::FloydSteinberg);
+        auto image = host.LoadImage(testWindow(), gif);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(host.LastLoadReduction(), "768色を16色に減色しました（誤差拡散）");
+        EXPECT_LT(*std::max_element(image->Bits, image->Bits + image->Width * image->Height), 16);
+        EXPECT_EQ(framesOf(*image).size(), 3u);
+    }
+    testing_support::ScriptedDialogs dialogs;  // the offer is answered NotShown
+    testing::internal::CaptureStderr();
+    auto image = host.LoadImage(testWindow(), gif);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(err.find("768色を256色に減色しました（ディザなし）"), std::string::npos) << err;
+    EXPECT_TRUE(host.LastLoadReduced());
 }
 
 // The same files as ImageMagick composes them (convert -coalesce): each cell is ImageMagick's frame too,
