@@ -403,22 +403,13 @@ Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits, std::uint8_t* t
     return walk(true, bits);
 }
 
-Fault Decoder::decodeColours(std::uint8_t* rgba, std::uint8_t* table) {
-    if (!m_opened || m_used || !m_reduce || !rgba) return Fault::Damaged;
+Fault Decoder::decodeColours(std::uint32_t* pixels, std::uint8_t* table) {
+    if (!m_opened || m_used || !m_reduce || !pixels) return Fault::Damaged;
     const std::int32_t entries = animeEntries();
     if (entries > 0 && !table) return Fault::Damaged;
     m_used = true;
     writeTable(table);
-    // Composed as whole pixels (red, green, blue, alpha in memory order), then copied out byte for byte.
-    std::vector<std::uint32_t> pixels;
-    try {
-        pixels.resize(std::size_t(m_sheetWidth) * std::size_t(m_sheetHeight));
-    } catch (const std::bad_alloc&) {
-        return Fault::NoMemory;
-    }
-    const Fault f = walk(true, pixels.data());
-    if (f == Fault::None) std::memcpy(rgba, pixels.data(), pixels.size() * 4);
-    return f;
+    return walk(true, pixels);
 }
 
 void Decoder::writeTable(std::uint8_t* table) const {

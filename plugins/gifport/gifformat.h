@@ -61,9 +61,10 @@ public:
     // index for index, and the frames come composed in colour from decodeColours, to be reduced.
     bool needsReduction() const { return m_reduce; }
 
-    // For a file that needsReduction(): fills width x height RGBA pixels (red, green, blue, alpha;
-    // every pixel the screen leaves empty 0, 0, 0, 0) and the table as decode does. Once only.
-    Fault decodeColours(std::uint8_t* rgba, std::uint8_t* table);
+    // For a file that needsReduction(): fills width x height pixels, each the bytes red, green, blue,
+    // alpha in memory order (every pixel the screen leaves empty 0, 0, 0, 0), and the table as decode
+    // does. Once only.
+    Fault decodeColours(std::uint32_t* pixels, std::uint8_t* table);
 
 private:
     template <typename Pixel>

@@ -111,16 +111,17 @@ std::int32_t load(const char* path, ImageData* data) {
         // The frames composed in colour and reduced together to one palette, as a truecolour PNG is:
         // offered through the host's dialog, and the host told the image is not the file.
         const std::int32_t w = reported->decoder->width(), h = reported->decoder->height();
-        std::vector<std::uint8_t> rgba;
+        std::vector<std::uint32_t> pixels;
         try {
-            rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-            fault = reported->decoder->decodeColours(rgba.data(), data->Table);
+            pixels.resize(std::size_t(w) * std::size_t(h));
+            fault = reported->decoder->decodeColours(pixels.data(), data->Table);
         } catch (const std::bad_alloc&) {
             fault = gifport::Fault::NoMemory;
         }
         reported.reset();  // the file's bytes are no longer needed
         if (fault == gifport::Fault::None) {
-            switch (quantise::offerReduction(path, rgba.data(), w, h, data->Palette, data->Bits)) {
+            const auto* rgba = reinterpret_cast<const std::uint8_t*>(pixels.data());
+            switch (quantise::offerReduction(path, rgba, w, h, data->Palette, data->Bits)) {
                 case quantise::Offered::Exact:
                 case quantise::Offered::Reduced:
                     return 1;
