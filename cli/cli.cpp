@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.h"
 
+#include <zanime.h>
+
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,12 +60,18 @@ const char kHelp[] =
     "                                WxH from the top-left (e.g. the size of the image split)\n"
     "  palette extract IN OUT        OUT.gpl (GIMP), OUT.pal (JASC) or OUT.act (Adobe)\n"
     "  palette apply PAL IN OUT      IN with the colours of the palette file PAL\n"
+    "  frames IN --size WxH [--delay MS] [--loop N] OUT\n"
+    "                                IN with a frame table: cells of WxH row by row over the\n"
+    "                                image, each shown MS milliseconds (default 100); --loop N:\n"
+    "                                N more plays (0 forever), without it the frames play once\n"
     "\n"
     "Options:\n"
     "  --plugins DIR        image-file plug-ins (*.zbi) from DIR (default: this program's folder;\n"
     "                       installed: lib/zubo/plugins)\n"
     "  -j, --jobs N         use N processes for many files or tiles (default 1)\n"
     "  --json               info: a JSON array, one object per file\n"
+    "  --delay MS           frames: each frame's delay in milliseconds\n"
+    "  --loop N             frames: how many times the frames play again; 0 forever\n"
     "  --allow-truncated    write from a file that ends before its image does (what it holds,\n"
     "                       the rest at index 0); without it such a file fails, and info marks it\n"
     "  --palette-from FILE  join: the palette of FILE (an image or a palette file) for tiles whose\n"
@@ -98,6 +107,8 @@ struct Options {
     bool allowTruncated = false;
     std::optional<int> colours;              // --colours
     std::optional<platform::Dither> dither;  // --dither
+    std::optional<std::int32_t> delay;       // --delay
+    std::optional<std::int32_t> loop;        // --loop
     std::vector<std::string> args;           // the command and its operands
 };
 
@@ -112,6 +123,9 @@ void report(const std::string& file, const std::string& text) {
 void reportWriteFailure(const std::string& file, const std::string& reason) {
     report(file, reason.empty() ? "cannot write this file" : "cannot write this file: " + reason);
 }
+
+// Entries a frame table may have: the most an image-file plug-in may bring back.
+constexpr std::int64_t kMaxFrameEntries = std::int64_t{1} << 16;
 
 // A file that ends before its image does: the plug-in read what it holds, the rest is index 0.
 constexpr const char* kCutShort = "the file is cut short; only what it holds was read";
@@ -196,7 +210,7 @@ int parse(int argc, char** argv, Options& o) {
         std::string v;
         if (a != "--plugins" && a != "-j" && a != "--jobs" && a != "--size" && a != "--out" &&
             a != "--columns" && a != "--palette-from" && a != "--type" && a != "--to" && a != "--out-dir" &&
-            a != "--colours" && a != "--colors" && a != "--dither")
+            a != "--colours" && a != "--colors" && a != "--dither" && a != "--delay" && a != "--loop")
             return usage("unknown option '" + a + "'");
         if (!need(v)) return usage("option '" + a + "' needs a value");
         if (a == "--plugins") {
@@ -227,6 +241,10 @@ int parse(int argc, char** argv, Options& o) {
             const auto n = document::parseDecimalIn(v, 2, 256, kOptionSyntax);
             if (!n) return usage("--colours: a number of colours from 2 to 256 is needed, not '" + v + "'");
             o.colours = static_cast<int>(*n);
+        } else if (a == "--delay" || a == "--loop") {
+            const auto n = document::parseDecimalIn(v, 0, INT32_MAX, kOptionSyntax);
+            if (!n) return usage(a + ": a number from 0 to 2147483647 is needed, not '" + v + "'");
+            (a == "--delay" ? o.delay : o.loop) = *n;
         } else if (a == "--dither") {
             if (v == "fs")
                 o.dither = platform::Dither::FloydSteinberg;
@@ -315,6 +333,7 @@ private:
     int join();
     int paletteExtract();
     int paletteApply();
+    int frames();
 
     Options m_o;
     StderrDialogs m_dialogs;
@@ -443,7 +462,8 @@ int Tool::run() {
         if (m_o.args.size() < 2) return usage("palette: 'extract' or 'apply' is needed");
         sub = m_o.args[1];
         if (sub != "extract" && sub != "apply") return usage("palette: unknown action '" + sub + "'");
-    } else if (command != "info" && command != "convert" && command != "split" && command != "join") {
+    } else if (command != "info" && command != "convert" && command != "split" && command != "join" &&
+               command != "frames") {
         return usage("unknown command '" + command + "'");
     }
     // Operands are checked before any plug-in is looked for.
@@ -469,7 +489,18 @@ int Tool::run() {
             return usage("join: --size WxH with each side from 1 to 16384 is needed, not '" + *m_o.size +
                          "'");
     }
-    if (m_o.size && command != "split" && command != "join") return usage("--size goes with split or join");
+    if (command == "frames") {
+        if (operands != 2) return usage("frames: IN and OUT are needed");
+        if (!m_o.size) return usage("frames: --size WxH is needed");
+        if (!parseSize(*m_o.size, 1, m_o.tileWidth, m_o.tileHeight))
+            return usage("frames: --size WxH with each side from 1 to 16384 is needed, not '" + *m_o.size +
+                         "'");
+        if (m_o.args[1] == "-" && m_o.args[2] == "-" && !m_o.type)
+            return usage("frames: '-' for both needs --type EXT");
+    }
+    if ((m_o.delay || m_o.loop) && command != "frames") return usage("--delay and --loop go with frames");
+    if (m_o.size && command != "split" && command != "join" && command != "frames")
+        return usage("--size goes with split, join or frames");
     if (sub == "extract" && operands != 2) return usage("palette extract: IN OUT is needed");
     if (sub == "apply" && operands != 3) return usage("palette apply: PAL IN OUT is needed");
     std::size_t stdins = 0;
@@ -482,6 +513,7 @@ int Tool::run() {
     if (command == "convert") return convert();
     if (command == "split") return split();
     if (command == "join") return join();
+    if (command == "frames") return frames();
     return sub == "extract" ? paletteExtract() : paletteApply();
 }
 
@@ -500,6 +532,89 @@ std::string jsonString(const std::string& s) {
         }
     }
     return out + "\"";
+}
+
+const char* directionName(std::int32_t direction) {
+    switch (direction) {
+        case ZANIME_CYCLE_FORWARD:
+            return "forward";
+        case ZANIME_CYCLE_BACKWARD:
+            return "backward";
+        case ZANIME_CYCLE_PINGPONG:
+            return "pingpong";
+        default:
+            return "unknown";
+    }
+}
+
+// The image's animation block as info tells it: its frames (count, size, delays), loop count and
+// colour-cycling ranges. Text: nothing for an image without any, else "; ..." to end its line.
+// JSON: the members "animation" ("none", "zubo" or "other"), "frames", "loop" and "cycles".
+std::string animationOf(const ZImage& image, bool json) {
+    const AnimeBlock& a = image.Anime;
+    const bool zubo = zanime_is_zubo(a.value) && a.table;
+    std::vector<ZAnimeFrame> frames;
+    std::vector<ZAnimeCycle> cycles;
+    std::uint32_t loop = 0;
+    bool hasLoop = false;
+    if (zubo) {
+        for (std::int32_t k = 0; k < a.frames; ++k) {
+            ZAnimeFrame f;
+            ZAnimeCycle c;
+            if (zanime_read_frame(a.table[k].bytes, &f)) frames.push_back(f);
+            if (zanime_read_cycle(a.table[k].bytes, &c)) cycles.push_back(c);
+        }
+        hasLoop = zanime_loop_count(a.value, a.frames, a.table, &loop);
+    }
+    char buf[160];
+    std::string out;
+    if (json) {
+        out = std::string("\"animation\": \"") +
+              (zubo                            ? "zubo"
+               : a.value == 0 && a.frames == 0 ? "none"
+                                               : "other") +
+              "\", \"frames\": [";
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const ZAnimeFrame& f = frames[k];
+            std::snprintf(buf, sizeof buf,
+                          "%s{\"x\": %d, \"y\": %d, \"width\": %d, \"height\": %d, \"delay\": %u}",
+                          k ? ", " : "", f.x, f.y, f.width, f.height, f.delay);
+            out += buf;
+        }
+        out += "], \"loop\": " + (hasLoop ? std::to_string(loop) : std::string("null")) + ", \"cycles\": [";
+        for (std::size_t k = 0; k < cycles.size(); ++k) {
+            const ZAnimeCycle& c = cycles[k];
+            std::snprintf(buf, sizeof buf,
+                          "%s{\"first\": %d, \"last\": %d, \"direction\": \"%s\", \"rate\": %u, \"on\": %s}",
+                          k ? ", " : "", c.first, c.last, directionName(c.direction), c.rate,
+                          c.on ? "true" : "false");
+            out += buf;
+        }
+        return out + "]";
+    }
+    if (!zubo) return a.value == 0 && a.frames == 0 ? "" : "; an animation block of another program";
+    if (!frames.empty()) {
+        bool sameSize = true;
+        for (const ZAnimeFrame& f : frames)
+            sameSize = sameSize && f.width == frames[0].width && f.height == frames[0].height;
+        if (sameSize)
+            std::snprintf(buf, sizeof buf, "; %zu frame%s of %dx%d, delays", frames.size(),
+                          frames.size() == 1 ? "" : "s", frames[0].width, frames[0].height);
+        else
+            std::snprintf(buf, sizeof buf, "; %zu frames of several sizes, delays", frames.size());
+        out += buf;
+        for (const ZAnimeFrame& f : frames) out += " " + std::to_string(f.delay);
+        out += " ms, ";
+        out += !hasLoop    ? std::string("played once")
+               : loop == 0 ? std::string("looped forever")
+                           : "played " + std::to_string(loop) + " more times";
+    }
+    for (const ZAnimeCycle& c : cycles) {
+        std::snprintf(buf, sizeof buf, "; cycling %d-%d %s at %u.%02u steps/s%s", c.first, c.last,
+                      directionName(c.direction), c.rate / 100, c.rate % 100, c.on ? "" : " (off)");
+        out += buf;
+    }
+    return out;
 }
 
 int Tool::info() {
@@ -526,13 +641,15 @@ int Tool::info() {
             if (m_o.json)
                 std::snprintf(
                     line, sizeof line,
-                    "\"width\": %d, \"height\": %d, \"palette\": %d, \"colours\": %d, \"truncated\": %s}",
+                    "\"width\": %d, \"height\": %d, \"palette\": %d, \"colours\": %d, \"truncated\": %s, ",
                     image->Width, image->Height, image->Palsize, colours, truncated ? "true" : "false");
             else
                 std::snprintf(line, sizeof line, ": %dx%d, %d palette entries, %d colours used%s",
                               image->Width, image->Height, image->Palsize, colours,
                               truncated ? ", cut short" : "");
-            return {kOk, m_o.json ? "{\"file\": " + jsonString(in.label) + ", " + line : in.label + line};
+            const std::string anime = animationOf(*image, m_o.json);
+            return {kOk, m_o.json ? "{\"file\": " + jsonString(in.label) + ", " + line + anime + "}"
+                                  : in.label + line + anime};
         },
         [&](std::int64_t done) { progress(done); });
     int status = kOk;
@@ -801,6 +918,75 @@ int Tool::paletteApply() {
     const auto image = load(in.label, in.path);
     if (!image) return kFailed;
     document::applyPaletteToImage(*pal, *image);
+    if (!save(out.label, out.path, *image) || !finishOutput(out)) return kFailed;
+    return kOk;
+}
+
+// Frames: cells of the --size row by row over the whole image (a remainder on the right or at the
+// bottom is no cell), each with --delay, and a loop entry for --loop. They replace the frame and loop
+// entries of ZUBO's block; cycles and entries of other kinds stay, after them, in their order.
+int Tool::frames() {
+    const std::string& inArg = m_o.args[1];
+    const std::string& outArg = m_o.args[2];
+    Input in;
+    Output out;
+    if (!openInput(inArg, platform::extensionPart(outArg), in)) return kFailed;
+    if (!openOutput(outArg, platform::extensionPart(in.path), out)) return kFailed;
+    const auto image = load(in.label, in.path);
+    if (!image) return kFailed;
+    const std::int32_t w = m_o.tileWidth, h = m_o.tileHeight;
+    const std::int32_t columns = image->Width / w, rows = image->Height / h;
+    if (columns == 0 || rows == 0) {
+        report(in.label, "--size " + std::to_string(w) + "x" + std::to_string(h) +
+                             " is larger than the image, " + std::to_string(image->Width) + "x" +
+                             std::to_string(image->Height) + ": no whole frame fits");
+        return kFailed;
+    }
+    const std::int64_t count = std::int64_t{columns} * rows;
+    std::int32_t value = image->Anime.value;
+    const std::int32_t old = image->Anime.table ? image->Anime.frames : 0;
+    if (!zanime_claim(&value, old)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X", static_cast<std::uint32_t>(image->Anime.value));
+        report(in.label, std::string("its animation block belongs to another program (value 0x") + hex +
+                             "); no frames are set");
+        return kFailed;
+    }
+    std::vector<AnimeFrame> kept;
+    for (std::int32_t k = 0; k < old; ++k) {
+        const std::uint32_t kind = zanime_kind(image->Anime.table[k].bytes);
+        if (kind != ZANIME_KIND_FRAME && kind != ZANIME_KIND_LOOP) kept.push_back(image->Anime.table[k]);
+    }
+    const std::int64_t entries = count + (m_o.loop ? 1 : 0) + static_cast<std::int64_t>(kept.size());
+    if (entries > kMaxFrameEntries) {
+        report(in.label, "--size " + std::to_string(w) + "x" + std::to_string(h) + " makes " +
+                             std::to_string(count) + " frames; a frame table holds at most " +
+                             std::to_string(kMaxFrameEntries) + " entries");
+        return kFailed;
+    }
+    std::vector<AnimeFrame> table;
+    table.reserve(static_cast<std::size_t>(entries));
+    for (std::int32_t r = 0; r < rows; ++r) {
+        for (std::int32_t c = 0; c < columns; ++c) {
+            const ZAnimeFrame f{c * w, r * h, w, h, static_cast<std::uint32_t>(m_o.delay.value_or(100))};
+            table.emplace_back();
+            zanime_write_frame(table.back().bytes, &f);
+        }
+    }
+    if (m_o.loop) {
+        const ZAnimeLoop loop{static_cast<std::uint32_t>(*m_o.loop)};
+        table.emplace_back();
+        zanime_write_loop(table.back().bytes, &loop);
+    }
+    table.insert(table.end(), kept.begin(), kept.end());
+    const auto n = static_cast<std::int32_t>(table.size());
+    image->FreeAnime();
+    if (!image->AllocAnime(n)) {
+        report(in.label, "no memory for a frame table of this size");
+        return kFailed;
+    }
+    image->SetAnime(0, n, table.data());
+    image->Anime.value = value;
     if (!save(out.label, out.path, *image) || !finishOutput(out)) return kFailed;
     return kOk;
 }

@@ -85,15 +85,57 @@ Fault Decoder::open(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxFileBytes) return Fault::TooLarge;
     m_data = data;
     m_size = size;
-    if (const Fault f = walk(false, nullptr); f != Fault::None) return f;
-    if (const Fault f = mergeColours(); f != Fault::None) return f;
+    if (const Fault f = walk<std::uint8_t>(false, nullptr); f != Fault::None) return f;
+    // More colours than one palette holds: the frames are composed in colour, to be reduced.
+    if (const Fault f = mergeColours(); f == Fault::TooManyColours)
+        m_reduce = true;
+    else if (f != Fault::None)
+        return f;
     m_opened = true;
     return Fault::None;
 }
 
+// The colour of each index of a frame's table as an RGBA pixel (red first in memory); past the
+// table: not drawable.
+void Decoder::coloursOf(const Frame& f, std::array<std::uint32_t, 256>& out,
+                        std::array<bool, 256>& valid) const {
+    const std::vector<std::uint8_t>& table = f.local.empty() ? m_global : f.local;
+    valid.fill(false);
+    out.fill(0);
+    for (std::size_t i = 0; i < table.size() / 3; ++i) {
+        const std::uint8_t rgba[4] = {table[3 * i], table[3 * i + 1], table[3 * i + 2], 255};
+        std::memcpy(&out[i], rgba, 4);
+        valid[i] = true;
+    }
+}
+
+// What the screen starts as, and rule 2 clears to, as a pixel: the transparent entry (or nothing at
+// all), else the background colour of the global table, else the palette's first entry.
+template <>
+std::uint8_t Decoder::screenFill<std::uint8_t>() const {
+    return std::uint8_t(m_transparent >= 0 ? m_transparent
+                        : (m_background >= 0 && std::size_t(m_background) < m_global.size() / 3)
+                            ? m_background
+                            : 0);
+}
+
+template <>
+std::uint32_t Decoder::screenFill<std::uint32_t>() const {
+    if (m_clearsToTransparent) return 0;
+    std::uint8_t rgba[4] = {m_palette[2], m_palette[1], m_palette[0], 255};
+    if (m_background >= 0 && std::size_t(m_background) < m_global.size() / 3)
+        std::memcpy(rgba, &m_global[3 * std::size_t(m_background)], 3);
+    std::uint32_t v = 0;
+    std::memcpy(&v, rgba, 4);
+    return v;
+}
+
 // One pass over the file. Opening, it records the frames and passes over their image data; decoding,
-// it composes each frame on the screen and copies it into its cell of the sheet.
-Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
+// it composes each frame on the screen and copies it into its cell of the sheet: as palette indices
+// (Pixel one byte) or, when the frames hold too many colours for one palette, as RGBA pixels.
+template <typename Pixel>
+Fault Decoder::walk(bool decoding, Pixel* bits) {
+    constexpr bool kIndexed = sizeof(Pixel) == 1;
     Reader reader{m_data, m_size, 0};
     int err = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readBytes, &err));
@@ -116,16 +158,16 @@ Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
     }
 
     const std::size_t W = std::size_t(m_screenWidth), H = std::size_t(m_screenHeight);
-    std::vector<std::uint8_t> canvas, saved, row;
-    std::uint8_t fill = 0;
+    std::vector<Pixel> canvas, saved;
+    std::vector<std::uint8_t> row;
+    Pixel fill = 0;
+    std::array<std::uint32_t, 256> colours{};
+    std::array<bool, 256> drawable{};
     if (decoding) {
-        fill = std::uint8_t(m_transparent >= 0 ? m_transparent
-                            : (m_background >= 0 && std::size_t(m_background) < m_global.size() / 3)
-                                ? m_background
-                                : 0);
+        fill = screenFill<Pixel>();
         canvas.assign(W * H, fill);
         row.resize(W);
-        std::memset(bits, fill, std::size_t(m_sheetWidth) * std::size_t(m_sheetHeight));
+        std::fill_n(bits, std::size_t(m_sheetWidth) * std::size_t(m_sheetHeight), fill);
     }
 
     int disposal = 0, transparent = -1;
@@ -220,9 +262,10 @@ Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
             if (f.disposal == kDisposePrevious) {
                 saved.resize(fw * fh);
                 for (std::size_t y = 0; y < fh; ++y)
-                    std::memcpy(&saved[y * fw], &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)],
-                                fw);
+                    std::copy_n(&canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)], fw,
+                                &saved[y * fw]);
             }
+            if constexpr (!kIndexed) coloursOf(f, colours, drawable);
             // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from
             // 2, every 2nd from 1.
             static constexpr std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
@@ -230,18 +273,25 @@ Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
             for (int p = 0; p < passes; ++p) {
                 const std::size_t start = f.interlaced ? kStart[p] : 0, step = f.interlaced ? kStep[p] : 1;
                 for (std::size_t y = start; y < fh; y += step) {
-                    std::uint8_t* out = &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)];
-                    if (f.identity) {
-                        if (DGifGetLine(gif.get(), out, int(fw)) == GIF_ERROR) return faultOf(gif->Error);
-                        continue;
+                    Pixel* out = &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)];
+                    if constexpr (kIndexed) {
+                        if (f.identity) {
+                            if (DGifGetLine(gif.get(), out, int(fw)) == GIF_ERROR) return faultOf(gif->Error);
+                            continue;
+                        }
                     }
                     if (DGifGetLine(gif.get(), row.data(), int(fw)) == GIF_ERROR) return faultOf(gif->Error);
                     for (std::size_t x = 0; x < fw; ++x) {
                         const int v = row[x];
                         if (v == f.transparent) continue;
-                        const int to = f.lut[std::size_t(v)];
-                        if (to < 0) return Fault::Damaged;  // a pixel past its colour table
-                        out[x] = std::uint8_t(to);
+                        if constexpr (kIndexed) {
+                            const int to = f.lut[std::size_t(v)];
+                            if (to < 0) return Fault::Damaged;  // a pixel past its colour table
+                            out[x] = std::uint8_t(to);
+                        } else {
+                            if (!drawable[std::size_t(v)]) return Fault::Damaged;
+                            out[x] = colours[std::size_t(v)];
+                        }
                     }
                 }
             }
@@ -249,15 +299,15 @@ Fault Decoder::walk(bool decoding, std::uint8_t* bits) {
             const std::size_t cellX = (index % std::size_t(m_columns)) * W;
             const std::size_t cellY = (index / std::size_t(m_columns)) * H;
             for (std::size_t y = 0; y < H; ++y)
-                std::memcpy(bits + (cellY + y) * std::size_t(m_sheetWidth) + cellX, &canvas[y * W], W);
+                std::copy_n(&canvas[y * W], W, bits + (cellY + y) * std::size_t(m_sheetWidth) + cellX);
             // What the next frame is drawn over.
             if (f.disposal == kDisposeBackground) {
                 for (std::size_t y = 0; y < fh; ++y)
-                    std::memset(&canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)], fill, fw);
+                    std::fill_n(&canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)], fw, fill);
             } else if (f.disposal == kDisposePrevious) {
                 for (std::size_t y = 0; y < fh; ++y)
-                    std::memcpy(&canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)], &saved[y * fw],
-                                fw);
+                    std::copy_n(&saved[y * fw], fw,
+                                &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)]);
             }
         }
         ++index;
@@ -298,6 +348,8 @@ Fault Decoder::mergeColours() {
                         first.width != m_screenWidth || first.height != m_screenHeight;
     for (std::size_t k = 0; k + 1 < m_frames.size(); ++k)
         showsNothing |= m_frames[k].disposal == kDisposeBackground;
+    m_clearsToTransparent = false;
+    for (const Frame& f : m_frames) m_clearsToTransparent |= showsNothing && f.transparent >= 0;
     for (const Frame& f : m_frames) {
         if (!showsNothing) break;
         if (f.transparent < 0) continue;
@@ -342,11 +394,26 @@ Fault Decoder::mergeColours() {
 }
 
 Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits, std::uint8_t* table) {
-    if (!m_opened || m_used || !palette || !bits) return Fault::Damaged;
+    if (!m_opened || m_used || m_reduce || !palette || !bits) return Fault::Damaged;
     const std::int32_t entries = animeEntries();
     if (entries > 0 && !table) return Fault::Damaged;
     m_used = true;
     std::memcpy(palette, m_palette, kPaletteBytes);
+    writeTable(table);
+    return walk(true, bits);
+}
+
+Fault Decoder::decodeColours(std::uint32_t* pixels, std::uint8_t* table) {
+    if (!m_opened || m_used || !m_reduce || !pixels) return Fault::Damaged;
+    const std::int32_t entries = animeEntries();
+    if (entries > 0 && !table) return Fault::Damaged;
+    m_used = true;
+    writeTable(table);
+    return walk(true, pixels);
+}
+
+void Decoder::writeTable(std::uint8_t* table) const {
+    const std::int32_t entries = animeEntries();
     for (std::int32_t k = 0; k < entries; ++k) {
         std::uint8_t* e = table + std::size_t(k) * kEntryBytes;
         if (std::size_t(k) < m_frames.size()) {
@@ -358,7 +425,6 @@ Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits, std::uint8_t* t
             zanime_write_loop(e, &loop);
         }
     }
-    return walk(true, bits);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // and the loop count when the file has one. A file with one frame is a plain image without a table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,7 @@ enum class Fault {
     NotGif,          // no GIF signature
     Damaged,         // a cut stream, bad codes, frames outside the screen, pixels past their table
     TooLarge,        // a sheet side over kMaxSide, or a file over kMaxFileBytes
-    TooManyColours,  // the frames' colour tables together hold more than 256 colours
+    TooManyColours,  // more colours than can be reduced (the sheet over quantise's limit)
     NoMemory,
 };
 
@@ -53,12 +54,26 @@ public:
 
     // Fills all kPaletteBytes of `palette` (blue, green, red, 0; the one transparent entry 255),
     // width x height bytes of `bits`, and animeEntries() x kEntryBytes of `table` (null when 0).
-    // Once only.
+    // Once only; not for a file that needsReduction().
     Fault decode(std::uint8_t* palette, std::uint8_t* bits, std::uint8_t* table);
 
+    // The colour tables of all frames together hold more than 256 colours: no palette holds them
+    // index for index, and the frames come composed in colour from decodeColours, to be reduced.
+    bool needsReduction() const { return m_reduce; }
+
+    // For a file that needsReduction(): fills width x height pixels, each the bytes red, green, blue,
+    // alpha in memory order (every pixel the screen leaves empty 0, 0, 0, 0), and the table as decode
+    // does. Once only.
+    Fault decodeColours(std::uint32_t* pixels, std::uint8_t* table);
+
 private:
-    Fault walk(bool decoding, std::uint8_t* bits);
+    template <typename Pixel>
+    Fault walk(bool decoding, Pixel* bits);
+    template <typename Pixel>
+    Pixel screenFill() const;
+    void coloursOf(const Frame& f, std::array<std::uint32_t, 256>& out, std::array<bool, 256>& valid) const;
     Fault mergeColours();
+    void writeTable(std::uint8_t* table) const;
 
     const std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
@@ -73,7 +88,9 @@ private:
     std::vector<Frame> m_frames;
     std::vector<std::uint8_t> m_global;  // the global colour table, 3 bytes an entry
     std::uint8_t m_palette[kPaletteBytes] = {};
-    int m_transparent = -1;  // the sheet's transparent entry, or -1
+    int m_transparent = -1;              // the sheet's transparent entry, or -1
+    bool m_clearsToTransparent = false;  // some frame's transparency shows where nothing is drawn
+    bool m_reduce = false;
     bool m_opened = false;
     bool m_used = false;
 };

@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "gifformat.h"
+#include "offer.h"
 #include "platform/files.h"
 #include "platform/plugin/host.h"
 #include "platform/plugin/imageexports.h"
+#include "quantise.h"
 
 namespace {
 
@@ -32,7 +35,9 @@ const char* refusalText(gifport::Fault fault) {
             return "画像が大きすぎます。フレームを並べたシートが縦横16384ピクセル以内のGIFファイルを読み込め"
                    "ます。";
         case gifport::Fault::TooManyColours:
-            return "フレームの色を合わせると256色を超えるため、このGIFファイルは読み込めません。";
+            return "フレームの色を合わせると256色を超える画像は、シートが67108864ピクセル（8192×8192）までし"
+                   "か"
+                   "減色して読み込めません。";
         case gifport::Fault::NoMemory:
             return "メモリが足りないため読み込めません。";
         default:
@@ -78,6 +83,12 @@ std::int32_t getData(const char* path, ImageInfo* info) {
         reported->bytes.resize(got);  // a file cut since it was measured is what it holds now
         reported->decoder = std::make_unique<gifport::Decoder>();
         fault = reported->decoder->open(reported->bytes.data(), reported->bytes.size());
+        // Frames of too many colours are reduced together, the whole sheet at once: refused now when
+        // the sheet is larger than the quantiser takes.
+        if (fault == gifport::Fault::None && reported->decoder->needsReduction() &&
+            std::size_t(reported->decoder->width()) * std::size_t(reported->decoder->height()) >
+                quantise::kMaxPixels)
+            fault = gifport::Fault::TooManyColours;
     }
     if (fault != gifport::Fault::None) {
         showRefusal(fault);
@@ -95,7 +106,38 @@ std::int32_t load(const char* path, ImageData* data) {
     if (!data || !data->Palette || !data->Bits || !path) return 0;
     if (!reported || reported->path != path) return 0;
     if (reported->decoder->animeEntries() > 0 && !data->Table) return 0;
-    const gifport::Fault fault = reported->decoder->decode(data->Palette, data->Bits, data->Table);
+    gifport::Fault fault = gifport::Fault::None;
+    if (reported->decoder->needsReduction()) {
+        // The frames composed in colour and reduced together to one palette, as a truecolour PNG is:
+        // offered through the host's dialog, and the host told the image is not the file.
+        const std::int32_t w = reported->decoder->width(), h = reported->decoder->height();
+        std::vector<std::uint32_t> pixels;
+        try {
+            pixels.resize(std::size_t(w) * std::size_t(h));
+            fault = reported->decoder->decodeColours(pixels.data(), data->Table);
+        } catch (const std::bad_alloc&) {
+            fault = gifport::Fault::NoMemory;
+        }
+        reported.reset();  // the file's bytes are no longer needed
+        if (fault == gifport::Fault::None) {
+            const auto* rgba = reinterpret_cast<const std::uint8_t*>(pixels.data());
+            switch (quantise::offerReduction(path, rgba, w, h, data->Palette, data->Bits)) {
+                case quantise::Offered::Exact:
+                case quantise::Offered::Reduced:
+                    return 1;
+                case quantise::Offered::Declined:
+                    return 0;
+                case quantise::Offered::TooLarge:
+                    fault = gifport::Fault::TooManyColours;
+                    break;
+                case quantise::Offered::Failed:
+                    fault = gifport::Fault::NoMemory;
+                    break;
+            }
+        }
+    } else {
+        fault = reported->decoder->decode(data->Palette, data->Bits, data->Table);
+    }
     if (fault != gifport::Fault::None) {
         showRefusal(fault);
         return 0;

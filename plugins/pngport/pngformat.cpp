@@ -22,6 +22,17 @@ constexpr std::uint32_t kAdam7YStart[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr std::uint32_t kAdam7XStep[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr std::uint32_t kAdam7YStep[7] = {8, 8, 8, 4, 4, 2, 2};
 
+std::uint32_t getBe32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+void putBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
+}
+
 Fault faultOf(int err) {
     switch (err) {
         case 0:
@@ -93,6 +104,26 @@ private:
 
 }  // namespace
 
+std::vector<std::uint8_t> animeChunkData(std::int32_t value, std::int32_t entries,
+                                         const std::uint8_t* table) {
+    const std::size_t n = entries > 0 && table ? std::size_t(entries) : 0;
+    std::vector<std::uint8_t> data(kAnimeHeaderBytes + n * kAnimeEntryBytes);
+    putBe32(data.data(), std::uint32_t(value));
+    putBe32(data.data() + 4, std::uint32_t(n));
+    if (n) std::memcpy(data.data() + kAnimeHeaderBytes, table, n * kAnimeEntryBytes);
+    return data;
+}
+
+bool parseAnimeChunk(const std::uint8_t* data, std::size_t length, AnimeBlock* out) {
+    *out = AnimeBlock{};
+    if (!data || length < kAnimeHeaderBytes) return false;
+    const std::uint32_t n = getBe32(data + 4);
+    if (n > kMaxAnimeEntries || length != kAnimeHeaderBytes + std::size_t(n) * kAnimeEntryBytes) return false;
+    out->value = std::int32_t(getBe32(data));
+    out->table.assign(data + kAnimeHeaderBytes, data + length);
+    return true;
+}
+
 Decoder::Decoder() = default;
 
 Decoder::~Decoder() {
@@ -106,6 +137,8 @@ Fault Decoder::openFile(std::FILE* file, std::uint64_t fileSize) {
     m_ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     if (!m_ctx) return Fault::NoMemory;
     if (spng_set_png_stream(m_ctx, readFile, file) != 0) return Fault::Damaged;
+    m_file = file;
+    m_size = fileSize;
     return start(fileSize);
 }
 
@@ -116,6 +149,8 @@ Fault Decoder::openMemory(const std::uint8_t* data, std::size_t size) {
     m_ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     if (!m_ctx) return Fault::NoMemory;
     if (spng_set_png_buffer(m_ctx, data, size) != 0) return Fault::Damaged;
+    m_data = data;
+    m_size = size;
     return start(size);
 }
 
@@ -150,8 +185,45 @@ Fault Decoder::start(std::uint64_t sizeLimit) {
     int err = spng_get_plte(m_ctx, &plte);
     if (err == SPNG_ECHUNKAVAIL && m_colourType == SPNG_COLOR_TYPE_INDEXED) return Fault::Damaged;
     if (err != 0 && err != SPNG_ECHUNKAVAIL) return faultOf(err);
+    readAnime();
     m_opened = true;
     return Fault::None;
+}
+
+// Bytes of the file at `offset`, wherever it is held; false when they are not all there.
+bool Decoder::readAt(std::uint64_t offset, void* out, std::size_t n) const {
+    if (offset > m_size || n > m_size - offset) return false;
+    if (m_data) {
+        std::memcpy(out, m_data + offset, n);
+        return true;
+    }
+    return std::fseek(m_file, long(offset), SEEK_SET) == 0 && std::fread(out, 1, n, m_file) == n;
+}
+
+// libspng has read and checked (CRCs, lengths) every chunk before the image data: the animation block
+// is the one zbAn chunk among them. Several, or one that is not what it claims, and the file loads
+// without a block. The chunk headers are walked here rather than kept by libspng: the 0.7.3 of Debian
+// 12 gives only the first of the unknown chunks it keeps (spng_get_unknown_chunks copies one entry),
+// so a zbAn chunk after another program's private chunk would be lost.
+void Decoder::readAnime() {
+    const long resume = m_file ? std::ftell(m_file) : 0;  // where libspng goes on reading
+    if (m_file && resume < 0) return;
+    std::uint64_t pos = 8;
+    std::uint8_t head[8];
+    std::vector<std::uint8_t> data;
+    int found = 0;
+    while (readAt(pos, head, sizeof head)) {
+        const std::uint32_t length = getBe32(head);
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || length > 0x7FFFFFFFu) break;
+        if (std::memcmp(head + 4, kAnimeChunk, 4) == 0 && ++found == 1 &&
+            length <= kAnimeHeaderBytes + std::uint64_t(kMaxAnimeEntries) * kAnimeEntryBytes) {
+            data.resize(length);
+            if (length && !readAt(pos + 8, data.data(), length)) data.clear();
+        }
+        pos += 12 + std::uint64_t(length);
+    }
+    if (m_file) std::fseek(m_file, resume, SEEK_SET);
+    if (found == 1) parseAnimeChunk(data.data(), data.size(), &m_anime);
 }
 
 Fault Decoder::decode(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba) {
@@ -337,9 +409,15 @@ struct CtxFree {
 }  // namespace
 
 bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette, const std::uint8_t* bits,
-            WriteFn write, void* user) {
+            WriteFn write, void* user, std::int32_t animeValue, std::int32_t animeEntries,
+            const std::uint8_t* animeTable) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || !palette || !bits || !write)
         return false;
+    if (!animeTable || animeEntries < 0) animeEntries = 0;
+    if (std::uint32_t(animeEntries) > kMaxAnimeEntries) return false;
+    // The context refers to the chunk until it is freed: both outlive it.
+    std::vector<std::uint8_t> anime;
+    spng_unknown_chunk chunk{};
     std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return false;
     EncodeContext out{write, user};
@@ -366,6 +444,14 @@ bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette
         spng_set_ihdr(ctx.get(), &ihdr) != 0 || spng_set_plte(ctx.get(), &plte) != 0)
         return false;
     if (trns.n_type3_entries > 0 && spng_set_trns(ctx.get(), &trns) != 0) return false;
+    if (animeValue != 0 || animeEntries > 0) {
+        anime = animeChunkData(animeValue, animeEntries, animeTable);
+        std::memcpy(chunk.type, kAnimeChunk, 4);
+        chunk.length = anime.size();
+        chunk.data = anime.data();
+        chunk.location = SPNG_AFTER_PLTE;
+        if (spng_set_unknown_chunks(ctx.get(), &chunk, 1) != 0) return false;
+    }
     const std::size_t size = std::size_t(width) * std::size_t(height);
     return spng_encode_image(ctx.get(), bits, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0;
 }

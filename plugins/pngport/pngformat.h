@@ -18,6 +18,28 @@ constexpr std::size_t kPaletteBytes = 1024;
 constexpr int kWriteLevel = 5;
 constexpr int kWriteMemLevel = 9;
 
+// The image's animation block (zanime.h: a 32-bit value and a table of 20-byte entries) travels in
+// one private, safe-to-copy ancillary chunk before the image data: the value and the entry count as
+// 32-bit big-endian numbers, then the entries byte for byte as the block holds them.
+constexpr char kAnimeChunk[5] = "zbAn";
+constexpr std::size_t kAnimeEntryBytes = 20;
+constexpr std::size_t kAnimeHeaderBytes = 8;
+// Entries a file may bring: the most the host takes from a plug-in.
+constexpr std::uint32_t kMaxAnimeEntries = 1u << 16;
+
+// The animation block of an image: value 0 and no entries is no block.
+struct AnimeBlock {
+    std::int32_t value = 0;
+    std::vector<std::uint8_t> table;  // entries() x kAnimeEntryBytes
+    std::int32_t entries() const { return std::int32_t(table.size() / kAnimeEntryBytes); }
+    bool empty() const { return value == 0 && table.empty(); }
+};
+
+// The chunk's data for a block, and the block a chunk's data holds: false (and `out` left empty)
+// when its length is not the header and the entries it counts, or it counts over kMaxAnimeEntries.
+std::vector<std::uint8_t> animeChunkData(std::int32_t value, std::int32_t entries, const std::uint8_t* table);
+bool parseAnimeChunk(const std::uint8_t* data, std::size_t length, AnimeBlock* out);
+
 enum class Fault {
     None,
     NotPng,          // no PNG signature
@@ -47,6 +69,10 @@ public:
     // Whether the pixels are colours rather than indices or grey levels of at most 8 bits: such an
     // image of more than 256 colours must be reduced.
     bool truecolour() const { return m_depth == 16 || (m_colourType != 0 && m_colourType != 3); }
+    // The animation block of the one well-formed zbAn chunk before the image data; empty when the
+    // file has none, has several, or has one that does not hold what it claims (it is then passed
+    // over, as a chunk nobody knows would be).
+    const AnimeBlock& anime() const { return m_anime; }
 
     // Fills all kPaletteBytes of `palette` (blue, green, red, 255 - alpha; entries the file does not
     // give black and opaque) and width x height bytes of `bits`, top row first. Once only.
@@ -61,8 +87,13 @@ private:
     Fault decodeIndexed(std::uint8_t* bits);
     Fault decodeTruecolour(std::uint8_t* palette, std::uint8_t* bits, std::vector<std::uint8_t>* rgba);
     Fault finish();
+    void readAnime();
+    bool readAt(std::uint64_t offset, void* out, std::size_t n) const;
 
     spng_ctx* m_ctx = nullptr;
+    std::FILE* m_file = nullptr;           // the file read, or
+    const std::uint8_t* m_data = nullptr;  // the bytes read
+    std::uint64_t m_size = 0;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     std::uint8_t m_depth = 0;
@@ -70,14 +101,18 @@ private:
     bool m_interlaced = false;
     bool m_opened = false;
     bool m_used = false;
+    AnimeBlock m_anime;
 };
 
 // Where encoded bytes go; false stops the write.
 using WriteFn = bool (*)(void* user, const void* data, std::size_t size);
 
 // An 8-bit palette PNG of width x height (1 .. kMaxSide) with all 256 palette entries, tRNS only
-// when some entry's fourth byte is not 0 (up to the last such entry), no interlace, no filter.
+// when some entry's fourth byte is not 0 (up to the last such entry), no interlace, no filter; a
+// zbAn chunk after PLTE (and tRNS) when the animation block is not empty (any block, ZUBO's or
+// another's, as bytes). False when the block has more than kMaxAnimeEntries entries.
 bool encode(std::int32_t width, std::int32_t height, const std::uint8_t* palette, const std::uint8_t* bits,
-            WriteFn write, void* user);
+            WriteFn write, void* user, std::int32_t animeValue = 0, std::int32_t animeEntries = 0,
+            const std::uint8_t* animeTable = nullptr);
 
 }  // namespace pngport

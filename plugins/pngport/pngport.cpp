@@ -25,6 +25,7 @@ const unsigned char kDescription[] = {0x50, 0x4E, 0x47, 0x83, 0x66, 0x81, 0x5B, 
                                       0x28, 0x2A, 0x2E, 0x70, 0x6E, 0x67, 0x29, 0x00};
 
 const char kCaption[] = "PNGロードエラー";
+const char kAnimeTooLargeText[] = "アニメーションの表が65536項目を超えるため、PNGファイルに保存できません。";
 
 const char* refusalText(pngport::Fault fault) {
     switch (fault) {
@@ -94,7 +95,9 @@ std::int32_t getData(const char* path, ImageInfo* info) {
         showRefusal(fault);
         return 0;
     }
-    *info = ImageInfo{reported->decoder->width(), reported->decoder->height(), 8, 0, 0};
+    const pngport::AnimeBlock& anime = reported->decoder->anime();
+    *info =
+        ImageInfo{reported->decoder->width(), reported->decoder->height(), 8, anime.value, anime.entries()};
     reported->path = path;
     g_reported = std::move(reported);
     return 1;
@@ -104,6 +107,11 @@ std::int32_t load(const char* path, ImageData* data) {
     std::unique_ptr<Reported> reported = std::move(g_reported);
     if (!data || !data->Palette || !data->Bits || !path) return 0;
     if (!reported || reported->path != path) return 0;
+    const pngport::AnimeBlock& anime = reported->decoder->anime();
+    if (anime.entries() > 0) {
+        if (!data->Table) return 0;
+        std::memcpy(data->Table, anime.table.data(), anime.table.size());
+    }
     // An image of more colours than an image holds comes back whole in RGBA, to be reduced, when
     // it is small enough to reduce.
     const std::int32_t w = reported->decoder->width(), h = reported->decoder->height();
@@ -146,7 +154,11 @@ std::int32_t save(const char* path, const ImageInfo* info, const ImageData* data
     // The reason goes to a host that can give it (zhost.h). An uncommitted file is removed; the
     // old one stays.
     if (file.open(&why)) {
-        if (pngport::encode(w, h, data->Palette, data->Bits, writeToFile, &file)) {
+        const std::int32_t entries = data->Table ? info->AnimeFrames : 0;
+        if (entries > std::int32_t(pngport::kMaxAnimeEntries)) {
+            why = kAnimeTooLargeText;
+        } else if (pngport::encode(w, h, data->Palette, data->Bits, writeToFile, &file, info->AnimeValue,
+                                   entries, data->Table)) {
             if (file.commit(&why)) return 1;
         } else {
             why = file.writeError();

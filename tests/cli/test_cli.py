@@ -67,6 +67,44 @@ def png_rgb_bytes(w, h, pixels):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_indexed_bytes(w, h, pixels, palette, extra=b""):
+    """An 8-bit palette PNG with 256 entries; `extra` (whole chunks) goes before the image data."""
+    raw = b"".join(b"\0" + bytes(pixels[y * w:(y + 1) * w]) for y in range(h))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 3, 0, 0, 0)) +
+            png_chunk(b"PLTE", b"".join(bytes(c) for c in palette)) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def png_chunks(data):
+    """(type, payload) of every chunk of a PNG."""
+    pos, out = 8, []
+    while pos < len(data):
+        n, = struct.unpack_from(">I", data, pos)
+        out.append((data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]))
+        pos += 12 + n
+    return out
+
+
+ZANIME = 0x5A410001
+
+
+def zban(value, entries):
+    """The animation chunk: value and entry count big-endian, then the 20-byte entries."""
+    return png_chunk(b"zbAn", struct.pack(">iI", value, len(entries)) + b"".join(entries))
+
+
+def frame_entry(x, y, w, h, delay):
+    return struct.pack("<HHHHHHI4x", 1, 0, x, y, w, h, delay)
+
+
+def cycle_entry(first, last, direction, rate, on=True):
+    return struct.pack("<HHBBBxI8x", 3, 1 if on else 0, first, last, direction, rate)
+
+
 def ramp(seed=0):
     return [((i * 3 + seed) % 256, (i * 5) % 256, (255 - i) % 256) for i in range(256)]
 
@@ -177,9 +215,11 @@ class Cli(unittest.TestCase):
         self.assertEqual(err, "zubo-cli: nope.bmp: no such file\n")
         rc, out, err = self.run_cli("info", "--json", "a.bmp", "two.bmp", "-j", "2")
         self.assertEqual((rc, err), (0, ""))
+        none = {"animation": "none", "frames": [], "loop": None, "cycles": []}
         self.assertEqual(json.loads(out), [
-            {"file": "a.bmp", "width": 10, "height": 3, "palette": 256, "colours": 30, "truncated": False},
-            {"file": "two.bmp", "width": 5, "height": 2, "palette": 256, "colours": 3, "truncated": False}])
+            {"file": "a.bmp", "width": 10, "height": 3, "palette": 256, "colours": 30, "truncated": False, **none},
+            {"file": "two.bmp", "width": 5, "height": 2, "palette": 256, "colours": 3, "truncated": False,
+             **none}])
 
     def test_plugin_message_box_goes_to_stderr_with_the_file(self):
         # The plug-in's own message, once, as it came; no second line saying the same in English.
@@ -241,7 +281,8 @@ class Cli(unittest.TestCase):
         rc, out, err = self.run_cli("info", "--json", "half.bmp")
         self.assertEqual((rc, err), (0, said + "\n"))
         self.assertEqual(json.loads(out), [
-            {"file": "half.bmp", "width": 640, "height": 480, "palette": 256, "colours": 2, "truncated": True}])
+            {"file": "half.bmp", "width": 640, "height": 480, "palette": 256, "colours": 2, "truncated": True,
+             "animation": "none", "frames": [], "loop": None, "cycles": []}])
 
         for args in (("convert", "half.bmp", "out.bmp"),
                      ("convert", "--to", "dib", "half.bmp", "b.bmp"),
@@ -395,7 +436,7 @@ class Cli(unittest.TestCase):
                 self.assertNotIn("bad.bmp", self.names())
         rc, out, err = self.run_cli("info", "odd.bmp", "--size", "8x8")
         self.assertEqual(rc, 2)
-        self.assertIn("--size goes with split or join", err)
+        self.assertIn("--size goes with split, join or frames", err)
 
     def test_split_from_stdin_names_tiles_after_out(self):
         data = bmp_bytes(16, 8, picture(16, 8), ramp())
@@ -470,6 +511,109 @@ class Cli(unittest.TestCase):
                 self.assertEqual(rc, 1)
                 self.assertEqual(err, "zubo-cli: %s\n" % message)
                 self.assertNotIn("c.bmp", self.names())
+
+    # --- frames --------------------------------------------------------------------------------
+
+    def test_frames_sets_a_table_that_info_lists(self):
+        self.write_bmp("sheet.bmp", 45, 25)  # 4 x 2 whole cells of 10 x 10; the rest is no frame
+        rc, out, err = self.run_cli("frames", "sheet.bmp", "--size", "10x10", "--delay", "80", "--loop", "2",
+                                    "anim.png")
+        self.assertEqual((rc, out, err), (0, b"", ""))
+        rc, out, err = self.run_cli("info", "anim.png")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out.decode(), "anim.png: 45x25, 256 palette entries, 251 colours used; 8 frames of "
+                                       "10x10, delays 80 80 80 80 80 80 80 80 ms, played 2 more times\n")
+        rc, out, err = self.run_cli("info", "--json", "anim.png")
+        info = json.loads(out)[0]
+        self.assertEqual(info["animation"], "zubo")
+        self.assertEqual(info["frames"], [{"x": x, "y": y, "width": 10, "height": 10, "delay": 80}
+                                          for y in (0, 10) for x in (0, 10, 20, 30)])
+        self.assertEqual((info["loop"], info["cycles"]), (2, []))
+
+    def test_frames_replaces_frames_and_loop_and_keeps_cycles_and_unknown_entries(self):
+        unknown = bytes(range(0xC0, 0xD4))  # kind 0xC1C0, which this program does not know
+        entries = [frame_entry(0, 0, 4, 4, 10), struct.pack("<HHI12x", 2, 0, 0), cycle_entry(16, 31, 2, 250),
+                   unknown, cycle_entry(2, 5, 0, 100, on=False)]
+        with open(self.path("in.png"), "wb") as f:
+            f.write(png_indexed_bytes(16, 8, picture(16, 8), ramp(), zban(ZANIME, entries)))
+        rc, out, err = self.run_cli("info", "in.png")
+        self.assertEqual(out.decode(), "in.png: 16x8, 256 palette entries, 115 colours used; 1 frame of 4x4, "
+                                       "delays 10 ms, looped forever; cycling 16-31 pingpong at 2.50 steps/s; "
+                                       "cycling 2-5 forward at 1.00 steps/s (off)\n")
+        rc, out, err = self.run_cli("frames", "in.png", "--size", "8x8", "out.png")
+        self.assertEqual((rc, err), (0, ""))
+        block = [c for k, c in png_chunks(self.read("out.png")) if k == b"zbAn"]
+        self.assertEqual(len(block), 1)
+        self.assertEqual(block[0], struct.pack(">iI", ZANIME, 5) + frame_entry(0, 0, 8, 8, 100) +
+                         frame_entry(8, 0, 8, 8, 100) + entries[2] + unknown + entries[4])
+        rc, out, err = self.run_cli("info", "--json", "out.png")
+        info = json.loads(out)[0]
+        self.assertIsNone(info["loop"])
+        self.assertEqual(info["cycles"], [
+            {"first": 16, "last": 31, "direction": "pingpong", "rate": 250, "on": True},
+            {"first": 2, "last": 5, "direction": "forward", "rate": 100, "on": False}])
+
+    def test_frames_refusals(self):
+        self.write_bmp("a.bmp", 20, 10)
+        with open(self.path("foreign.png"), "wb") as f:
+            f.write(png_indexed_bytes(4, 4, [1] * 16, ramp(), zban(0x12345678, [bytes(20)])))
+        self.write_bmp("big.bmp", 300, 300)
+        cases = [
+            (("frames", "a.bmp", "--size", "21x5", "out.png"),
+             "zubo-cli: a.bmp: --size 21x5 is larger than the image, 20x10: no whole frame fits\n"),
+            (("frames", "foreign.png", "--size", "2x2", "out.png"),
+             "zubo-cli: foreign.png: its animation block belongs to another program (value 0x12345678); "
+             "no frames are set\n"),
+            (("frames", "big.bmp", "--size", "1x1", "out.png"),
+             "zubo-cli: big.bmp: --size 1x1 makes 90000 frames; a frame table holds at most 65536 entries\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli(*args)
+                self.assertEqual((rc, out, err), (1, b"", message))
+                self.assertNotIn("out.png", self.names())
+        usage = [
+            (("frames", "a.bmp", "out.png"), "frames: --size WxH is needed"),
+            (("frames", "a.bmp", "--size", "0x4", "out.png"), "frames: --size WxH with each side from 1"),
+            (("frames", "a.bmp", "--size", "4x4"), "frames: IN and OUT are needed"),
+            (("frames", "a.bmp", "--size", "4x4", "--delay", "-1", "o.png"), "--delay: a number from 0"),
+            (("frames", "a.bmp", "--size", "4x4", "--loop", "x", "o.png"), "--loop: a number from 0"),
+            (("convert", "a.bmp", "o.png", "--delay", "5"), "--delay and --loop go with frames"),
+        ]
+        for args, text in usage:
+            with self.subTest(args=args):
+                rc, out, err = self.run_cli(*args)
+                self.assertEqual(rc, 2, err)
+                self.assertIn(text, err)
+
+    # A sheet with frames written as an animated GIF, read back as a sheet (ceil(sqrt(n)) cells to a
+    # row), kept in a PNG and written as a GIF again: the same file, frames, indices, palette, delays
+    # and loop all along.
+    def test_convert_between_a_png_sheet_and_an_animated_gif(self):
+        self.write_bmp("sheet.bmp", 40, 20, seed=3)
+        self.assertEqual(self.run_cli("frames", "sheet.bmp", "--size", "10x10", "--delay", "70", "--loop", "0",
+                                      "sheet.png")[0], 0)
+        for args in (("convert", "sheet.png", "anim.gif"), ("convert", "anim.gif", "back.png"),
+                     ("convert", "back.png", "again.gif"), ("convert", "back.png", "back.bmp")):
+            rc, out, err = self.run_cli(*args)
+            self.assertEqual((rc, err), (0, ""), args)
+        self.assertEqual(self.read("anim.gif"), self.read("again.gif"))
+        infos = {}
+        for name in ("sheet.png", "anim.gif", "back.png", "again.gif"):
+            infos[name] = json.loads(self.run_cli("info", "--json", name)[1])[0]
+            self.assertEqual([f["delay"] for f in infos[name]["frames"]], [70] * 8, name)
+            self.assertEqual(infos[name]["loop"], 0, name)
+        # The GIF's sheet: 3 cells to a row.
+        self.assertEqual([(f["x"], f["y"]) for f in infos["anim.gif"]["frames"]],
+                         [(x, y) for y in (0, 10, 20) for x in (0, 10, 20)][:8])
+        w, h, pixels, palette = read_bmp(self.path("back.bmp"))
+        self.assertEqual((w, h, palette), (30, 30, ramp(3)))
+        original = picture(40, 20, 3)
+        for k in range(8):
+            for y in range(10):
+                ox, oy, bx, by = (k % 4) * 10, (k // 4) * 10 + y, (k % 3) * 10, (k // 3) * 10 + y
+                self.assertEqual(bytes(original[oy * 40 + ox:oy * 40 + ox + 10]), pixels[by * 30 + bx:by * 30 + bx + 10],
+                                 (k, y))
 
 
 if __name__ == "__main__":

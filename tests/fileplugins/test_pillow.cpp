@@ -2,6 +2,7 @@
 // dibport.zbi against an independent writer and reader of BMP files (Pillow). The files Pillow
 // writes are made by the ctest fixture fileplugins_pillow_files before these tests run.
 #include <gtest/gtest.h>
+#include <zanime.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -115,7 +116,7 @@ TEST_F(PillowPng, ReadsItsFilesAndItReadsOurCopies) {
 }
 
 // ZUBO -> Pillow -> ZUBO: what Pillow opens and saves again of our files loads back unchanged, all 256
-// entries and their transparency included.
+// entries and their transparency included; a file with an animation block (zbAn) reads as well.
 TEST_F(PillowPng, OurFilesSurviveItsSave) {
     TempDir out;
     const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {13, 7}, {64, 4}};
@@ -127,6 +128,19 @@ TEST_F(PillowPng, OurFilesSurviveItsSave) {
             for (std::size_t e = 3; e < palette.size(); e += 4) palette[e] = 0;
             image->SetPalette(0, 256, palette.data());
         }
+        if (i == 2) {  // a sheet with frames, a loop and a colour cycle: a zbAn chunk Pillow passes over
+            std::vector<AnimeFrame> table(4, AnimeFrame{});
+            const ZAnimeFrame a{0, 0, 6, 7, 80}, b{6, 0, 6, 7, 120};
+            const ZAnimeLoop loop{0};
+            const ZAnimeCycle cycle{1, 2, 9, ZANIME_CYCLE_FORWARD, 100};
+            zanime_write_frame(table[0].bytes, &a);
+            zanime_write_frame(table[1].bytes, &b);
+            zanime_write_loop(table[2].bytes, &loop);
+            zanime_write_cycle(table[3].bytes, &cycle);
+            ASSERT_TRUE(image->AllocAnime(4));
+            image->SetAnime(0, 4, table.data());
+            image->Anime.value = ZANIME_VALUE;
+        }
         const std::string ours = out.file("ours" + std::to_string(i) + ".png");
         const std::string theirs = out.file("theirs" + std::to_string(i) + ".png");
         ASSERT_EQ(host.SaveImage(ours, *image, false), 0);
@@ -136,5 +150,11 @@ TEST_F(PillowPng, OurFilesSurviveItsSave) {
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(pixelsOf(*back) == pixelsOf(*image));
         EXPECT_EQ(paletteOf(*back), paletteOf(*image));
+        // Pillow writes no chunk it does not know: the copy has no block.
+        EXPECT_EQ(back->Anime.value, 0);
+        EXPECT_EQ(back->Anime.frames, 0);
+        if (i == 2) {
+            EXPECT_EQ(loadPath(ours)->Anime.frames, 4);
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <zanime.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -195,6 +196,28 @@ protected:
             EXPECT_EQ(chunks[2].data, trns);
         }
         EXPECT_EQ(chunks.back().type, "IEND");
+        // The animation block: one zbAn chunk before the image data exactly when there is a block.
+        const bool hasBlock = image.Anime.value != 0 || image.Anime.frames > 0;
+        EXPECT_EQ(seen["zbAn"], hasBlock ? 1 : 0);
+        for (std::size_t i = 0; i < chunks.size() && hasBlock; ++i) {
+            if (chunks[i].type == "IDAT") ADD_FAILURE() << "zbAn after IDAT";
+            if (chunks[i].type != "zbAn") continue;
+            EXPECT_TRUE(chunks[i].data ==
+                        animeChunk(image.Anime.value, image.Anime.frames, image.Anime.table));
+            break;
+        }
+    }
+
+    // The data of a zbAn chunk, put together independently of the plug-in: value and count big-endian,
+    // then the entries as they are.
+    static Bytes animeChunk(std::uint32_t value, std::uint32_t count, const AnimeFrame* entries,
+                            std::size_t present = SIZE_MAX) {
+        Bytes b;
+        putBe32(b, value);
+        putBe32(b, count);
+        for (std::size_t k = 0; k < std::min<std::size_t>(count, present); ++k)
+            b.insert(b.end(), entries[k].bytes, entries[k].bytes + 20);
+        return b;
     }
 
     ZPlgin host;
@@ -612,4 +635,155 @@ TEST_F(Pngport, BmpPalettesStayOpaque) {
     const std::string png = files.file("a.png");
     ASSERT_EQ(host.SaveImage(png, *back, false), 0);
     for (const Chunk& c : chunksOf(readBytes(png))) EXPECT_NE(c.type, "tRNS");
+}
+
+namespace {
+
+// A block of `entries`, each entry's bytes distinct, under `value`.
+void setBlock(ZImage& image, std::int32_t value, const std::vector<AnimeFrame>& entries) {
+    if (!entries.empty()) {
+        ASSERT_TRUE(image.AllocAnime(std::int32_t(entries.size())));
+        image.SetAnime(0, std::int32_t(entries.size()), entries.data());
+    }
+    image.Anime.value = value;
+}
+
+// Frames, a loop, two colour cycles and an entry of a kind this program does not know.
+std::vector<AnimeFrame> zuboEntries() {
+    std::vector<AnimeFrame> t(6, AnimeFrame{});
+    const ZAnimeFrame frames[] = {{0, 0, 8, 6, 100}, {8, 0, 8, 6, 65535}, {16, 0, 8, 6, 7}};
+    for (int k = 0; k < 3; ++k) zanime_write_frame(t[std::size_t(k)].bytes, &frames[k]);
+    const ZAnimeLoop loop{3};
+    zanime_write_loop(t[3].bytes, &loop);
+    const ZAnimeCycle cycle{1, 16, 31, ZANIME_CYCLE_PINGPONG, 250};
+    zanime_write_cycle(t[4].bytes, &cycle);
+    for (int i = 0; i < 20; ++i) t[5].bytes[i] = std::uint8_t(0xC0 + i);  // kind 0xC1C0, kept as it is
+    return t;
+}
+
+std::vector<AnimeFrame> foreignEntries(int n) {
+    std::vector<AnimeFrame> t(std::size_t(n), AnimeFrame{});
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < 20; ++i) t[std::size_t(k)].bytes[i] = std::uint8_t(k * 31 + i * 7 + 1);
+    return t;
+}
+
+Bytes blockBytes(const ZImage& image) {
+    Bytes b;
+    for (std::int32_t k = 0; k < image.Anime.frames; ++k)
+        b.insert(b.end(), image.Anime.table[k].bytes, image.Anime.table[k].bytes + 20);
+    return b;
+}
+
+}  // namespace
+
+// Any animation block comes back byte for byte, value and entries; an image without one writes no
+// chunk (checkWritten counts them).
+TEST_F(Pngport, AnimationBlockSurvivesByteForByte) {
+    struct Case {
+        const char* name;
+        std::int32_t value;
+        std::vector<AnimeFrame> entries;
+    };
+    const Case cases[] = {
+        {"ZUBO's: frames, loop, cycles, an unknown kind", std::int32_t(ZANIME_VALUE), zuboEntries()},
+        {"another program's, value with the top bit set", std::int32_t(0x89ABCDEFu), foreignEntries(5)},
+        {"a value and no entries", 0x12345678, {}},
+        {"entries under value 0", 0, foreignEntries(2)},
+        {"no block", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = makeImage(24, 6, 2);
+        setBlock(*image, c.value, c.entries);
+        roundTrip(*image);
+        auto back = loadPath(files.file("round.png"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Anime.value, c.value);
+        ASSERT_EQ(back->Anime.frames, std::int32_t(c.entries.size()));
+        EXPECT_TRUE(blockBytes(*back) == blockBytes(*image));
+    }
+    // A reduced truecolour file keeps its block too.
+    Bytes rgba;
+    for (int i = 0; i < 300; ++i) rgba.insert(rgba.end(), {std::uint8_t(i), std::uint8_t(i / 2), 9, 255});
+    Bytes raw;
+    for (int y = 0; y < 3; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgba.begin() + y * 400, rgba.begin() + (y + 1) * 400);
+    }
+    const auto entries = zuboEntries();
+    auto back = loadBytes(pngOf({{"IHDR", ihdr(100, 3, 8, 6)},
+                                 {"zbAn", animeChunk(ZANIME_VALUE, 6, entries.data())},
+                                 {"IDAT", deflated(raw)},
+                                 {"IEND", {}}}));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(host.LastLoadReduced());
+    EXPECT_EQ(back->Anime.value, std::int32_t(ZANIME_VALUE));
+    ASSERT_EQ(back->Anime.frames, 6);
+    EXPECT_TRUE(std::memcmp(back->Anime.table, entries.data(), 120) == 0);
+}
+
+// A zbAn chunk that does not hold what it claims, or one of several, is passed over: the image loads
+// without a block and without a box. Damage the file's CRCs catch is refused as any damage is.
+TEST_F(Pngport, HostileAnimationChunksArePassedOver) {
+    const auto entries = foreignEntries(3);
+    const Bytes good = animeChunk(7, 3, entries.data());
+    Bytes over(8 + 20 * std::size_t(65537), 0);  // one entry more than the host takes, length matching
+    over[4] = 0, over[5] = 1, over[6] = 0, over[7] = 1;
+    struct Case {
+        const char* name;
+        std::vector<Chunk> extra;  // between PLTE and IDAT
+        std::vector<Chunk> after;  // between IDAT and IEND
+    };
+    Bytes longer = good;
+    longer.push_back(0);
+    const Case cases[] = {
+        {"shorter than its header", {{"zbAn", Bytes(good.begin(), good.begin() + 7)}}, {}},
+        {"empty", {{"zbAn", {}}}, {}},
+        {"one entry short", {{"zbAn", animeChunk(7, 3, entries.data(), 2)}}, {}},
+        {"a byte too many", {{"zbAn", longer}}, {}},
+        {"a count of 2^32 - 1", {{"zbAn", animeChunk(7, 0xFFFFFFFFu, entries.data(), 3)}}, {}},
+        {"65537 entries", {{"zbAn", over}}, {}},
+        {"two chunks", {{"zbAn", good}, {"zbAn", good}}, {}},
+        {"after the image data", {}, {{"zbAn", good}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Chunk> chunks = {{"IHDR", ihdr(6, 4, 8, 3)}, {"PLTE", plteOf(256)}};
+        chunks.insert(chunks.end(), c.extra.begin(), c.extra.end());
+        chunks.push_back({"IDAT", deflated(rawRows(6, 4))});
+        chunks.insert(chunks.end(), c.after.begin(), c.after.end());
+        chunks.push_back({"IEND", {}});
+        Shown shown;
+        auto image = loadBytes(pngOf(chunks), &shown);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(shown.boxes, 0);
+        EXPECT_EQ(image->Anime.value, 0);
+        EXPECT_EQ(image->Anime.frames, 0);
+        EXPECT_EQ(image->Bits[23], std::uint8_t(5 * 3 + 3 * 5));  // the pixels load as ever
+    }
+    // A bad CRC is damage.
+    Bytes file = pngOf({{"IHDR", ihdr(6, 4, 8, 3)},
+                        {"PLTE", plteOf(256)},
+                        {"zbAn", good},
+                        {"IDAT", deflated(rawRows(6, 4))},
+                        {"IEND", {}}});
+    file[8 + 25 + 780 + 8 + good.size()] ^= 1;
+    Shown shown;
+    EXPECT_EQ(loadBytes(file, &shown), nullptr);
+    EXPECT_EQ(shown.boxes, 1);
+    EXPECT_EQ(shown.text, kDamaged);
+}
+
+// A block of more entries than the chunk may hold fails the save with its reason; the old file stays.
+TEST_F(Pngport, TooLargeABlockIsNotSaved) {
+    auto image = makeImage(4, 4, 1);
+    ASSERT_TRUE(image->AllocAnime(65537));
+    image->Anime.value = 0x01020304;
+    const std::string path = files.file("old.png");
+    writeBytes(path, {1, 2, 3});
+    EXPECT_EQ(host.SaveImage(path, *image, false), 3);
+    EXPECT_EQ(host.LastSaveReason(),
+              "アニメーションの表が65536項目を超えるため、PNGファイルに保存できません。");
+    EXPECT_EQ(readBytes(path), Bytes({1, 2, 3}));
 }

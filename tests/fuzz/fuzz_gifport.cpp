@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // gifport's GetData and Load on a file holding the input, as the host calls them, checked against
-// the same bytes decoded in memory. Load must fill exactly the sheet and table GetData reported.
+// the same bytes decoded in memory. Load must fill exactly the sheet and table GetData reported;
+// frames of too many colours for one palette come reduced, transparent exactly where they are.
 #include <zanime.h>
 #include <zbi.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gifformat.h"
+#include "quantise.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" std::int32_t GetData(const char* path, ImageInfo* info);
@@ -56,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t readable = GetData(path.c_str(), &info);
     // GetData agrees with the decoder on bytes in memory, refuses with exactly one box, and reports
     // only sizes the host can allocate and a table that is ZUBO's.
-    FUZZ_CHECK((readable != 0) == (opened == gifport::Fault::None));
+    const bool reducible = opened == gifport::Fault::None && memory.needsReduction();
+    const bool tooLargeToReduce =
+        reducible && std::size_t(memory.width()) * std::size_t(memory.height()) > quantise::kMaxPixels;
+    FUZZ_CHECK((readable != 0) == (opened == gifport::Fault::None && !tooLargeToReduce));
     FUZZ_CHECK(dialogs.boxes == (readable ? 0 : 1));
     if (!readable) return 0;
     FUZZ_CHECK(info.Width == memory.width() && info.Height == memory.height());
@@ -83,6 +89,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(guardIntact(palette.get(), ZBI_PALETTE_BYTES));
     FUZZ_CHECK(guardIntact(table.get(), tableBytes));
     FUZZ_CHECK(Load(path.c_str(), &image) == 0);  // one Load per GetData
+
+    if (reducible) {
+        // Composed in colour: a transparent pixel takes the transparent entry and no other does; at
+        // most 256 colours are numbered exactly.
+        std::vector<std::uint32_t> composed(pixels);
+        const gifport::Fault decoded = memory.decodeColours(composed.data(), expectedTable.get());
+        FUZZ_CHECK((loaded != 0) == (decoded == gifport::Fault::None));
+        if (!loaded) return 0;
+        FUZZ_CHECK(std::memcmp(table.get(), expectedTable.get(), tableBytes) == 0);
+        const auto* rgba = reinterpret_cast<const std::uint8_t*>(composed.data());
+        const bool exact = quantise::countColours(rgba, pixels) <= 256;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint8_t* want = rgba + 4 * i;
+            const std::uint8_t* e = palette.get() + 4 * bits.get()[i];
+            FUZZ_CHECK((want[3] == 0) == (e[3] == 255));
+            if (exact && want[3] != 0) FUZZ_CHECK(e[2] == want[0] && e[1] == want[1] && e[0] == want[2]);
+        }
+        return 0;
+    }
 
     // The file reader and the memory reader give the same answer and the same sheet.
     const gifport::Fault decoded = memory.decode(expectedPalette, expected.get(), expectedTable.get());

@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info.Width == memory.width() && info.Height == memory.height());
     FUZZ_CHECK(info.Width >= 1 && info.Width <= ZBI_MAX_SIDE && info.Height >= 1 &&
                info.Height <= ZBI_MAX_SIDE);
-    FUZZ_CHECK(info.Depth == 8 && info.AnimeValue == 0 && info.AnimeFrames == 0);
+    // The animation block is the one well-formed zbAn chunk's, as the decoder in memory reads it.
+    FUZZ_CHECK(info.Depth == 8 && info.AnimeValue == memory.anime().value &&
+               info.AnimeFrames == memory.anime().entries());
+    FUZZ_CHECK(info.AnimeFrames >= 0 && std::uint32_t(info.AnimeFrames) <= pngport::kMaxAnimeEntries);
 
     const std::size_t pixels = std::size_t(info.Width) * std::size_t(info.Height);
     if (pixels > kMaxFuzzPixels || (memory.truecolour() && pixels > kMaxFuzzTruecolourPixels)) return 0;
@@ -57,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The buffers the host would make, each followed by a guard that must stay untouched.
     std::unique_ptr<std::uint8_t, Freer> bits(static_cast<std::uint8_t*>(std::malloc(pixels + kGuard)));
     std::unique_ptr<std::uint8_t, Freer> expected(static_cast<std::uint8_t*>(std::malloc(pixels)));
+    const std::size_t tableBytes = std::size_t(info.AnimeFrames) * ZBI_FRAME_BYTES;
+    std::vector<std::uint8_t> table(tableBytes + kGuard, kGuardByte);
     std::uint8_t palette[ZBI_PALETTE_BYTES + kGuard];
     std::uint8_t expectedPalette[ZBI_PALETTE_BYTES];
     if (!bits || !expected) return 0;
@@ -65,13 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(expected.get(), 0, pixels);
     std::memset(palette + ZBI_PALETTE_BYTES, kGuardByte, kGuard);
 
-    ImageData image{palette, bits.get(), nullptr};
+    ImageData image{palette, bits.get(), info.AnimeFrames ? table.data() : nullptr};
     const std::int32_t loaded = Load(path.c_str(), &image);
     FUZZ_CHECK(dialogs.boxes == (loaded ? 0 : 1));  // a refusal in Load shows its one box too
     for (std::size_t i = 0; i < kGuard; ++i) {
         FUZZ_CHECK(bits.get()[pixels + i] == kGuardByte);
         FUZZ_CHECK(palette[ZBI_PALETTE_BYTES + i] == kGuardByte);
+        FUZZ_CHECK(table[tableBytes + i] == kGuardByte);
     }
+    if (loaded && tableBytes)
+        FUZZ_CHECK(std::memcmp(table.data(), memory.anime().table.data(), tableBytes) == 0);
     FUZZ_CHECK(Load(path.c_str(), &image) == 0);  // one Load per GetData
 
     // The file reader and the memory reader give the same answer and the same image.

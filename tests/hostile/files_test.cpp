@@ -85,6 +85,27 @@ TEST(HostilePng, EveryFileOfTheFolderIsRefused) {
     EXPECT_GE(files, 25);
 }
 
+// Every file of png_anime/ holds an animation chunk (zbAn) that does not hold what it claims: each
+// loads as its pixels, without a block and without a box.
+TEST(HostilePng, AnimationChunksThatLieArePassedOver) {
+    ZPlgin host;
+    host.Reload(ZUBO_OUT);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(ZUBO_TEST_DATA) + "/png_anime")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        testing_support::ScriptedDialogs dialogs;
+        auto image = host.LoadImage(owner(), entry.path().string());
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(dialogs.prompts.empty());
+        EXPECT_EQ(image->Width, 6);
+        EXPECT_EQ(image->Bits[7], 8);  // row 1, column 1: the pixels load as ever
+        EXPECT_EQ(image->Anime.value, 0);
+        EXPECT_EQ(image->Anime.frames, 0);
+        ++files;
+    }
+    EXPECT_GE(files, 9);
+}
+
 // Every file of gif/ is refused with the plug-in's one box: sizes and frames outside the screen,
 // codes past the table, cut streams, and claims larger than the file could fill.
 TEST(HostileGif, EveryFileOfTheFolderIsRefused) {

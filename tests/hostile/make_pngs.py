@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Writes the malformed PNG files of png/ (run from this folder; the files are committed).
+"""Writes the malformed PNG files of png/ and png_anime/ (run from this folder; the files are committed).
 
-Each one is a small file with one thing made hostile; every one must be refused with one box.
+Each one is a small file with one thing made hostile. Every file of png/ must be refused with one box;
+every file of png_anime/ (an animation chunk zbAn that does not hold what it claims) must load, with
+its pixels and without the block and without a box.
 """
 import os
 import struct
@@ -14,13 +16,18 @@ def chunk(kind, data, crc=None):
     return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) if crc is None else crc)
 
 
-def png(width=6, height=4, depth=8, colour=3, interlace=0, plte=True, rows=None, extra=b'', idat=None):
+def png(width=6, height=4, depth=8, colour=3, interlace=0, plte=True, rows=None, extra=b'', idat=None, after=b''):
     if rows is None:
         rows = b''.join(b'\0' + bytes((x * 3 + y * 5) % 256 for x in range(min(width, 64))) for y in range(min(height, 4)))
     head = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, depth, colour, 0, 0, interlace))
     palette = chunk(b'PLTE', bytes(i % 256 for i in range(768))) if plte else b''
     data = chunk(b'IDAT', zlib.compress(rows) if idat is None else idat)
-    return head + extra + palette + data + chunk(b'IEND', b'')
+    return head + extra + palette + data + after + chunk(b'IEND', b'')
+
+
+def anime(value, count, entries):
+    """zbAn data: value and entry count big-endian, then `entries` 20-byte entries."""
+    return struct.pack('>iI', value, count) + bytes((k * 7 + 3) % 256 for k in range(20 * entries))
 
 
 GOOD = png()
@@ -61,21 +68,41 @@ FILES = {
     'no_stream.png': png(idat=b'\x78\x9c\xff\xff\xff\xff'),
     'rows_short.png': png(rows=bytes(10)),
     'filter_9.png': png(rows=b''.join(b'\x09' + bytes(6) for _ in range(4))),
+    'crc_zban.png': with_bad_crc(png(extra=chunk(b'zbAn', anime(0x5A410001, 2, 2))), 33),
+    'zban_length_past_end.png': png(extra=with_length(chunk(b'zbAn', anime(0x5A410001, 1, 1)), 0, 0x7FFFFF00)),
     'not_png.png': b'GIF89a' + bytes(100),
     'text.png': b'This is not an image.\r\n' * 4,
     'empty.png': b'',
 }
 
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    folder = os.path.join(here, 'png')
+ZUBO = 0x5A410001
+ANIME_FILES = {
+    'zban_empty.png': png(extra=chunk(b'zbAn', b'')),
+    'zban_cut_header.png': png(extra=chunk(b'zbAn', anime(ZUBO, 0, 0)[:7])),
+    'zban_entry_short.png': png(extra=chunk(b'zbAn', anime(ZUBO, 3, 3)[:-1])),
+    'zban_entry_missing.png': png(extra=chunk(b'zbAn', anime(ZUBO, 3, 2))),
+    'zban_entry_extra.png': png(extra=chunk(b'zbAn', anime(ZUBO, 1, 2))),
+    'zban_count_2_32.png': png(extra=chunk(b'zbAn', anime(ZUBO, 0xFFFFFFFF, 2))),
+    'zban_count_65537.png': png(extra=chunk(b'zbAn', anime(ZUBO, 65537, 1))),
+    'zban_two_chunks.png': png(extra=chunk(b'zbAn', anime(ZUBO, 1, 1)) * 2),
+    'zban_after_idat.png': png(after=chunk(b'zbAn', anime(ZUBO, 1, 1))),
+}
+
+
+def write(folder, files):
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
-    for name, data in FILES.items():
+    for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(data)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    write(os.path.join(here, 'png'), FILES)
+    write(os.path.join(here, 'png_anime'), ANIME_FILES)
 
 
 if __name__ == '__main__':
