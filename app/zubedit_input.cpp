@@ -156,6 +156,7 @@ bool keepsFloat(std::int32_t action) {
         case ActMainGrid:
         case ActSubGrid:
         case ActTiledView:
+        case ActOnionSkin:
         case ActViewUp:
         case ActViewDown:
         case ActViewLeft:
@@ -182,6 +183,12 @@ bool keepsFloat(std::int32_t action) {
 
 void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat) {
     if (Floating() && MoveFloatByKey(key, modifiers)) return;
+    // In frame mode Page Up and Page Down step through the frames, whatever else they are bound to.
+    constexpr std::uint16_t kPageUp = 33, kPageDown = 34;
+    if (m_frameMode && modifiers == 0 && (key == kPageUp || key == kPageDown)) {
+        RunAction(key == kPageUp ? ActPreviousFrame : ActNextFrame, autoRepeat);
+        return;
+    }
     RunAction(keys().ActionOf(modifiers, key), autoRepeat);
 }
 
@@ -266,6 +273,21 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
         }
         case ActTiledView:
             SetTiled(!m_tiled);
+            break;
+        case ActFrameMode:
+            SetFrameMode(!m_frameMode);
+            break;
+        case ActPreviousFrame:
+            StepFrame(-1);
+            break;
+        case ActNextFrame:
+            StepFrame(1);
+            break;
+        case ActOnionSkin:
+            SetOnionSkin(!m_onion);
+            break;
+        case ActFrames:
+            FramesClick();
             break;
         case ActUndo:
             PUndoClick();
