@@ -268,8 +268,6 @@ bool TWEdit::followImageSize() {
     const ZImage* image = Image();
     const std::int32_t w = image->Width, h = image->Height;
     if (w == m_layoutWidth && h == m_layoutHeight) return false;
-    // A frame may have left the sheet with its new size.
-    if (m_frameMode && followFrames()) return true;
     const std::int32_t cx = std::clamp(m_cursorX, 0, std::max(w - 1, 0));
     const std::int32_t cy = std::clamp(m_cursorY, 0, std::max(h - 1, 0));
     const bool moved = cx != m_cursorX || cy != m_cursorY;
@@ -277,6 +275,8 @@ bool TWEdit::followImageSize() {
     m_cursorY = cy;
     const CellRect on = document::clipRect(m_selection, w, h);
     m_selection = document::rectEmpty(on) ? CellRect{} : on;
+    // In frame mode the frame, which may have left the sheet, is laid out anew.
+    if (m_frameMode && followFrames()) return true;
     // A hidden view keeps its cursor on the image for the tools, and is laid out when shown.
     if (!isVisible()) return true;
     AreaEditResize();

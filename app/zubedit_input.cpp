@@ -219,22 +219,24 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
         case ActCursorDown:
         case ActCursorLeft:
         case ActCursorRight: {
-            const std::int32_t w = Image()->Width, h = Image()->Height;
+            // In frame mode the cursor keeps to the frame.
+            const CellRect bounds =
+                m_frameMode ? m_frameCells : CellRect{0, 0, Image()->Width, Image()->Height};
             int dx = 0, dy = 0, edge = 0;
             if (action == ActCursorUp) {
-                if (m_cursorY <= 0) return;
+                if (m_cursorY <= bounds.y0) return;
                 dy = -1;
                 edge = 2;
             } else if (action == ActCursorDown) {
-                if (m_cursorY >= h - 1) return;
+                if (m_cursorY >= bounds.y1 - 1) return;
                 dy = 1;
                 edge = 8;
             } else if (action == ActCursorLeft) {
-                if (m_cursorX <= 0) return;
+                if (m_cursorX <= bounds.x0) return;
                 dx = -1;
                 edge = 1;
             } else {
-                if (m_cursorX >= w - 1) return;
+                if (m_cursorX >= bounds.x1 - 1) return;
                 dx = 1;
                 edge = 4;
             }

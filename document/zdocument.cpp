@@ -935,11 +935,18 @@ void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor*
 // --- the drawing clip ---------------------------------------------------------------------------
 
 void ZDocument::SetDrawClip(const CellRect* clip) {
+    std::optional<CellRect> next;
     if (clip)
-        m_drawClip = CellRect{std::min(clip->x0, clip->x1), std::min(clip->y0, clip->y1),
-                              std::max(clip->x0, clip->x1), std::max(clip->y0, clip->y1)};
-    else
-        m_drawClip.reset();
+        next = CellRect{std::min(clip->x0, clip->x1), std::min(clip->y0, clip->y1),
+                        std::max(clip->x0, clip->x1), std::max(clip->y0, clip->y1)};
+    const auto same = [](const CellRect& a, const CellRect& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+    };
+    if (next.has_value() == m_drawClip.has_value() && (!next || same(*next, *m_drawClip))) return;
+    // A tool's later refresh belongs to a change under the clip it began with: with another clip,
+    // only a change it begins anew is clipped.
+    m_changeStep = false;
+    m_drawClip = next;
 }
 
 void ZDocument::ToolRefreshed(const CellRect* rect) {

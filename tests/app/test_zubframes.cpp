@@ -303,6 +303,10 @@ private slots:
         QCOMPARE(v->CurrentFrame(), 7);  // wrapped
         QVERIFY(showsFrame(v, CellRect{12, 4, 16, 8}));
         QCOMPARE(v->StatusText(0), QStringLiteral("フレーム 8/8"));
+        for (int i = 0; i < 6; ++i) v->RunAction(ActCursorRight);
+        QCOMPARE(v->CursorX(), 15);  // the cursor keys keep to the frame
+        for (int i = 0; i < 6; ++i) v->RunAction(ActCursorUp);
+        QCOMPARE(v->CursorY(), 4);
         v->RunAction(ActNextFrame);
         QCOMPARE(v->CurrentFrame(), 0);
         v->RunAction(ActPreviousFrame);

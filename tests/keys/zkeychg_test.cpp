@@ -397,7 +397,7 @@ TEST(ZKeychg, DefaultKeysAndTheirOverride) {
         {kModCtrl, 33, ActPreviousFrame, "Ctrl+PageUp"},
         {kModCtrl, 34, ActNextFrame, "Ctrl+PageDown"},
         {kModCtrl, 'O', ActOnionSkin, "Ctrl+O"},
-        {kModCtrl | kModShift, 'F', ActFrames, "Ctrl+Shift+F"},
+        {kModCtrl | kModShift, 'F', ActFrames, "Shift+Ctrl+F"},
     };
     ZKeychg keys;
     // No key runs two defaults: each default key is that of one action only.
