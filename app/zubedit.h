@@ -357,7 +357,8 @@ private:
 
     void zoomTo(int index);
     // Scroll positions are the view's (the image's left and top edges at 0); in the tiled view the
-    // bars also run over the copies to the left and above, this many view pixels.
+    // bars also run over the copies to the left and above, this many view pixels; in frame mode they
+    // run over the frame alone, which starts this many (negative) view pixels from the image's edge.
     std::int64_t tileOffset(const QScrollBar* bar) const;
     void setScroll(QScrollBar* bar, std::int64_t value);  // limited to the bar's range, no scroll event
     std::int32_t cellX(std::int32_t x) const;
