@@ -905,8 +905,8 @@ void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor*
         return;
     }
     // A stroke's calls change the clip's cells only; its Down begins the change (a held key's
-    // repeats are Downs of the same stroke).
-    if (kind == kDown && !m_clipping) BeginClip(m_strokeStep);
+    // repeats are Downs of the same stroke; a Drag or Up whose Down's change has ended begins one).
+    if (!m_clipping) BeginClip(m_strokeStep);
     // The stroke's calls: a change the tool begins here belongs to the stroke's step.
     struct StrokeCall {
         std::int32_t& depth;
