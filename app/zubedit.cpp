@@ -21,6 +21,7 @@
 #include "app/bitmapview.h"
 #include "app/captions.h"
 #include "app/keymap.h"
+#include "app/onionskin.h"
 #include "image/draw.h"
 #include "image/zimage.h"
 #include "keys/zkeychg.h"
@@ -243,7 +244,11 @@ TWEdit::TWEdit(EditHost* host, QWidget* window, ZKeychg* keys)
     m_doc.AddListener(this);
 }
 
-TWEdit::~TWEdit() { m_doc.RemoveListener(this); }
+TWEdit::~TWEdit() {
+    m_doc.RemoveListener(this);
+    // The document draws through no frame of a view that has gone.
+    if (m_frameMode) m_doc.SetDrawClip(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The document's news. A hidden view is skipped; it shows what is current when shown again.
@@ -270,6 +275,8 @@ bool TWEdit::followImageSize() {
     m_cursorY = cy;
     const CellRect on = document::clipRect(m_selection, w, h);
     m_selection = document::rectEmpty(on) ? CellRect{} : on;
+    // In frame mode the frame, which may have left the sheet, is laid out anew.
+    if (m_frameMode && followFrames()) return true;
     // A hidden view keeps its cursor on the image for the tools, and is laid out when shown.
     if (!isVisible()) return true;
     AreaEditResize();
@@ -282,7 +289,10 @@ void TWEdit::OptionsChanged() { showAll(); }
 
 void TWEdit::HistoryChanged(ZDocument::HistoryEvent event, std::int32_t undoSteps) {
     using Event = ZDocument::HistoryEvent;
-    if (event == Event::Undo || event == Event::Redo) showAll();
+    if (event == Event::Undo || event == Event::Redo) {
+        if (followFrames()) return;  // laid out and drawn anew
+        showAll();
+    }
     if (event == Event::Trim)
         ShowStatus("履歴のメモリが上限に達しました。アンドゥできるのは " + std::to_string(undoSteps) +
                    " 回です。");
@@ -296,7 +306,10 @@ void TWEdit::NameChanged() {
 void TWEdit::ModifiedChanged(bool) { showCaption(); }
 
 void TWEdit::showCaption() {
-    setWindowTitle(QString::fromStdString(captions::document(m_doc.FileName(), m_doc.Modified())));
+    std::string caption = captions::document(m_doc.FileName(), m_doc.Modified());
+    if (m_frameMode)
+        caption += " - フレーム " + std::to_string(m_frame + 1) + "/" + std::to_string(m_frameCount);
+    setWindowTitle(QString::fromStdString(caption));
 }
 
 void TWEdit::ColourChanged(std::int32_t) {
@@ -320,12 +333,15 @@ std::int32_t TWEdit::ScrollPosY() const {
 }
 
 std::int64_t TWEdit::tileOffset(const QScrollBar* bar) const {
+    // In frame mode the bars run over the frame only: the view's position 0 is the frame's edge.
+    if (m_frameMode) return -std::int64_t{bar == ScrX ? m_frameCells.x0 : m_frameCells.y0} * m_scale;
     if (!m_tiled) return 0;
     return std::int64_t{bar == ScrX ? Image()->Width : Image()->Height} * m_scale;
 }
 
 void TWEdit::SetTiled(bool tiled) {
     if (tiled == m_tiled) return;
+    if (tiled && m_frameMode) leaveFrameMode(std::string());
     // The image stays where it is on the screen.
     const std::int64_t x = ScrollPosX(), y = ScrollPosY();
     m_tiled = tiled;
@@ -369,8 +385,9 @@ void TWEdit::AreaEditResize() {
     ScrY->setGeometry(inner.left() + inner.width() - barW, inner.top(), barW,
                       std::max(inner.height() - barH, 0));
 
-    const std::int32_t w = Image()->Width;
-    const std::int32_t h = Image()->Height;
+    // Frame mode lays out the frame alone.
+    const std::int32_t w = m_frameMode ? m_frameCells.x1 - m_frameCells.x0 : Image()->Width;
+    const std::int32_t h = m_frameMode ? m_frameCells.y1 - m_frameCells.y0 : Image()->Height;
     editview::AreaGeometry area;
     area.innerWidth = inner.width();
     area.innerHeight = inner.height();
@@ -380,8 +397,8 @@ void TWEdit::AreaEditResize() {
     area.barHeight = barH;
     const int copies = m_tiled ? 3 : 1;
     const editview::Layout layout = editview::layoutView(w * copies, h * copies, m_scale, area);
-    m_layoutWidth = w;
-    m_layoutHeight = h;
+    m_layoutWidth = Image()->Width;
+    m_layoutHeight = Image()->Height;
     ScrollMaxX = layout.scrollMaxX;
     ScrollMaxY = layout.scrollMaxY;
     {
@@ -416,8 +433,9 @@ void TWEdit::flush() {
 }
 
 void TWEdit::Redraw(const CellRect* rect, bool outline) {
-    // A change shows in every copy of the tiled view: the whole view is drawn.
-    if (m_tiled) rect = nullptr;
+    // A change shows in every copy of the tiled view, and in the onion skin of the frames around
+    // the shown one: the whole view is drawn.
+    if (m_tiled || (m_frameMode && m_onion)) rect = nullptr;
     // The outlines are drawn over what lies under them: take them away before the copy may cover
     // part of them.
     eraseOutlines();
@@ -447,6 +465,22 @@ void TWEdit::DrawImage(const CellRect* rect) {
                                  static_cast<int>(m_surface.bytesPerLine() / 4), m_surface.width(),
                                  m_surface.height()};
     const std::int32_t s = m_scale, px = ScrollPosX(), py = ScrollPosY();
+    if (m_frameMode) {
+        // Only the frame's cells show; the rest of the sheet is not in the view.
+        CellRect c;
+        const CellRect& f = m_frameCells;
+        const editview::Blit b = editview::wholeViewBlit(px, py, s, m_surface.width(), m_surface.height());
+        const CellRect want = rect ? *rect : CellRect{b.sx, b.sy, b.sx + b.w, b.sy + b.h};
+        if (!editview::clampToImage(want, image->Width, image->Height, c)) return;
+        c = CellRect{std::max(c.x0, f.x0), std::max(c.y0, f.y0), std::min(c.x1, f.x1), std::min(c.y1, f.y1)};
+        if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+        const int dx = c.x0 * s - px, dy = c.y0 * s - py;
+        const int w = c.x1 - c.x0, h = c.y1 - c.y0;
+        if (!drawFloatCells(c)) draw::scaledCopy(view, dx, dy, *image, c.x0, c.y0, w, h, s);
+        if (m_onion) paintOnion(view, c);
+        invalidate(rect ? QRect(dx, dy, w * s, h * s) : m_surface.rect());
+        return;
+    }
     if (rect) {
         CellRect c;
         if (!editview::clampToImage(*rect, image->Width, image->Height, c)) return;
@@ -620,6 +654,7 @@ void TWEdit::PickColour(std::int32_t x, std::int32_t y) {
 // Form events
 
 void TWEdit::FormActivate() {
+    applyDrawClip();
     if (m_host) m_host->ViewActivated(this);
 }
 

@@ -28,6 +28,9 @@ class ZImage;
 struct DibSection;
 class ZKeychg;
 class TWEdit;
+namespace draw {
+struct ViewSurface;
+}
 
 // What an edit window asks of the window of its document: what needs that window (its dialogs and
 // settings). Everything else the edit window asks of the document itself and hears from it.
@@ -38,6 +41,8 @@ public:
     virtual bool CheckMoveChecked() const = 0;     // "カーソルにあわせてビューを動かす。"
     virtual bool SaveFile(bool inPlace, bool confirm) = 0;
     virtual void SaveSplit(bool inPlace, bool confirm, bool firstOnly) = 0;
+    // The tile size the split save would use, when its fields hold one; the frame dialog starts there.
+    virtual bool SplitSize(std::int32_t& /*width*/, std::int32_t& /*height*/) const { return false; }
 
 protected:
     ~EditHost() = default;
@@ -240,6 +245,25 @@ public:
     // middle one is the image the tools draw on; the others only show it.
     bool Tiled() const { return m_tiled; }
     void SetTiled(bool tiled);
+    // --- frames of a sprite sheet (zubedit_frames.cpp) ---
+    // Frame mode: the view shows the current frame of the document's frame table, and drawing
+    // reaches that frame's cells only (the document's drawing clip). Cells keep the sheet's
+    // coordinates. With no frames in the table it stays off and the status bar says so; it leaves
+    // the tiled view, and the tiled view leaves it.
+    bool FrameMode() const { return m_frameMode; }
+    void SetFrameMode(bool on);
+    std::int32_t CurrentFrame() const { return m_frame; }  // index into the frame table
+    std::int32_t FrameCount() const { return m_frameCount; }
+    const CellRect& FrameCells() const { return m_frameCells; }  // the shown frame on the sheet
+    // The previous (-1) or next (+1) frame, wrapping; in frame mode only.
+    void StepFrame(std::int32_t delta);
+    // The onion skin: in frame mode the frames before and after show faintly beneath the frame
+    // (onion::paint). Only the view changes.
+    bool OnionSkin() const { return m_onion; }
+    void SetOnionSkin(bool on);
+    // "フレーム設定...": the frame table dialog (through the dialog seam); OK applies its table as
+    // one history step.
+    void FramesClick();
     std::int32_t Scale() const { return m_scale; }
     EditMode Mode() const { return m_mode; }
     std::int32_t ScrollPosX() const;
@@ -277,12 +301,13 @@ private:
     QAction* PSave = nullptr;
     QAction* PSSave = nullptr;
     QAction* PHide = nullptr;
-    // The menu bar (zubedit_menu.cpp): ファイル, 編集, 表示, ツール. Each item that runs an action
-    // holds its number as data.
+    // The menu bar (zubedit_menu.cpp): ファイル, 編集, 表示, アニメーション, ツール. Each item that runs an
+    // action holds its number as data.
     QMenuBar* MenuEdit = nullptr;
     QMenu* MFile = nullptr;
     QMenu* MEdit = nullptr;
     QMenu* MView = nullptr;
+    QMenu* MAnime = nullptr;
     QMenu* MTool = nullptr;
     std::vector<QAction*> m_toolItems;  // MTool's tool list, in the tool host's order
 
@@ -307,6 +332,14 @@ private:
     void ToolChanged(std::int32_t tool) override;
     bool ViewCursor(ZDocument::ToolCursor& out) override;
     void FloatingChanged(const CellRect* before, const CellRect* after) override;
+    void AnimeChanged() override;
+    // Frame mode follows the table and the sheet's size: the shown frame's cells anew, or frame mode
+    // left when the frame is gone. True when the frame's cells changed (the view was laid out).
+    bool followFrames();
+    void leaveFrameMode(const std::string& why);
+    void showFrame(std::int32_t index, bool keepCursor);  // lays the view out for frame `index`
+    void applyDrawClip();  // the document draws through this view's frame while it is the active view
+    void paintOnion(const draw::ViewSurface& view, const CellRect& cells);  // over drawn frame cells
     void showAll();  // colours and the whole view, when shown
     // When the image's size is not the one the view was laid out for (a canvas command, or its undo
     // or redo): the cursor and the selection are kept on the image and a visible view is laid out
@@ -324,7 +357,8 @@ private:
 
     void zoomTo(int index);
     // Scroll positions are the view's (the image's left and top edges at 0); in the tiled view the
-    // bars also run over the copies to the left and above, this many view pixels.
+    // bars also run over the copies to the left and above, this many view pixels; in frame mode they
+    // run over the frame alone, which starts this many (negative) view pixels from the image's edge.
     std::int64_t tileOffset(const QScrollBar* bar) const;
     void setScroll(QScrollBar* bar, std::int64_t value);  // limited to the bar's range, no scroll event
     std::int32_t cellX(std::int32_t x) const;
@@ -361,6 +395,11 @@ private:
     bool m_active = false;
     std::int32_t m_scale = 1;
     bool m_tiled = false;
+    bool m_frameMode = false;
+    std::int32_t m_frame = 0;
+    std::int32_t m_frameCount = 0;
+    CellRect m_frameCells;
+    bool m_onion = false;
     EditMode m_mode = Idle;
     std::int32_t m_anchorX = 0;
     std::int32_t m_anchorY = 0;

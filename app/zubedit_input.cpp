@@ -156,6 +156,7 @@ bool keepsFloat(std::int32_t action) {
         case ActMainGrid:
         case ActSubGrid:
         case ActTiledView:
+        case ActOnionSkin:
         case ActViewUp:
         case ActViewDown:
         case ActViewLeft:
@@ -182,6 +183,12 @@ bool keepsFloat(std::int32_t action) {
 
 void TWEdit::FormKeyDown(std::uint16_t key, std::uint16_t modifiers, bool autoRepeat) {
     if (Floating() && MoveFloatByKey(key, modifiers)) return;
+    // In frame mode Page Up and Page Down step through the frames, whatever else they are bound to.
+    constexpr std::uint16_t kPageUp = 33, kPageDown = 34;
+    if (m_frameMode && modifiers == 0 && (key == kPageUp || key == kPageDown)) {
+        RunAction(key == kPageUp ? ActPreviousFrame : ActNextFrame, autoRepeat);
+        return;
+    }
     RunAction(keys().ActionOf(modifiers, key), autoRepeat);
 }
 
@@ -212,22 +219,24 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
         case ActCursorDown:
         case ActCursorLeft:
         case ActCursorRight: {
-            const std::int32_t w = Image()->Width, h = Image()->Height;
+            // In frame mode the cursor keeps to the frame.
+            const CellRect bounds =
+                m_frameMode ? m_frameCells : CellRect{0, 0, Image()->Width, Image()->Height};
             int dx = 0, dy = 0, edge = 0;
             if (action == ActCursorUp) {
-                if (m_cursorY <= 0) return;
+                if (m_cursorY <= bounds.y0) return;
                 dy = -1;
                 edge = 2;
             } else if (action == ActCursorDown) {
-                if (m_cursorY >= h - 1) return;
+                if (m_cursorY >= bounds.y1 - 1) return;
                 dy = 1;
                 edge = 8;
             } else if (action == ActCursorLeft) {
-                if (m_cursorX <= 0) return;
+                if (m_cursorX <= bounds.x0) return;
                 dx = -1;
                 edge = 1;
             } else {
-                if (m_cursorX >= w - 1) return;
+                if (m_cursorX >= bounds.x1 - 1) return;
                 dx = 1;
                 edge = 4;
             }
@@ -266,6 +275,21 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
         }
         case ActTiledView:
             SetTiled(!m_tiled);
+            break;
+        case ActFrameMode:
+            SetFrameMode(!m_frameMode);
+            break;
+        case ActPreviousFrame:
+            StepFrame(-1);
+            break;
+        case ActNextFrame:
+            StepFrame(1);
+            break;
+        case ActOnionSkin:
+            SetOnionSkin(!m_onion);
+            break;
+        case ActFrames:
+            FramesClick();
             break;
         case ActUndo:
             PUndoClick();

@@ -72,6 +72,11 @@ const Item kViewItems[] = {
     {"MViewLeft", "ビュー左移動", ActViewLeft},
     {"MViewRight", "ビュー右移動", ActViewRight},
 };
+const Item kAnimeItems[] = {
+    {"MFrames", "フレーム設定...", ActFrames},      kSeparator,
+    {"MFrameMode", "フレームモード", ActFrameMode}, {"MPreviousFrame", "前のフレーム", ActPreviousFrame},
+    {"MNextFrame", "次のフレーム", ActNextFrame},   {"MOnionSkin", "オニオンスキン", ActOnionSkin},
+};
 const Item kToolItems[] = {
     {"MToolDialog", "ツールダイアログ", ActToolDialog},
     kSeparator,
@@ -115,14 +120,17 @@ void TWEdit::buildMenuBar(QVBoxLayout* layout) {
     MFile = addMenu("MFile", "ファイル", kFileItems);
     MEdit = addMenu("MEdit", "編集", kEditItems);
     MView = addMenu("MView", "表示", kViewItems);
+    MAnime = addMenu("MAnime", "アニメーション", kAnimeItems);
     MTool = addMenu("MTool", "ツール", kToolItems);
     for (const char* item : {"MMainGrid", "MSubGrid", "MTiled"})
         MView->findChild<QAction*>(item)->setCheckable(true);
+    for (const char* item : {"MFrameMode", "MOnionSkin"})
+        MAnime->findChild<QAction*>(item)->setCheckable(true);
     RefreshMenus();
 }
 
 void TWEdit::RefreshMenus() {
-    for (QMenu* menu : {MFile, MEdit, MView, MTool}) refreshMenu(menu);
+    for (QMenu* menu : {MFile, MEdit, MView, MAnime, MTool}) refreshMenu(menu);
 }
 
 void TWEdit::refreshMenu(QMenu* menu) {
@@ -135,6 +143,8 @@ void TWEdit::refreshMenu(QMenu* menu) {
         if (action == ActMainGrid) a->setChecked(ButtonMG->isChecked());
         if (action == ActSubGrid) a->setChecked(ButtonSG->isChecked());
         if (action == ActTiledView) a->setChecked(m_tiled);
+        if (action == ActFrameMode) a->setChecked(m_frameMode);
+        if (action == ActOnionSkin) a->setChecked(m_onion);
     }
 }
 

@@ -533,6 +533,11 @@ std::vector<KeyBinding> TWMain::SuggestedBindings() {
         {kCtrlKey, kLeft, ActSelectionLeft},
         {kCtrlKey, kRight, ActSelectionRight},
         {kCtrlKey, 'T', ActTiledView},
+        {kCtrlKey, 'F', ActFrameMode},
+        {kCtrlKey, kPageUp, ActPreviousFrame},
+        {kCtrlKey, kPageDown, ActNextFrame},
+        {kCtrlKey, 'O', ActOnionSkin},
+        {kCtrlKey | kShiftKey, 'F', ActFrames},
     };
     // The digit keys choose the first nine tools.
     for (std::uint16_t i = 0; i < 9; ++i)

@@ -516,6 +516,14 @@ bool TWPal::SaveFile(bool inPlace, bool confirm) {
     return true;
 }
 
+bool TWPal::SplitSize(std::int32_t& width, std::int32_t& height) const {
+    const auto w = document::parseDecimal(SplitWidthText()), h = document::parseDecimal(SplitHeightText());
+    if (!w || !h || *w < kMinSplit || *h < kMinSplit) return false;
+    width = *w;
+    height = *h;
+    return true;
+}
+
 void TWPal::SaveSplit(bool inPlace, bool confirm, bool firstOnly) {
     if (!inPlace) {
         std::string chosen;

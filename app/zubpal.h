@@ -87,6 +87,7 @@ public:
     // True when the document's file was written.
     bool SaveFile(bool inPlace, bool confirm) override;
     void SaveSplit(bool inPlace, bool confirm, bool firstOnly) override;
+    bool SplitSize(std::int32_t& width, std::int32_t& height) const override;
 
     // --- tools ---
     // The document's current tool, at the active view's cursor (none active: where it was left).

@@ -76,12 +76,11 @@ static void ZBT_CALL hostRefresh(void* document, const ToolRect* rect) {
     try {
         if (ZDocument* doc = liveDocument(document)) {
             // A tool refreshes what it changed; changes made from a dialog take no history step.
-            doc->MarkChanged();
             if (rect) {
                 const CellRect r{rect->Left, rect->Top, rect->Right, rect->Bottom};
-                doc->NotifyImageChanged(&r);
+                doc->ToolRefreshed(&r);
             } else {
-                doc->NotifyImageChanged(nullptr);
+                doc->ToolRefreshed(nullptr);
             }
         }
     } catch (...) {
@@ -291,6 +290,9 @@ ZImage* ZDocument::Backup() { return Step(nullptr); }
 ZImage* ZDocument::Step(std::unique_ptr<ZImage> replacement) {
     // A floating block is older than the change that asks for this step: it goes in first.
     if (m_floating) CommitFloating();
+    m_changeStep = false;
+    // A clipped change that stands on the last step's earlier state keeps it should this step fail.
+    if (!m_clipping || !m_clipCopy.empty()) m_stepBefore = -1;
     const std::int32_t old = m_current;
     const std::int32_t next = Next(old);
     // Without a step the replacement takes the current slot; what was there is gone.
@@ -333,7 +335,10 @@ ZImage* ZDocument::Step(std::unique_ptr<ZImage> replacement) {
             std::swap(m_history[static_cast<std::size_t>(old)], m_history[static_cast<std::size_t>(next)]);
         m_current = next;
         m_newest = next;
-        MarkChanged();  // a state of its own, whatever the slot held before
+        m_stepBefore = old;
+        m_stepBeforeStamp = m_stamps[static_cast<std::size_t>(old)];
+        m_clipCopy.clear();  // the step holds the state before the change now
+        MarkChanged();       // a state of its own, whatever the slot held before
         // The step itself may have overwritten the oldest state of a full ring; only a drop by the
         // budget is news.
         const std::int32_t left = UndoSteps();
@@ -356,6 +361,7 @@ void ZDocument::BeginChange() {
     // A stroke's calls share the one step of the stroke; anything else gets a step of its own.
     if (m_strokeCalls == 0) {
         Backup();
+        m_changeStep = true;
     } else if (!m_strokeStep) {
         BeginStroke();
     }
@@ -365,6 +371,7 @@ ZImage* ZDocument::Undo(std::string& status) {
     status = kUndoText;
     // The float took no step of its own: undoing it is letting it go.
     if (DropFloating()) return CurrentImage();
+    m_stepBefore = -1;
     const std::int32_t p = Previous(m_current);
     if (p == m_newest || !Written(p)) {
         status = kNoHistory;
@@ -383,6 +390,7 @@ ZImage* ZDocument::Redo(std::string& status) {
         status = kNoHistory;
         return CurrentImage();
     }
+    m_stepBefore = -1;
     m_current = Next(m_current);
     NoteModified();
     const std::int32_t left = UndoSteps();
@@ -890,9 +898,15 @@ void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor*
     // A tool dialog may have pointed Document at another document.
     t.Host.Document = this;
     if (kind == kDialog) {
+        BeginClip(false);
         m_tools->CallDialog(tool, &t.Context);
+        ApplyClip(true);
+        EndClip();
         return;
     }
+    // A stroke's calls change the clip's cells only; its Down begins the change (a held key's
+    // repeats are Downs of the same stroke; a Drag or Up whose Down's change has ended begins one).
+    if (!m_clipping) BeginClip(m_strokeStep);
     // The stroke's calls: a change the tool begins here belongs to the stroke's step.
     struct StrokeCall {
         std::int32_t& depth;
@@ -914,6 +928,109 @@ void ZDocument::CallTool(std::int32_t tool, ToolCallKind kind, const ToolCursor*
             m_strokeStep = false;  // the next stroke takes a step of its own
             break;
     }
+    ApplyClip(true);
+    if (kind == kUp) EndClip();
+}
+
+// --- the drawing clip ---------------------------------------------------------------------------
+
+void ZDocument::SetDrawClip(const CellRect* clip) {
+    std::optional<CellRect> next;
+    if (clip)
+        next = CellRect{std::min(clip->x0, clip->x1), std::min(clip->y0, clip->y1),
+                        std::max(clip->x0, clip->x1), std::max(clip->y0, clip->y1)};
+    const auto same = [](const CellRect& a, const CellRect& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+    };
+    if (next.has_value() == m_drawClip.has_value() && (!next || same(*next, *m_drawClip))) return;
+    // A tool's later refresh belongs to a change under the clip it began with: with another clip,
+    // only a change it begins anew is clipped.
+    m_changeStep = false;
+    m_drawClip = next;
+}
+
+void ZDocument::ToolRefreshed(const CellRect* rect) {
+    MarkChanged();
+    // A change a tool's dialog makes after its call: the step it asked for holds what was before.
+    if (m_drawClip && !m_clipping && m_changeStep && StepHoldsBefore()) {
+        m_clipping = true;
+        ApplyClip(true);
+        EndClip();
+    }
+    NotifyImageChanged(rect);
+}
+
+bool ZDocument::StepHoldsBefore() const {
+    if (m_stepBefore < 0 || m_stepBefore >= Slots() || m_stepBefore != Previous(m_current) ||
+        !Written(m_stepBefore))
+        return false;
+    const ZImage& before = *m_history[static_cast<std::size_t>(m_stepBefore)];
+    const ZImage& now = *CurrentImage();
+    return m_stamps[static_cast<std::size_t>(m_stepBefore)] == m_stepBeforeStamp && before.Bits &&
+           before.Width == now.Width && before.Height == now.Height;
+}
+
+void ZDocument::BeginClip(bool stepTaken) {
+    m_clipCopy.clear();
+    if (!m_drawClip) return;
+    m_clipping = true;
+    if (stepTaken && StepHoldsBefore()) return;
+    const ZImage& image = *CurrentImage();
+    if (!image.Bits) return;
+    // No step holds the state before the change: a copy of the pixels does.
+    m_clipCopy.assign(image.Bits, image.Bits + std::int64_t{image.Width} * image.Height);
+}
+
+void ZDocument::ApplyClip(bool tell) {
+    if (!m_clipping || !m_drawClip) return;
+    ZImage& image = *CurrentImage();
+    if (!image.Bits || image.Depth != 8) return;
+    const std::int64_t w = image.Width, h = image.Height;
+    const std::uint8_t* before = nullptr;
+    if (!m_clipCopy.empty()) {
+        if (static_cast<std::int64_t>(m_clipCopy.size()) == w * h) before = m_clipCopy.data();
+    } else if (StepHoldsBefore()) {
+        before = m_history[static_cast<std::size_t>(m_stepBefore)]->Bits;
+    }
+    if (!before) return;
+    const CellRect c = *m_drawClip;
+    const std::int64_t cx0 = std::clamp<std::int64_t>(c.x0, 0, w),
+                       cx1 = std::clamp<std::int64_t>(c.x1, cx0, w);
+    const std::int64_t cy0 = std::clamp<std::int64_t>(c.y0, 0, h),
+                       cy1 = std::clamp<std::int64_t>(c.y1, cy0, h);
+    std::int64_t rx0 = w, ry0 = h, rx1 = 0, ry1 = 0;
+    const auto restore = [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        std::uint8_t* row = image.Bits + y * w;
+        const std::uint8_t* was = before + y * w;
+        if (x0 >= x1 || std::memcmp(row + x0, was + x0, static_cast<std::size_t>(x1 - x0)) == 0) return;
+        for (std::int64_t x = x0; x < x1; ++x) {
+            if (row[x] == was[x]) continue;
+            row[x] = was[x];
+            rx0 = std::min(rx0, x);
+            rx1 = std::max(rx1, x + 1);
+            ry0 = std::min(ry0, y);
+            ry1 = std::max(ry1, y + 1);
+        }
+    };
+    for (std::int64_t y = 0; y < h; ++y) {
+        if (y < cy0 || y >= cy1 || cx0 >= cx1) {
+            restore(y, 0, w);
+        } else {
+            restore(y, 0, cx0);
+            restore(y, cx1, w);
+        }
+    }
+    if (tell && rx0 < rx1) {
+        const CellRect put{static_cast<std::int32_t>(rx0), static_cast<std::int32_t>(ry0),
+                           static_cast<std::int32_t>(rx1), static_cast<std::int32_t>(ry1)};
+        NotifyImageChanged(&put);
+    }
+}
+
+void ZDocument::EndClip() {
+    m_clipping = false;
+    m_clipCopy.clear();
+    m_clipCopy.shrink_to_fit();
 }
 
 // --- pixel blocks -------------------------------------------------------------------------------
@@ -939,7 +1056,11 @@ document::PixelBlock ZDocument::CutBlock(const CellRect& selection) {
 bool ZDocument::DeleteBlock(const CellRect& selection) {
     const ZImage& image = *CurrentImage();
     if (document::rectEmpty(document::clipRect(selection, image.Width, image.Height))) return false;
-    const CellRect changed = document::fillCells(*Backup(), selection, backgroundIndex(m_options));
+    ZImage& target = *Backup();
+    BeginClip(true);
+    const CellRect changed = document::fillCells(target, selection, backgroundIndex(m_options));
+    ApplyClip(false);
+    EndClip();
     NotifyImageChanged(&changed);
     return true;
 }
@@ -950,7 +1071,11 @@ bool ZDocument::CommitBlock(const document::PixelBlock& block, std::int32_t x, s
     if (block.empty() || x >= image.Width || y >= image.Height || std::int64_t{x} + block.width <= 0 ||
         std::int64_t{y} + block.height <= 0)
         return false;
-    const CellRect changed = document::compositeBlock(*Backup(), block, x, y, transparent);
+    ZImage& target = *Backup();
+    BeginClip(true);
+    const CellRect changed = document::compositeBlock(target, block, x, y, transparent);
+    ApplyClip(false);
+    EndClip();
     NotifyImageChanged(&changed);
     return true;
 }
@@ -962,8 +1087,11 @@ bool ZDocument::CommitFloating(const document::FloatingBlock& floating) {
                        !document::rectEmpty(document::clipRect(*floating.lifted, image.Width, image.Height));
     if (document::rectEmpty(blockCells) && !lifts) return false;
     ZImage& target = *Backup();
+    BeginClip(true);
     const CellRect changed =
         floating.Render(target.Bits, target.Width, target.Height, backgroundIndex(m_options));
+    ApplyClip(false);
+    EndClip();
     NotifyImageChanged(&changed);
     return true;
 }

@@ -317,6 +317,17 @@ public:
     // is the table the image has, the block is another program's, or no room could be had.
     bool SetFrames(const document::FrameTable& table);
 
+    // --- the drawing clip ---
+    // While a clip is set (a view showing one frame of a sheet), tool calls (the calls of a stroke,
+    // a tool dialog and its later changes) and block commits change only the clip's cells: whatever
+    // such a change wrote outside it is put back from the state before the change, the one its history
+    // step keeps (a copy when no step could be had). Null: no clip.
+    void SetDrawClip(const CellRect* clip);
+    const CellRect* DrawClip() const { return m_drawClip ? &*m_drawClip : nullptr; }
+    // A tool refreshed `rect` (null: all) after changing the image from its dialog: the clip applies
+    // to a change it began with ZHostBeginChange, then the views are told.
+    void ToolRefreshed(const CellRect* rect);
+
 private:
     struct ToolRecords;
     void SetupToolRecords();
@@ -376,5 +387,20 @@ private:
 
     std::unique_ptr<ToolRecords> m_tool;
     std::optional<document::FloatingBlock> m_floating;
+
+    std::optional<CellRect> m_drawClip;
+    // The slot the last history step left the earlier state in, and that state's stamp; -1 when the
+    // last step kept no earlier state.
+    std::int32_t m_stepBefore = -1;
+    std::uint64_t m_stepBeforeStamp = 0;
+    bool m_changeStep = false;             // the last step was asked for by a tool outside a stroke
+    bool m_clipping = false;               // a clipped change is under way
+    std::vector<std::uint8_t> m_clipCopy;  // the pixels before it, when no step holds them
+    bool StepHoldsBefore() const;          // the last step's earlier state is still at hand
+    // A change begins: `stepTaken` when the step just taken holds the state before it.
+    void BeginClip(bool stepTaken);
+    // Puts back the cells outside the clip the change wrote; tells the views of them with `tell`.
+    void ApplyClip(bool tell);
+    void EndClip();
     void TellFloating(const CellRect* before, const CellRect* after);
 };

@@ -240,6 +240,11 @@ const std::vector<KeyBinding>& ZKeychg::DefaultKeys() {
         {kModCtrl, 'S', ActSave},
         {kModCtrl | kModShift, 'V', ActPasteOpaque},
         {kModCtrl, 'T', ActTiledView},
+        {kModCtrl, 'F', ActFrameMode},
+        {kModCtrl, 33, ActPreviousFrame},  // Page Up
+        {kModCtrl, 34, ActNextFrame},      // Page Down
+        {kModCtrl, 'O', ActOnionSkin},
+        {kModCtrl | kModShift, 'F', ActFrames},
     };
     return keys;
 }

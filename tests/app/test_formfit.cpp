@@ -29,6 +29,7 @@
 #include "app/formfont.h"
 #include "app/zubcanvas.h"
 #include "app/zubedit.h"
+#include "app/zubframes.h"
 #include "app/zubmain.h"
 #include "app/zubnew.h"
 #include "app/zubpal.h"
@@ -273,6 +274,17 @@ private slots:
 
     void canvasDialog() {
         TWCanvas dlg(m_main.get(), 16384, 16384);
+        dlg.show();
+        const QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+        const int need = platform::titleFitWidth(dlg.windowTitle());
+        QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
+    }
+
+    void framesDialog() {
+        document::FrameTable table;
+        table.frames = document::gridFrames(16384, 16384, 1000, 1000, document::kMaxDelay);
+        TWFrames dlg(m_main.get(), table, 16384, 16384, 1000, 1000, nullptr);
         dlg.show();
         const QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));

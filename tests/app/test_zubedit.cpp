@@ -1027,7 +1027,7 @@ private slots:
         QCOMPARE(v->layout()->menuBar(), bar);
         QStringList titles;
         for (const QAction* a : bar->actions()) titles << a->text();
-        QCOMPARE(titles, (QStringList{"ファイル", "編集", "表示", "ツール"}));
+        QCOMPARE(titles, (QStringList{"ファイル", "編集", "表示", "アニメーション", "ツール"}));
 
         KeepKeys keep(m_main->Keys());
         ZKeychg* k = m_main->Keys();

@@ -607,6 +607,14 @@ private slots:
                    });
         };
         QVERIFY(sameAs(m->Keys()->Bindings(), suggested));  // no key file: the suggested set
+        // No key of the set runs two commands, nor one other than its default key runs.
+        for (std::size_t i = 0; i < suggested.size(); ++i) {
+            const KeyBinding& b = suggested[i];
+            for (std::size_t j = i + 1; j < suggested.size(); ++j)
+                QVERIFY(!(b.modifiers == suggested[j].modifiers && b.key == suggested[j].key));
+            for (const KeyBinding& d : ZKeychg::DefaultKeys())
+                QVERIFY(!(b.modifiers == d.modifiers && b.key == d.key && b.action != d.action));
+        }
         {
             // A key file that exists is read as it is, even an empty one.
             writeAll(keyFile(), QByteArray());

@@ -395,8 +395,19 @@ TEST(ZKeychg, DefaultKeysAndTheirOverride) {
         {kModCtrl, 'Z', ActUndo, "Ctrl+Z"},
         {kModCtrl, 'Y', ActRedo, "Ctrl+Y"},
         {kModCtrl, 'S', ActSave, "Ctrl+S"},
+        {kModCtrl, 'F', ActFrameMode, "Ctrl+F"},
+        {kModCtrl, 33, ActPreviousFrame, "Ctrl+PageUp"},
+        {kModCtrl, 34, ActNextFrame, "Ctrl+PageDown"},
+        {kModCtrl, 'O', ActOnionSkin, "Ctrl+O"},
+        {kModCtrl | kModShift, 'F', ActFrames, "Shift+Ctrl+F"},
     };
     ZKeychg keys;
+    // No key runs two defaults: each default key is that of one action only.
+    const auto& all = ZKeychg::DefaultKeys();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = i + 1; j < all.size(); ++j)
+            EXPECT_FALSE(all[i].modifiers == all[j].modifiers && all[i].key == all[j].key)
+                << "default keys " << i << " and " << j << " are one key";
     for (const Default& d : defaults) {
         EXPECT_EQ(keys.ActionOf(d.modifiers, d.key), d.action) << d.text;
         EXPECT_EQ(keys.ShortcutText(d.action), d.text);
