@@ -28,6 +28,9 @@ class ZImage;
 struct DibSection;
 class ZKeychg;
 class TWEdit;
+namespace draw {
+struct ViewSurface;
+}
 
 // What an edit window asks of the window of its document: what needs that window (its dialogs and
 // settings). Everything else the edit window asks of the document itself and hears from it.
@@ -38,6 +41,7 @@ public:
     virtual bool CheckMoveChecked() const = 0;     // "カーソルにあわせてビューを動かす。"
     virtual bool SaveFile(bool inPlace, bool confirm) = 0;
     virtual void SaveSplit(bool inPlace, bool confirm, bool firstOnly) = 0;
+    virtual void OpenPlayer() = 0;  // "プレーヤー": the document's one player window
 
 protected:
     ~EditHost() = default;
@@ -240,6 +244,14 @@ public:
     // middle one is the image the tools draw on; the others only show it.
     bool Tiled() const { return m_tiled; }
     void SetTiled(bool tiled);
+    // Colour cycling: the view shows the palette with each active cycling range of the frame table
+    // rotated at its speed (document::cycledPalette), timed from the moment it was turned on. Only
+    // what is shown changes: the document's palette, pixels and history stay as they are.
+    bool ColourCycling() const;
+    void SetColourCycling(bool on);
+    // Shows the moment `elapsedMs` after cycling was turned on, as the timer does when a range takes
+    // a step; the view is redrawn only when the colours shown change. Nothing while cycling is off.
+    void ShowCyclingAt(std::uint64_t elapsedMs);
     std::int32_t Scale() const { return m_scale; }
     EditMode Mode() const { return m_mode; }
     std::int32_t ScrollPosX() const;
@@ -277,12 +289,13 @@ private:
     QAction* PSave = nullptr;
     QAction* PSSave = nullptr;
     QAction* PHide = nullptr;
-    // The menu bar (zubedit_menu.cpp): ファイル, 編集, 表示, ツール. Each item that runs an action
-    // holds its number as data.
+    // The menu bar (zubedit_menu.cpp): ファイル, 編集, 表示, アニメーション, ツール. Each item that runs an
+    // action holds its number as data.
     QMenuBar* MenuEdit = nullptr;
     QMenu* MFile = nullptr;
     QMenu* MEdit = nullptr;
     QMenu* MView = nullptr;
+    QMenu* MAnimation = nullptr;
     QMenu* MTool = nullptr;
     std::vector<QAction*> m_toolItems;  // MTool's tool list, in the tool host's order
 
@@ -307,6 +320,7 @@ private:
     void ToolChanged(std::int32_t tool) override;
     bool ViewCursor(ZDocument::ToolCursor& out) override;
     void FloatingChanged(const CellRect* before, const CellRect* after) override;
+    void AnimeChanged() override;
     void showAll();  // colours and the whole view, when shown
     // When the image's size is not the one the view was laid out for (a canvas command, or its undo
     // or redo): the cursor and the selection are kept on the image and a visible view is laid out
@@ -351,6 +365,20 @@ private:
     // Any other command commits the float first; the selection becomes its cells.
     void settleFloat();
     void followFloat();  // the selection takes the float's cells
+
+    // Colour cycling (zubedit_cycle.cpp).
+    struct Cycling;
+    struct CyclingDeleter {
+        void operator()(Cycling* cycling) const;
+    };
+    std::unique_ptr<Cycling, CyclingDeleter> m_cycling;
+    void followCycles();  // the frame table's ranges read again, the timer set for them
+    void cycleTick();     // the timer: the moment of now
+    // The scaled copy of every paint path, through the colours shown now (cycled while cycling is on).
+    void copyCells(const draw::ViewSurface& view, int dx, int dy, const DibSection& source, int sx, int sy,
+                   int w, int h);
+    // While cycling: the colours shown worked out again from the image's; true when they changed.
+    bool updateShownColours();
 
     EditHost* m_host;
     ZDocument& m_doc;

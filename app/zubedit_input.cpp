@@ -156,6 +156,8 @@ bool keepsFloat(std::int32_t action) {
         case ActMainGrid:
         case ActSubGrid:
         case ActTiledView:
+        case ActPlayer:
+        case ActColourCycling:
         case ActViewUp:
         case ActViewDown:
         case ActViewLeft:
@@ -266,6 +268,12 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
         }
         case ActTiledView:
             SetTiled(!m_tiled);
+            break;
+        case ActColourCycling:
+            SetColourCycling(!ColourCycling());
+            break;
+        case ActPlayer:
+            m_host->OpenPlayer();
             break;
         case ActUndo:
             PUndoClick();

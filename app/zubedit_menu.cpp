@@ -72,6 +72,12 @@ const Item kViewItems[] = {
     {"MViewLeft", "ビュー左移動", ActViewLeft},
     {"MViewRight", "ビュー右移動", ActViewRight},
 };
+// The frame commands come first; the player and the cycling close the menu.
+const Item kAnimationItems[] = {
+    kSeparator,
+    {"MPlayer", "プレーヤー", ActPlayer},
+    {"MColourCycling", "カラーサイクル", ActColourCycling},
+};
 const Item kToolItems[] = {
     {"MToolDialog", "ツールダイアログ", ActToolDialog},
     kSeparator,
@@ -115,14 +121,16 @@ void TWEdit::buildMenuBar(QVBoxLayout* layout) {
     MFile = addMenu("MFile", "ファイル", kFileItems);
     MEdit = addMenu("MEdit", "編集", kEditItems);
     MView = addMenu("MView", "表示", kViewItems);
+    MAnimation = addMenu("MAnimation", "アニメーション", kAnimationItems);
     MTool = addMenu("MTool", "ツール", kToolItems);
     for (const char* item : {"MMainGrid", "MSubGrid", "MTiled"})
         MView->findChild<QAction*>(item)->setCheckable(true);
+    MAnimation->findChild<QAction*>("MColourCycling")->setCheckable(true);
     RefreshMenus();
 }
 
 void TWEdit::RefreshMenus() {
-    for (QMenu* menu : {MFile, MEdit, MView, MTool}) refreshMenu(menu);
+    for (QMenu* menu : {MFile, MEdit, MView, MAnimation, MTool}) refreshMenu(menu);
 }
 
 void TWEdit::refreshMenu(QMenu* menu) {
@@ -135,6 +143,7 @@ void TWEdit::refreshMenu(QMenu* menu) {
         if (action == ActMainGrid) a->setChecked(ButtonMG->isChecked());
         if (action == ActSubGrid) a->setChecked(ButtonSG->isChecked());
         if (action == ActTiledView) a->setChecked(m_tiled);
+        if (action == ActColourCycling) a->setChecked(ColourCycling());
     }
 }
 

@@ -533,6 +533,8 @@ std::vector<KeyBinding> TWMain::SuggestedBindings() {
         {kCtrlKey, kLeft, ActSelectionLeft},
         {kCtrlKey, kRight, ActSelectionRight},
         {kCtrlKey, 'T', ActTiledView},
+        {kCtrlKey, 'P', ActPlayer},
+        {kCtrlKey | kShiftKey, 'C', ActColourCycling},
     };
     // The digit keys choose the first nine tools.
     for (std::uint16_t i = 0; i < 9; ++i)

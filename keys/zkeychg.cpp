@@ -240,6 +240,8 @@ const std::vector<KeyBinding>& ZKeychg::DefaultKeys() {
         {kModCtrl, 'S', ActSave},
         {kModCtrl | kModShift, 'V', ActPasteOpaque},
         {kModCtrl, 'T', ActTiledView},
+        {kModCtrl, 'P', ActPlayer},
+        {kModCtrl | kModShift, 'C', ActColourCycling},
     };
     return keys;
 }

@@ -28,10 +28,12 @@
 
 #include "app/formfont.h"
 #include "app/zubcanvas.h"
+#include "app/zubcycles.h"
 #include "app/zubedit.h"
 #include "app/zubmain.h"
 #include "app/zubnew.h"
 #include "app/zubpal.h"
+#include "app/zubplayer.h"
 #include "image/zimage.h"
 #include "platform/qtdialogs.h"
 #include "platform/titlefit.h"
@@ -278,6 +280,19 @@ private slots:
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         const int need = platform::titleFitWidth(dlg.windowTitle());
         QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
+    }
+
+    void cycleDialogAndPlayer() {
+        TWCycles dlg(m_main.get(), {document::CycleRange{true, 100, 131, 2, 1025}}, 4, 7);
+        dlg.show();
+        QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
+        const int need = platform::titleFitWidth(dlg.windowTitle());
+        QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
+        TWPal* doc = addDocument();
+        QVERIFY(doc);
+        doc->OpenPlayer();
+        clipped += clippedCaptions(doc->Player()) + controlsOutOfSight(doc->Player());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 
     void documentAndEditWindow() {

@@ -1027,7 +1027,7 @@ private slots:
         QCOMPARE(v->layout()->menuBar(), bar);
         QStringList titles;
         for (const QAction* a : bar->actions()) titles << a->text();
-        QCOMPARE(titles, (QStringList{"ファイル", "編集", "表示", "ツール"}));
+        QCOMPARE(titles, (QStringList{"ファイル", "編集", "表示", "アニメーション", "ツール"}));
 
         KeepKeys keep(m_main->Keys());
         ZKeychg* k = m_main->Keys();
@@ -1068,6 +1068,9 @@ private slots:
             itemTexts(child<QMenu>(v, "MView")),
             (QStringList{"拡大\tCtrl+X", "縮小", "-", "メイングリッド", "サブグリッド", "タイル表示\tCtrl+T",
                          "-", "ビュー上移動", "ビュー下移動", "ビュー左移動", "ビュー右移動"}));
+        QCOMPARE(
+            itemTexts(child<QMenu>(v, "MAnimation")).mid(itemTexts(child<QMenu>(v, "MAnimation")).size() - 3),
+            (QStringList{"-", "プレーヤー\tCtrl+P", "カラーサイクル\tShift+Ctrl+C"}));
         std::vector<std::string> tools;
         m_main->ToolHost()->ListNames(tools);
         QCOMPARE(itemTexts(child<QMenu>(v, "MTool")),
@@ -1111,6 +1114,8 @@ private slots:
             {"MViewLeft", ActViewLeft},
             {"MViewRight", ActViewRight},
             {"MToolDialog", ActToolDialog},
+            {"MPlayer", ActPlayer},
+            {"MColourCycling", ActColourCycling},
         };
         for (const auto& [name, action] : runs) QCOMPARE(child<QAction>(v, name)->data().toInt(), action);
         // No item takes a key for itself: every key goes through the key table.

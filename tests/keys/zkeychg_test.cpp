@@ -393,6 +393,8 @@ TEST(ZKeychg, DefaultKeysAndTheirOverride) {
         {kModCtrl, 'Z', ActUndo, "Ctrl+Z"},
         {kModCtrl, 'Y', ActRedo, "Ctrl+Y"},
         {kModCtrl, 'S', ActSave, "Ctrl+S"},
+        {kModCtrl, 'P', ActPlayer, "Ctrl+P"},
+        {kModCtrl | kModShift, 'C', ActColourCycling, "Shift+Ctrl+C"},
     };
     ZKeychg keys;
     for (const Default& d : defaults) {
