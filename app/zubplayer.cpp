@@ -25,15 +25,20 @@ namespace {
 
 constexpr QRgb kBackdrop = qRgb(64, 64, 64);  // the surface where no cell of the frame lies
 
-// The cells a frame shows, cut to the sheet; the whole sheet for a table without frames.
+// The cells a frame shows, cut to the sheet (x1, y1 past the last); the whole sheet for a table
+// without frames.
 bool frameCells(const document::FrameTable& table, std::int32_t frame, const ZImage& image, CellRect& out) {
     if (table.frames.empty()) {
         out = {0, 0, image.Width, image.Height};
         return image.Width > 0 && image.Height > 0;
     }
     if (frame < 0 || static_cast<std::size_t>(frame) >= table.frames.size()) return false;
-    return document::frameOnSheet(table.frames[static_cast<std::size_t>(frame)], image.Width, image.Height,
-                                  out);
+    if (!document::frameOnSheet(table.frames[static_cast<std::size_t>(frame)], image.Width, image.Height,
+                                out))
+        return false;
+    ++out.x1;  // frameOnSheet names the last cells; here they are the ends
+    ++out.y1;
+    return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -299,7 +300,8 @@ private slots:
             std::uint64_t ms;
             int frame;
         };
-        for (const Moment& m : {Moment{0, 0}, {99, 0}, {100, 1}, {299, 1}, {300, 0}, {450, 1}}) {
+        const Moment moments[] = {{0, 0}, {99, 0}, {100, 1}, {299, 1}, {300, 0}, {450, 1}};
+        for (const Moment& m : moments) {
             p->ShowAt(m.ms);
             QCOMPARE(p->Frame(), m.frame);
             QVERIFY(showsFrame(p, m.frame));

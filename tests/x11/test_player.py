@@ -10,6 +10,14 @@ import sys
 import time
 import unittest
 
+try:
+    from PIL import Image
+except ImportError:  # the system's Python has Pillow (scripts/setup.sh): run there when this one lacks it
+    SYSTEM_PYTHON = "/usr/bin/python3"
+    if os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, os.path.abspath(__file__), *sys.argv[1:]])
+    raise
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import Menu, XSession, Zubo, wait_until  # noqa: E402
 
@@ -20,8 +28,6 @@ CYCLED = (BLUE, YELLOW)  # entries 4 and 5: the range
 
 
 def write_gif(path):
-    from PIL import Image  # the system's Pillow, as the file-plug-in tests use it
-
     palette = [MAGENTA, RED, GREEN, (128, 128, 128), BLUE, YELLOW] + [(i, i, 255 - i) for i in range(6, 256)]
     flat = [c for rgb in palette for c in rgb]
     frames = []
@@ -87,7 +93,7 @@ class PlayerTest(unittest.TestCase):
 
             # The player, by its key: both frames seen as they play, every cell as expected.
             x.key("ctrl+p")
-            player = x.wait_window("プレーヤー - anim.gif")
+            player = x.wait_window("プレーヤー - *anim.gif")  # the ranges set: changed
 
             def frame_shown():
                 gx, gy, w, h = x.geometry(player)
