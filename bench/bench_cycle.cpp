@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <cstdint>
+#include <cstdio>
 
 #include "app/zubedit.h"
 #include "bench/appdoc.h"
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
     view->SetColourCycling(true);
     std::uint64_t at = 0;
 
-    const char* name = "cycling step redraw 512^2 at x4 (view 1920x1080)";
+    char name[96];
+    std::snprintf(name, sizeof name, "cycling step redraw 512^2 at x4 (surface %dx%d)",
+                  view->Surface().width(), view->Surface().height());
     if (bench::wanted(name)) {
         const bench::Pair p = bench::measure(
             reps,
