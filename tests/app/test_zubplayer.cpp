@@ -238,6 +238,14 @@ private slots:
         QCOMPARE(at(v->Surface(), 5, 2), entryPixel(1));
         QCOMPARE(at(v->Surface(), 5 + 32, 2 + 16), entryPixel(1));
         v->SetTiled(false);
+        // A floating block is drawn through them as well.
+        setScale(v, 2);
+        QVERIFY(doc->Doc().LiftBlock({0, 0, 2, 1}));
+        QVERIFY(doc->Doc().MoveFloating(3, 4));
+        QCOMPARE(cellPixel(v, 3, 4), entryPixel(shownEntry(original(0, 0), 1, 4, 1)));
+        QCOMPARE(cellPixel(v, 4, 4), entryPixel(shownEntry(original(1, 0), 1, 4, 1)));
+        QVERIFY(doc->Doc().DropFloating());
+        setScale(v, 0);
 
         // Off: the true colours.
         v->RunAction(ActColourCycling);
