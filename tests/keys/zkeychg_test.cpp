@@ -307,7 +307,7 @@ TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
         EXPECT_EQ(n.action, n.number);
         EXPECT_STREQ(kActionCaptions[n.action], n.caption);
     }
-    ASSERT_EQ(kActionCount, 69);
+    ASSERT_EQ(kActionCount, 76);
 
     struct Row {
         int row;
@@ -321,9 +321,12 @@ TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
                         {65, ActCanvasSize},
                         {66, ActCropToSelection},
                         {67, ActTiledView},
-                        {68, ActNone},
+                        {68, ActFrameMode},
+                        {73, ActPlayer},
+                        {74, ActColourCycling},
+                        {75, ActNone},
                         {-1, ActNone},
-                        {69, ActNone}};
+                        {76, ActNone}};
     for (const Row& r : rows) EXPECT_EQ(actionOfRow(r.row), r.action) << r.row;
     for (int row = 0; row < kActionRows; ++row) EXPECT_EQ(rowOfAction(actionOfRow(row)), row);
     for (int odd : {-1, int(ActNone), kActionCount, 1000}) EXPECT_EQ(rowOfAction(odd), kActionRows - 1);
