@@ -293,6 +293,10 @@ private slots:
         QVERIFY(p->isVisible());
         doc->OpenPlayer();
         QCOMPARE(doc->Player(), p);  // one player per document
+        p->hide();
+        QTest::mouseClick(child<QToolButton>(doc.get(), "ButtonPlayer"), Qt::LeftButton);
+        QCOMPARE(doc->Player(), p);
+        QVERIFY(p->isVisible());
         QCOMPARE(p->FrameCount(), 2);
         QVERIFY(p->Loop());
         QCOMPARE(child<QCheckBox>(p, "CheckLoop")->text(), QStringLiteral("ループ"));
