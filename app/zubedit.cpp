@@ -290,6 +290,7 @@ void TWEdit::OptionsChanged() { showAll(); }
 void TWEdit::HistoryChanged(ZDocument::HistoryEvent event, std::int32_t undoSteps) {
     using Event = ZDocument::HistoryEvent;
     if (event == Event::Undo || event == Event::Redo) {
+        followCycles();              // the state brought back has its own frame table
         if (followFrames()) return;  // laid out and drawn anew
         showAll();
     }
@@ -461,6 +462,7 @@ void TWEdit::drawGrids(const CellRect* rect) {
 void TWEdit::DrawImage(const CellRect* rect) {
     const ZImage* image = Image();
     if (m_surface.isNull() || !image->Dib) return;
+    updateShownColours();  // the palette may have changed under the cycling
     const draw::ViewSurface view{reinterpret_cast<std::uint32_t*>(m_surface.bits()),
                                  static_cast<int>(m_surface.bytesPerLine() / 4), m_surface.width(),
                                  m_surface.height()};
@@ -486,7 +488,7 @@ void TWEdit::DrawImage(const CellRect* rect) {
         if (!editview::clampToImage(*rect, image->Width, image->Height, c)) return;
         const int dx = c.x0 * s - px, dy = c.y0 * s - py;
         const int w = c.x1 - c.x0, h = c.y1 - c.y0;
-        if (!drawFloatCells(c)) draw::scaledCopy(view, dx, dy, *image, c.x0, c.y0, w, h, s);
+        if (!drawFloatCells(c)) copyCells(view, dx, dy, *image->Dib, c.x0, c.y0, w, h);
         invalidate(QRect(dx, dy, w * s, h * s));
     } else {
         if (m_tiled) {
@@ -497,7 +499,7 @@ void TWEdit::DrawImage(const CellRect* rect) {
                     const editview::Blit t =
                         editview::wholeViewBlit(px - tx * image->Width * s, py - ty * image->Height * s, s,
                                                 m_surface.width(), m_surface.height());
-                    draw::scaledCopy(view, t.dx, t.dy, *image, t.sx, t.sy, t.w, t.h, s);
+                    copyCells(view, t.dx, t.dy, *image->Dib, t.sx, t.sy, t.w, t.h);
                 }
         }
         const editview::Blit b = editview::wholeViewBlit(px, py, s, m_surface.width(), m_surface.height());
@@ -505,7 +507,7 @@ void TWEdit::DrawImage(const CellRect* rect) {
         if (!editview::clampToImage(CellRect{b.sx, b.sy, b.sx + b.w, b.sy + b.h}, image->Width, image->Height,
                                     c) ||
             !drawFloatCells(c))
-            draw::scaledCopy(view, b.dx, b.dy, *image, b.sx, b.sy, b.w, b.h, s);
+            copyCells(view, b.dx, b.dy, *image->Dib, b.sx, b.sy, b.w, b.h);
         invalidate(m_surface.rect());
     }
 }

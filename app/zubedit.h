@@ -43,6 +43,7 @@ public:
     virtual void SaveSplit(bool inPlace, bool confirm, bool firstOnly) = 0;
     // The tile size the split save would use, when its fields hold one; the frame dialog starts there.
     virtual bool SplitSize(std::int32_t& /*width*/, std::int32_t& /*height*/) const { return false; }
+    virtual void OpenPlayer() = 0;  // "プレーヤー": the document's one player window
 
 protected:
     ~EditHost() = default;
@@ -264,6 +265,14 @@ public:
     // "フレーム設定...": the frame table dialog (through the dialog seam); OK applies its table as
     // one history step.
     void FramesClick();
+    // Colour cycling: the view shows the palette with each active cycling range of the frame table
+    // rotated at its speed (document::cycledPalette), timed from the moment it was turned on. Only
+    // what is shown changes: the document's palette, pixels and history stay as they are.
+    bool ColourCycling() const;
+    void SetColourCycling(bool on);
+    // Shows the moment `elapsedMs` after cycling was turned on, as the timer does when a range takes
+    // a step; the view is redrawn only when the colours shown change. Nothing while cycling is off.
+    void ShowCyclingAt(std::uint64_t elapsedMs);
     std::int32_t Scale() const { return m_scale; }
     EditMode Mode() const { return m_mode; }
     std::int32_t ScrollPosX() const;
@@ -333,6 +342,8 @@ private:
     bool ViewCursor(ZDocument::ToolCursor& out) override;
     void FloatingChanged(const CellRect* before, const CellRect* after) override;
     void AnimeChanged() override;
+    // Cycling follows the frame table's ranges; true when the colours shown changed.
+    bool followCycleTable();
     // Frame mode follows the table and the sheet's size: the shown frame's cells anew, or frame mode
     // left when the frame is gone. True when the frame's cells changed (the view was laid out).
     bool followFrames();
@@ -385,6 +396,20 @@ private:
     // Any other command commits the float first; the selection becomes its cells.
     void settleFloat();
     void followFloat();  // the selection takes the float's cells
+
+    // Colour cycling (zubedit_cycle.cpp).
+    struct Cycling;
+    struct CyclingDeleter {
+        void operator()(Cycling* cycling) const;
+    };
+    std::unique_ptr<Cycling, CyclingDeleter> m_cycling;
+    void followCycles();  // the frame table's ranges read again, the timer set for them
+    void cycleTick();     // the timer: the moment of now
+    // The scaled copy of every paint path, through the colours shown now (cycled while cycling is on).
+    void copyCells(const draw::ViewSurface& view, int dx, int dy, const DibSection& source, int sx, int sy,
+                   int w, int h);
+    // While cycling: the colours shown worked out again from the image's; true when they changed.
+    bool updateShownColours();
 
     EditHost* m_host;
     ZDocument& m_doc;

@@ -72,7 +72,7 @@ bool TWEdit::drawFloatCells(const CellRect& cells) {
     const draw::ViewSurface view{reinterpret_cast<std::uint32_t*>(m_surface.bits()),
                                  static_cast<int>(m_surface.bytesPerLine() / 4), m_surface.width(),
                                  m_surface.height()};
-    draw::scaledCopy(view, c.x0 * s - px, c.y0 * s - py, d, 0, 0, d.width, d.height, s);
+    copyCells(view, c.x0 * s - px, c.y0 * s - py, d, 0, 0, d.width, d.height);
     return true;
 }
 

@@ -129,7 +129,11 @@ bool TWEdit::followFrames() {
     return true;
 }
 
-void TWEdit::AnimeChanged() { followFrames(); }
+void TWEdit::AnimeChanged() {
+    const bool colours = followCycleTable();
+    // A frame laid out anew is drawn whole, in the colours shown now.
+    if (!followFrames() && colours && isVisible()) Redraw(nullptr, true);
+}
 
 void TWEdit::StepFrame(std::int32_t delta) {
     if (!m_frameMode) return;

@@ -157,6 +157,8 @@ bool keepsFloat(std::int32_t action) {
         case ActSubGrid:
         case ActTiledView:
         case ActOnionSkin:
+        case ActPlayer:
+        case ActColourCycling:
         case ActViewUp:
         case ActViewDown:
         case ActViewLeft:
@@ -290,6 +292,11 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
             break;
         case ActFrames:
             FramesClick();
+        case ActColourCycling:
+            SetColourCycling(!ColourCycling());
+            break;
+        case ActPlayer:
+            m_host->OpenPlayer();
             break;
         case ActUndo:
             PUndoClick();

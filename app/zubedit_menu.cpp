@@ -72,10 +72,17 @@ const Item kViewItems[] = {
     {"MViewLeft", "ビュー左移動", ActViewLeft},
     {"MViewRight", "ビュー右移動", ActViewRight},
 };
+// The frame commands come first; the player and the cycling close the menu.
 const Item kAnimeItems[] = {
-    {"MFrames", "フレーム設定...", ActFrames},      kSeparator,
-    {"MFrameMode", "フレームモード", ActFrameMode}, {"MPreviousFrame", "前のフレーム", ActPreviousFrame},
-    {"MNextFrame", "次のフレーム", ActNextFrame},   {"MOnionSkin", "オニオンスキン", ActOnionSkin},
+    {"MFrames", "フレーム設定...", ActFrames},
+    kSeparator,
+    {"MFrameMode", "フレームモード", ActFrameMode},
+    {"MPreviousFrame", "前のフレーム", ActPreviousFrame},
+    {"MNextFrame", "次のフレーム", ActNextFrame},
+    {"MOnionSkin", "オニオンスキン", ActOnionSkin},
+    kSeparator,
+    {"MPlayer", "プレーヤー", ActPlayer},
+    {"MColourCycling", "カラーサイクル", ActColourCycling},
 };
 const Item kToolItems[] = {
     {"MToolDialog", "ツールダイアログ", ActToolDialog},
@@ -126,6 +133,7 @@ void TWEdit::buildMenuBar(QVBoxLayout* layout) {
         MView->findChild<QAction*>(item)->setCheckable(true);
     for (const char* item : {"MFrameMode", "MOnionSkin"})
         MAnime->findChild<QAction*>(item)->setCheckable(true);
+    MAnime->findChild<QAction*>("MColourCycling")->setCheckable(true);
     RefreshMenus();
 }
 
@@ -145,6 +153,7 @@ void TWEdit::refreshMenu(QMenu* menu) {
         if (action == ActTiledView) a->setChecked(m_tiled);
         if (action == ActFrameMode) a->setChecked(m_frameMode);
         if (action == ActOnionSkin) a->setChecked(m_onion);
+        if (action == ActColourCycling) a->setChecked(ColourCycling());
     }
 }
 

@@ -538,6 +538,8 @@ std::vector<KeyBinding> TWMain::SuggestedBindings() {
         {kCtrlKey, kPageDown, ActNextFrame},
         {kCtrlKey, 'O', ActOnionSkin},
         {kCtrlKey | kShiftKey, 'F', ActFrames},
+        {kCtrlKey, 'P', ActPlayer},
+        {kCtrlKey | kShiftKey, 'C', ActColourCycling},
     };
     // The digit keys choose the first nine tools.
     for (std::uint16_t i = 0; i < 9; ++i)

@@ -26,6 +26,7 @@
 #include "app/captions.h"
 #include "app/placement.h"
 #include "app/zubedit.h"
+#include "app/zubplayer.h"
 #include "document/decimal.h"
 #include "document/splitsave.h"
 #include "image/draw.h"
@@ -93,6 +94,20 @@ QIcon arrowIcon() {
     return QIcon(pm);
 }
 
+// A strip of film with a frame on it.
+QIcon filmIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.fillRect(QRect(4, 2, 24, 28), Qt::black);
+    for (int y = 4; y < 30; y += 6) {
+        p.fillRect(QRect(6, y, 3, 3), Qt::white);
+        p.fillRect(QRect(23, y, 3, 3), Qt::white);
+    }
+    p.fillRect(QRect(11, 8, 10, 16), QColor(80, 160, 255));
+    return QIcon(pm);
+}
+
 }  // namespace
 
 // --- creation and destruction -----------------------------------------------------------------
@@ -150,9 +165,11 @@ TWPal::~TWPal() {
     platform::closeToolDialogsOf(this);
     if (m_listed && m_owner) m_owner->DocumentClosed(this);
     m_listed = false;
-    // The edit windows listen to the document: they go before it.
+    // The edit windows and the player listen to the document: they go before it.
     for (TWEdit* view : m_views) delete view;
     m_views.clear();
+    delete m_player;
+    m_player = nullptr;
     m_doc->RemoveListener(this);
     m_doc.reset();
     IconList.clear();
@@ -170,7 +187,7 @@ void TWPal::BuildToolBar() {
     ComboTool = new QComboBox;
     ComboTool->setObjectName("ComboTool");
     ComboTool->setEditable(false);
-    ComboTool->setFixedWidth(188);
+    ComboTool->setFixedWidth(160);
     std::vector<std::string> names;
     const int count = m_toolHost ? m_toolHost->ListNames(names) : 0;
     for (const auto& name : names) ComboTool->addItem(QString::fromStdString(name));
@@ -196,11 +213,19 @@ void TWPal::BuildToolBar() {
     ButtonEdit->setIcon(IconList[0]);
     IconList.push_back(arrowIcon());  // Icon2
     ButtonTool->setIcon(IconList[1]);
+    ButtonPlayer = new QToolButton;
+    ButtonPlayer->setObjectName("ButtonPlayer");
+    ButtonPlayer->setFixedSize(24, 24);
+    ButtonPlayer->setToolTip(QStringLiteral("プレーヤー"));
+    IconList.push_back(filmIcon());  // the player
+    ButtonPlayer->setIcon(IconList[2]);
 
     ToolBar1->addWidget(ComboTool);
     ToolBar1->addWidget(ButtonTool);
     ToolBar1->addSeparator();
     ToolBar1->addWidget(ButtonEdit);
+    ToolBar1->addWidget(ButtonPlayer);
+    connect(ButtonPlayer, &QToolButton::clicked, this, [this] { OpenPlayer(); });
     connect(ButtonTool, &QToolButton::clicked, this, [this] { ButtonToolClick(); });
     connect(ButtonEdit, &QToolButton::clicked, this, [this] { ButtonEditClick(); });
 }
@@ -223,6 +248,16 @@ void TWPal::ButtonEditClick() {
         }
     }
     OpenView();
+}
+
+void TWPal::OpenPlayer() {
+    if (!m_player) {
+        m_player = new TWPlayer(*m_doc, this);
+        m_player->ButtonPlayClick();  // it opens playing
+    }
+    m_player->show();
+    m_player->raise();
+    m_player->activateWindow();
 }
 
 void TWPal::ButtonToolClick() { CallTool(ZDocument::kDialog); }

@@ -38,6 +38,7 @@ class ZPlgin;
 class ZPlgtl;
 class ZKeychg;
 class TWPal;
+class TWPlayer;
 
 // The window that keeps the one list of open documents; a document window joins it when made and
 // leaves it when it goes, and asks it for the others.
@@ -88,6 +89,11 @@ public:
     bool SaveFile(bool inPlace, bool confirm) override;
     void SaveSplit(bool inPlace, bool confirm, bool firstOnly) override;
     bool SplitSize(std::int32_t& width, std::int32_t& height) const override;
+
+    // --- the player ---
+    // Opens the document's player window, playing, or shows and raises the one it has.
+    void OpenPlayer() override;
+    TWPlayer* Player() const { return m_player; }  // null until first opened
 
     // --- tools ---
     // The document's current tool, at the active view's cursor (none active: where it was left).
@@ -175,6 +181,9 @@ public:
     // and sets the first entries to the file's colours; a save writes all 256 entries.
     void LoadPalClick();
     void SavePalClick();
+    // "カラーサイクル設定...": the cycling ranges of the frame table in a dialog (TWCycles), the
+    // palette page's marked block offered as a new range; OK sets them as one history step.
+    void CyclePalClick();
     // Option page. ShowOptionValues shows Options (and the image size) in the fields; BuildOptionPage
     // calls it, and it may be called again once Options and the image are in place.
     void ShowOptionValues();
@@ -229,6 +238,7 @@ private:
     QAction* RampPal = nullptr;
     QAction* LoadPal = nullptr;
     QAction* SavePal = nullptr;
+    QAction* CyclePal = nullptr;
     QLineEdit* EditFile = nullptr;
     QLineEdit* EditSize = nullptr;
     QLineEdit* EditBG = nullptr;
@@ -305,6 +315,8 @@ private:
     QComboBox* ComboTool = nullptr;
     QToolButton* ButtonTool = nullptr;
     QToolButton* ButtonEdit = nullptr;
+    QToolButton* ButtonPlayer = nullptr;
+    TWPlayer* m_player = nullptr;  // owned through Qt parenting; goes before the document
     std::vector<QIcon> IconList;
     // SaveDlg's state, kept from one use to the next.
     std::string m_saveFilter;

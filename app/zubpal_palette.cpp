@@ -24,10 +24,12 @@
 
 #include "app/bitmapview.h"
 #include "app/fieldexit.h"
+#include "app/zubcycles.h"
 #include "app/zubedit.h"
 #include "app/zubpal.h"
 #include "app/zubpalop.h"
 #include "document/decimal.h"
+#include "document/frametable.h"
 #include "document/palettefile.h"
 #include "document/paletteops.h"
 #include "image/zimage.h"
@@ -190,6 +192,10 @@ void TWPal::BuildPalettePage(QWidget* page) {
     SavePal->setObjectName("SavePal");
     connect(LoadPal, &QAction::triggered, this, [this] { LoadPalClick(); });
     connect(SavePal, &QAction::triggered, this, [this] { SavePalClick(); });
+    PopPal->addSeparator();
+    CyclePal = PopPal->addAction(QStringLiteral("カラーサイクル設定..."));
+    CyclePal->setObjectName("CyclePal");
+    connect(CyclePal, &QAction::triggered, this, [this] { CyclePalClick(); });
     connect(PopPal, &QMenu::aboutToShow, this, [this] { PopPalPopup(); });
     connect(CopyPal, &QAction::triggered, this, [this] { CopyPalClick(); });
     connect(PastePal, &QAction::triggered, this, [this] { PastePalClick(); });
@@ -587,6 +593,22 @@ void TWPal::SavePalClick() {
     if (!document::writePaletteFile(request.path, format, m_doc->PaletteOf(),
                                     document::paletteName(request.path), &why))
         SaveFailedMessage(why);
+}
+
+void TWPal::CyclePalClick() {
+    std::optional<document::FrameTable> table = m_doc->Frames();
+    if (!table) {
+        PalMessage("この画像のアニメーション情報はほかのプログラムのもので、編集できません。",
+                   platform::Icon::Warning);
+        return;
+    }
+    const std::int32_t a = SelY0 * kCells + SelX0, b = SelY1 * kCells + SelX1;
+    TWCycles dialog(this, table->cycles, std::min(a, b), std::max(a, b));
+    if (platform::dialogs().runForm(dialog) != QDialog::Accepted || dialog.Cycles() == table->cycles) return;
+    // Frames, loop and the entries of other kinds stay as they are.
+    table->cycles = dialog.Cycles();
+    if (!m_doc->SetFrames(*table))
+        PalMessage("カラーサイクルを設定できませんでした。メモリが足りません。", platform::Icon::Warning);
 }
 
 void TWPal::GradePalClick() { m_doc->GradePalette(PaletteBlock{SelX0, SelY0, SelX1, SelY1}); }

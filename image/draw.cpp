@@ -188,7 +188,15 @@ bool plainCopy(ZImage& target, int dx, int dy, int w, int h, const ZImage& sourc
 
 bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy, int w,
                 int h, int s) {
+    const int entries = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(source.palsize, 0)), source.colours.size() / 4));
+    return scaledCopy(surface, dx, dy, source, sx, sy, w, h, s, source.colours.data(), entries);
+}
+
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy, int w,
+                int h, int s, const std::uint8_t* colours, int entries) {
     if (source.depth != 8 || s < 1) return false;
+    if (!colours) entries = 0;
     if (!surface.bits || w <= 0 || h <= 0) return true;
     // The source block clipped to the bitmap, then its image clipped to the surface.
     const std::int64_t c0 = std::max(sx, 0), c1 = std::min(std::int64_t{sx} + w, std::int64_t{source.width});
@@ -205,8 +213,7 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
     bool clear[256];
     bool anyClear = false;
     for (int i = 0; i < 256; ++i) {
-        const bool present = i < source.palsize && std::size_t(i) * 4 + 4 <= source.colours.size();
-        const std::uint8_t* e = present ? source.colours.data() + i * 4 : nullptr;
+        const std::uint8_t* e = i < entries ? colours + i * 4 : nullptr;
         clear[i] = e && e[3] != 0;
         anyClear |= clear[i];
         lut[i] = !e         ? 0xFF000000u

@@ -47,5 +47,10 @@ bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& so
                 int h, int s);
 bool scaledCopy(const ViewSurface& surface, int dx, int dy, const ZImage& source, int sx, int sy, int w,
                 int h, int s);
+// The same through `colours` instead of the bitmap's own table: `entries` entries of 4 bytes as the
+// bitmap holds them (a cycled or trial palette shown without touching the image); indices past
+// `entries` show black, as those past the bitmap's table do.
+bool scaledCopy(const ViewSurface& surface, int dx, int dy, const DibSection& source, int sx, int sy, int w,
+                int h, int s, const std::uint8_t* colours, int entries);
 
 }  // namespace draw

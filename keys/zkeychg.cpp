@@ -245,6 +245,8 @@ const std::vector<KeyBinding>& ZKeychg::DefaultKeys() {
         {kModCtrl, 34, ActNextFrame},      // Page Down
         {kModCtrl, 'O', ActOnionSkin},
         {kModCtrl | kModShift, 'F', ActFrames},
+        {kModCtrl, 'P', ActPlayer},
+        {kModCtrl | kModShift, 'C', ActColourCycling},
     };
     return keys;
 }

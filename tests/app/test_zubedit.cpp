@@ -1068,6 +1068,8 @@ private slots:
             itemTexts(child<QMenu>(v, "MView")),
             (QStringList{"拡大\tCtrl+X", "縮小", "-", "メイングリッド", "サブグリッド", "タイル表示\tCtrl+T",
                          "-", "ビュー上移動", "ビュー下移動", "ビュー左移動", "ビュー右移動"}));
+        QCOMPARE(itemTexts(child<QMenu>(v, "MAnime")).mid(itemTexts(child<QMenu>(v, "MAnime")).size() - 3),
+                 (QStringList{"-", "プレーヤー\tCtrl+P", "カラーサイクル\tShift+Ctrl+C"}));
         std::vector<std::string> tools;
         m_main->ToolHost()->ListNames(tools);
         QCOMPARE(itemTexts(child<QMenu>(v, "MTool")),
@@ -1111,6 +1113,8 @@ private slots:
             {"MViewLeft", ActViewLeft},
             {"MViewRight", ActViewRight},
             {"MToolDialog", ActToolDialog},
+            {"MPlayer", ActPlayer},
+            {"MColourCycling", ActColourCycling},
         };
         for (const auto& [name, action] : runs) QCOMPARE(child<QAction>(v, name)->data().toInt(), action);
         // No item takes a key for itself: every key goes through the key table.

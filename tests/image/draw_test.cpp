@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,4 +192,44 @@ TEST(Colour, OverCheckerMixesByOpacity) {
     EXPECT_FALSE(colour::lightSquare(8, 0, 8));
     EXPECT_FALSE(colour::lightSquare(-1, 0, 8));  // squares continue across the corner
     EXPECT_TRUE(colour::lightSquare(-1, -1, 8));
+}
+
+// A table given with the copy stands in for the bitmap's own: the image's table is not read, entries
+// past the given count show black, and a transparent entry of the given table shows over the
+// checkerboard. The same table as the image's draws exactly what the plain copy draws.
+TEST(ScaledCopy, ExplicitColourTableStandsInForTheBitmaps) {
+    ZImage img;
+    makeImage(img, 4, 3, 0);  // indices 0 .. 11
+    std::uint8_t own[4 * 256];
+    img.GetPalette(0, 256, own);
+    const int width = 12, height = 9, s = 3;
+    std::vector<std::uint32_t> plain(width * height, kUntouched), same(width * height, kUntouched);
+    ASSERT_TRUE(draw::scaledCopy({plain.data(), width, width, height}, 0, 0, img, 0, 0, 4, 3, s));
+    ASSERT_TRUE(
+        draw::scaledCopy({same.data(), width, width, height}, 0, 0, *img.Dib, 0, 0, 4, 3, s, own, 256));
+    EXPECT_EQ(same, plain);
+
+    // Entry i shows the colour of entry 11 - i; entry 5 transparent; only 10 entries given.
+    std::uint8_t other[4 * 10];
+    for (int i = 0; i < 10; ++i)
+        for (int b = 0; b < 4; ++b) other[4 * i + b] = own[4 * (11 - i) + b];
+    other[4 * 5 + 3] = 255;
+    std::vector<std::uint32_t> shown(width * height, kUntouched);
+    ASSERT_TRUE(
+        draw::scaledCopy({shown.data(), width, width, height}, 0, 0, *img.Dib, 0, 0, 4, 3, s, other, 10));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int index = (y / s) * 4 + x / s;
+            std::uint32_t expected = 0xFF000000u;
+            if (index == 5)
+                expected = colour::overChecker(
+                    other + 20, colour::lightSquare(x, y, 8) ? colour::kCheckerLight : colour::kCheckerDark);
+            else if (index < 10)
+                expected = rampPixel(static_cast<std::uint8_t>(11 - index));
+            ASSERT_EQ(shown[y * width + x], expected) << "at " << x << "," << y;
+        }
+    // The image's own table is untouched.
+    std::uint8_t after[4 * 256];
+    img.GetPalette(0, 256, after);
+    EXPECT_EQ(std::memcmp(after, own, sizeof own), 0);
 }

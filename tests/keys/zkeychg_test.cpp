@@ -322,6 +322,7 @@ TEST(KeyTables, NewActionsNumbersCaptionsAndRows) {
                         {66, ActCropToSelection},
                         {67, ActTiledView},
                         {68, ActFrameMode},
+                        {73, ActPlayer},
                         {74, ActColourCycling},
                         {75, ActNone},
                         {-1, ActNone},
@@ -400,6 +401,8 @@ TEST(ZKeychg, DefaultKeysAndTheirOverride) {
         {kModCtrl, 34, ActNextFrame, "Ctrl+PageDown"},
         {kModCtrl, 'O', ActOnionSkin, "Ctrl+O"},
         {kModCtrl | kModShift, 'F', ActFrames, "Shift+Ctrl+F"},
+        {kModCtrl, 'P', ActPlayer, "Ctrl+P"},
+        {kModCtrl | kModShift, 'C', ActColourCycling, "Shift+Ctrl+C"},
     };
     ZKeychg keys;
     // No key runs two defaults: each default key is that of one action only.
