@@ -478,7 +478,7 @@ void TWEdit::DrawImage(const CellRect* rect) {
         if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
         const int dx = c.x0 * s - px, dy = c.y0 * s - py;
         const int w = c.x1 - c.x0, h = c.y1 - c.y0;
-        if (!drawFloatCells(c)) draw::scaledCopy(view, dx, dy, *image, c.x0, c.y0, w, h, s);
+        if (!drawFloatCells(c)) copyCells(view, dx, dy, *image->Dib, c.x0, c.y0, w, h);
         if (m_onion) paintOnion(view, c);
         invalidate(rect ? QRect(dx, dy, w * s, h * s) : m_surface.rect());
         return;

@@ -292,6 +292,7 @@ void TWEdit::RunAction(std::int32_t action, bool autoRepeat) {
             break;
         case ActFrames:
             FramesClick();
+            break;
         case ActColourCycling:
             SetColourCycling(!ColourCycling());
             break;

@@ -292,51 +292,53 @@ private slots:
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         const int need = platform::titleFitWidth(dlg.windowTitle());
         QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
-        void cycleDialogAndPlayer() {
-            TWCycles dlg(m_main.get(), {document::CycleRange{true, 100, 131, 2, 1025}}, 4, 7);
-            dlg.show();
-            QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
-            const int need = platform::titleFitWidth(dlg.windowTitle());
-            QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
-            TWPal* doc = addDocument();
-            QVERIFY(doc);
-            doc->OpenPlayer();
-            clipped += clippedCaptions(doc->Player()) + controlsOutOfSight(doc->Player());
-            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
-        }
+    }
 
-        void documentAndEditWindow() {
-            TWPal* doc = addDocument();
-            QVERIFY(doc);
-            QCOMPARE(doc->Views().size(), std::size_t{1});
-            QStringList clipped = clippedCaptions(doc) + clippedCaptions(doc->Views()[0]) +
-                                  controlsOutOfSight(doc) + controlsOutOfSight(doc->Views()[0]);
-            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
-        }
+    void cycleDialogAndPlayer() {
+        TWCycles dlg(m_main.get(), {document::CycleRange{true, 100, 131, 2, 1025}}, 4, 7);
+        dlg.show();
+        QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
+        const int need = platform::titleFitWidth(dlg.windowTitle());
+        QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
+        TWPal* doc = addDocument();
+        QVERIFY(doc);
+        doc->OpenPlayer();
+        clipped += clippedCaptions(doc->Player()) + controlsOutOfSight(doc->Player());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
 
-        // A box with a short text is still wide enough for its caption in the title bar.
-        void messageBoxShowsItsCaption() {
-            TWPal* doc = addDocument();
-            QVERIFY(doc);
-            int width = 0;
-            QString caption;
-            QTimer::singleShot(0, this, [&] {
-                QWidget* box = QApplication::activeModalWidget();
-                if (!box) return;
-                width = box->width();
-                caption = box->windowTitle();
-                box->close();
-            });
-            platform::qtDialogs().message({doc, "ZUBO -Palette-", "セーブしました。",
-                                           platform::Icon::Information, platform::Buttons::Ok});
-            QCOMPARE(caption, QStringLiteral("ZUBO -Palette-"));
-            QFont title = QApplication::font();
-            title.setBold(true);
-            // The title bar's buttons and margins take about 100 pixels beside the caption.
-            QVERIFY2(width >= QFontMetrics(title).horizontalAdvance(caption) + 100,
-                     qPrintable(QString::number(width)));
-        }
-    };
+    void documentAndEditWindow() {
+        TWPal* doc = addDocument();
+        QVERIFY(doc);
+        QCOMPARE(doc->Views().size(), std::size_t{1});
+        QStringList clipped = clippedCaptions(doc) + clippedCaptions(doc->Views()[0]) +
+                              controlsOutOfSight(doc) + controlsOutOfSight(doc->Views()[0]);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
 
-    QTEST_MAIN(TestFormFit)
+    // A box with a short text is still wide enough for its caption in the title bar.
+    void messageBoxShowsItsCaption() {
+        TWPal* doc = addDocument();
+        QVERIFY(doc);
+        int width = 0;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            width = box->width();
+            caption = box->windowTitle();
+            box->close();
+        });
+        platform::qtDialogs().message(
+            {doc, "ZUBO -Palette-", "セーブしました。", platform::Icon::Information, platform::Buttons::Ok});
+        QCOMPARE(caption, QStringLiteral("ZUBO -Palette-"));
+        QFont title = QApplication::font();
+        title.setBold(true);
+        // The title bar's buttons and margins take about 100 pixels beside the caption.
+        QVERIFY2(width >= QFontMetrics(title).horizontalAdvance(caption) + 100,
+                 qPrintable(QString::number(width)));
+    }
+};
+
+QTEST_MAIN(TestFormFit)
 #include "test_formfit.moc"

@@ -477,7 +477,8 @@ private slots:
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, (QStringList{"フレーム設定...\tShift+Ctrl+F", "-", "フレームモード\tCtrl+F",
                                      "前のフレーム\tCtrl+PageUp", "次のフレーム\tCtrl+PageDown",
-                                     "オニオンスキン\tCtrl+O"}));
+                                     "オニオンスキン\tCtrl+O", "-", "プレーヤー\tCtrl+P",
+                                     "カラーサイクル\tShift+Ctrl+C"}));
         const std::pair<const char*, int> runs[] = {{"MFrames", ActFrames},
                                                     {"MFrameMode", ActFrameMode},
                                                     {"MPreviousFrame", ActPreviousFrame},
