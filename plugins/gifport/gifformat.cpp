@@ -159,14 +159,13 @@ Fault Decoder::walk(bool decoding, Pixel* bits) {
 
     const std::size_t W = std::size_t(m_screenWidth), H = std::size_t(m_screenHeight);
     std::vector<Pixel> canvas, saved;
-    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> codes, pixels;  // a frame's LZW codes, and its indices
     Pixel fill = 0;
     std::array<std::uint32_t, 256> colours{};
     std::array<bool, 256> drawable{};
     if (decoding) {
         fill = screenFill<Pixel>();
         canvas.assign(W * H, fill);
-        row.resize(W);
         std::fill_n(bits, std::size_t(m_sheetWidth) * std::size_t(m_sheetHeight), fill);
     }
 
@@ -266,31 +265,53 @@ Fault Decoder::walk(bool decoding, Pixel* bits) {
                                 &saved[y * fw]);
             }
             if constexpr (!kIndexed) coloursOf(f, colours, drawable);
-            // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from
-            // 2, every 2nd from 1.
-            static constexpr std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-            const int passes = f.interlaced ? 4 : 1;
-            for (int p = 0; p < passes; ++p) {
-                const std::size_t start = f.interlaced ? kStart[p] : 0, step = f.interlaced ? kStep[p] : 1;
-                for (std::size_t y = start; y < fh; y += step) {
-                    Pixel* out = &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)];
-                    if constexpr (kIndexed) {
-                        if (f.identity) {
-                            if (DGifGetLine(gif.get(), out, int(fw)) == GIF_ERROR) return faultOf(gif->Error);
-                            continue;
-                        }
-                    }
-                    if (DGifGetLine(gif.get(), row.data(), int(fw)) == GIF_ERROR) return faultOf(gif->Error);
-                    for (std::size_t x = 0; x < fw; ++x) {
-                        const int v = row[x];
-                        if (v == f.transparent) continue;
+            // The frame's codes, joined out of their sub-blocks and decoded whole: straight into the
+            // screen when the frame draws every index as it is over whole rows, else into `pixels`.
+            int codeSize = 0;
+            GifByteType* block = nullptr;
+            codes.clear();
+            if (DGifGetCode(gif.get(), &codeSize, &block) == GIF_ERROR) return faultOf(gif->Error);
+            while (block) {
+                codes.insert(codes.end(), block + 1, block + 1 + block[0]);
+                if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR) return faultOf(gif->Error);
+            }
+            bool direct = false;
+            if constexpr (kIndexed) direct = f.identity && !f.interlaced && fw == W;
+            if (direct) {
+                if (!lzwDecode(codes.data(), codes.size(), codeSize,
+                               reinterpret_cast<std::uint8_t*>(&canvas[std::size_t(f.top) * W]), fw * fh))
+                    return Fault::Damaged;
+            } else {
+                pixels.resize(fw * fh);
+                if (!lzwDecode(codes.data(), codes.size(), codeSize, pixels.data(), fw * fh))
+                    return Fault::Damaged;
+                // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th
+                // from 2, every 2nd from 1.
+                static constexpr std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+                const int passes = f.interlaced ? 4 : 1;
+                const std::uint8_t* row = pixels.data();
+                for (int p = 0; p < passes; ++p) {
+                    const std::size_t start = f.interlaced ? kStart[p] : 0,
+                                      step = f.interlaced ? kStep[p] : 1;
+                    for (std::size_t y = start; y < fh; y += step, row += fw) {
+                        Pixel* out = &canvas[(std::size_t(f.top) + y) * W + std::size_t(f.left)];
                         if constexpr (kIndexed) {
-                            const int to = f.lut[std::size_t(v)];
-                            if (to < 0) return Fault::Damaged;  // a pixel past its colour table
-                            out[x] = std::uint8_t(to);
-                        } else {
-                            if (!drawable[std::size_t(v)]) return Fault::Damaged;
-                            out[x] = colours[std::size_t(v)];
+                            if (f.identity) {
+                                std::memcpy(out, row, fw);
+                                continue;
+                            }
+                        }
+                        for (std::size_t x = 0; x < fw; ++x) {
+                            const int v = row[x];
+                            if (v == f.transparent) continue;
+                            if constexpr (kIndexed) {
+                                const int to = f.lut[std::size_t(v)];
+                                if (to < 0) return Fault::Damaged;  // a pixel past its colour table
+                                out[x] = std::uint8_t(to);
+                            } else {
+                                if (!drawable[std::size_t(v)]) return Fault::Damaged;
+                                out[x] = colours[std::size_t(v)];
+                            }
                         }
                     }
                 }
