@@ -2,7 +2,8 @@
 """Frames of a sprite sheet: the frame dialog opened by its key makes frames of a size, frame mode
 shows the first frame, Page Down steps to the second, and a pen line drawn across the frame's right
 edge stops there: the file saved in place holds the line cut at the edge, and the view shows the
-second frame's cells and nothing else."""
+second frame's cells and nothing else; with the onion skin on, the line's cells (the background
+index) show the first and third frames faintly."""
 
 import os
 import struct
@@ -113,6 +114,26 @@ class SheetFramesTest(unittest.TestCase):
                 beyond = shot.pixel(gx + px, gy + py)
                 return beyond != (expected[0][2 * CELL],) * 3 or None
             wait_until("the second frame in the view", view_matches)
+
+            # The onion skin: the line's cells hold the background index, so the frames before and
+            # after show beneath them, each a third over what is under it; other cells stay.
+            x.activate(view)
+            x.key("ctrl+o")
+
+            def onion(column):
+                before, after = expected[ROW][column - CELL], expected[ROW][column + CELL]
+                return (2 * ((before + 1) // 3) + after + 1) // 3
+
+            def onion_shows():
+                gx, gy, _, _ = x.geometry(view)
+                shot = x.screenshot()
+                for column in range(FIRST, 2 * CELL):
+                    px, py = cell_point(column, ROW)
+                    if shot.pixel(gx + px, gy + py) != (onion(column),) * 3:
+                        return None
+                px, py = cell_point(CELL, 0)
+                return shot.pixel(gx + px, gy + py) == (expected[0][CELL],) * 3 or None
+            wait_until("the onion skin under the line", onion_shows)
 
             x.close(z.main_window())
             self.assertEqual(z.wait_exit(20), 0, z.log())
