@@ -11,9 +11,6 @@
 
 namespace animclock {
 
-// The shortest time a frame shows, as framePosition counts it.
-constexpr std::uint32_t kMinDelay = 10;
-
 // The first moment after `elapsedMs` at which a cycling range takes a step; none when no range ever
 // does (all off, rate 0 or a single entry).
 std::optional<std::uint64_t> nextCycleStep(const std::vector<document::CycleRange>& cycles,
@@ -21,7 +18,5 @@ std::optional<std::uint64_t> nextCycleStep(const std::vector<document::CycleRang
 // The first moment after `elapsedMs` at which the frame shown changes; none with fewer than two
 // frames or once the animation has ended.
 std::optional<std::uint64_t> nextFrameChange(const document::FrameTable& table, std::uint64_t elapsedMs);
-// The moment frame `index` begins in the first play (0 for an index out of range).
-std::uint64_t frameStart(const document::FrameTable& table, std::int32_t index);
 
 }  // namespace animclock

@@ -127,7 +127,7 @@ const QImage& TWPlayer::Surface() const { return ImagePlay->bitmap(); }
 void TWPlayer::ShowAt(std::uint64_t elapsedMs) {
     m_time = elapsedMs;
     const document::FrameTable table = played();
-    const document::PlayPosition position = document::framePosition(table, elapsedMs, animclock::kMinDelay);
+    const document::PlayPosition position = document::framePosition(table, elapsedMs);
     const std::int32_t frame = m_table.frames.empty() ? 0 : position.frame;
     std::array<std::uint8_t, 1024> colours{};
     int entries = 0;
@@ -197,7 +197,7 @@ void TWPlayer::ButtonPlayClick() {
         setPlaying(false);
         return;
     }
-    if (document::framePosition(played(), m_time, animclock::kMinDelay).ended) ShowAt(0);
+    if (document::framePosition(played(), m_time).ended) ShowAt(0);
     setPlaying(true);
 }
 
@@ -206,7 +206,7 @@ void TWPlayer::step(int by) {
     const std::int32_t count = FrameCount();
     if (count < 2) return;
     const std::int32_t frame = ((m_frame + by) % count + count) % count;
-    ShowAt(animclock::frameStart(m_table, frame));
+    ShowAt(document::frameStart(m_table, frame));
 }
 
 void TWPlayer::ButtonPrevClick() { step(-1); }

@@ -42,7 +42,7 @@ std::optional<FrameTable> readFrameTable(const ZImage& image) {
 
 std::vector<AnimeFrame> frameEntries(const FrameTable& table) {
     std::vector<AnimeFrame> out;
-    out.reserve(table.frames.size() + table.cycles.size() + table.others.size() + 1);
+    out.reserve(table.entryCount());
     for (const Frame& f : table.frames) {
         const ZAnimeFrame z{f.x, f.y, f.width, f.height, f.delay};
         zanime_write_frame(out.emplace_back().bytes, &z);
@@ -121,33 +121,43 @@ bool removeFrame(std::vector<Frame>& frames, std::int32_t index) {
     return true;
 }
 
-PlayPosition framePosition(const FrameTable& table, std::uint64_t elapsedMs, std::uint32_t minDelay) {
+static std::uint64_t playDelay(const Frame& f) { return std::max(f.delay, kMinPlayDelay); }
+
+PlayPosition framePosition(const FrameTable& table, std::uint64_t elapsedMs) {
     PlayPosition p;
     if (table.frames.empty()) return p;
     std::uint64_t round = 0;
-    for (const Frame& f : table.frames) round += std::max(f.delay, minDelay);
+    for (const Frame& f : table.frames) round += playDelay(f);
     const std::uint64_t plays = table.loop ? (*table.loop == 0 ? 0 : std::uint64_t{*table.loop} + 1) : 1;
     if (plays != 0 && elapsedMs / round >= plays) {
         p.frame = static_cast<std::int32_t>(table.frames.size()) - 1;
         p.ended = true;
         return p;
     }
-    std::uint64_t t = elapsedMs % round;
+    // The frame whose end is the first past the moment, in the round under way.
+    const std::uint64_t roundStart = elapsedMs - elapsedMs % round;
+    std::uint64_t end = roundStart;
     for (std::size_t i = 0; i < table.frames.size(); ++i) {
-        const std::uint64_t d = std::max(table.frames[i].delay, minDelay);
-        if (t < d) {
+        end += playDelay(table.frames[i]);
+        if (end > elapsedMs) {
             p.frame = static_cast<std::int32_t>(i);
+            p.changesAt = end;
             return p;
         }
-        t -= d;
     }
-    p.frame = static_cast<std::int32_t>(table.frames.size()) - 1;
-    return p;
+    return p;  // not reached: the round's end lies past the moment
+}
+
+std::uint64_t frameStart(const FrameTable& table, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= table.frames.size()) return 0;
+    std::uint64_t at = 0;
+    for (std::int32_t i = 0; i < index; ++i) at += playDelay(table.frames[static_cast<std::size_t>(i)]);
+    return at;
 }
 
 std::int32_t cycleOffset(const CycleRange& cycle, std::uint64_t elapsedMs) {
+    if (!isCycling(cycle)) return 0;
     const std::int32_t size = cycle.last - cycle.first + 1;
-    if (!cycle.on || cycle.rate == 0 || size < 2) return 0;
     // Steps taken so far: elapsed seconds times the rate (hundredths of a step per second).
     const std::uint64_t steps = elapsedMs * cycle.rate / 100000u;
     switch (cycle.direction) {
@@ -180,8 +190,7 @@ void cycledPalette(const std::vector<CycleRange>& cycles, std::uint64_t elapsedM
 }
 
 bool anyCycling(const std::vector<CycleRange>& cycles) {
-    return std::any_of(cycles.begin(), cycles.end(),
-                       [](const CycleRange& c) { return c.on && c.rate > 0 && c.last > c.first; });
+    return std::any_of(cycles.begin(), cycles.end(), isCycling);
 }
 
 }  // namespace document

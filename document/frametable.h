@@ -43,7 +43,9 @@ struct FrameTable {
     std::vector<AnimeFrame> others;
 
     bool operator==(const FrameTable& o) const;
-    bool empty() const { return frames.empty() && !loop && cycles.empty() && others.empty(); }
+    bool empty() const { return entryCount() == 0; }
+    // How many entries of the block hold it.
+    std::size_t entryCount() const { return frames.size() + (loop ? 1 : 0) + cycles.size() + others.size(); }
 };
 
 // The image's block read as ZUBO's; nullopt when it belongs to another program (a value that is not
@@ -72,13 +74,19 @@ bool moveFrame(std::vector<Frame>& frames, std::int32_t from, std::int32_t to);
 bool duplicateFrame(std::vector<Frame>& frames, std::int32_t index);  // the copy right after it
 bool removeFrame(std::vector<Frame>& frames, std::int32_t index);
 
-// Playing: the frame shown `elapsedMs` after the start, and whether the animation has ended there
-// (it then stays on its last frame). Frames of delay 0 are shown for one tick of `minDelay`.
+// Playing. A frame shows for its delay, and at least this long (a delay of 0 included).
+constexpr std::uint32_t kMinPlayDelay = 10;
+// The frame shown `elapsedMs` after the start, whether the animation has ended there (it then stays
+// on its last frame), and until then the moment that frame gives way to the next one (or the play
+// ends).
 struct PlayPosition {
     std::int32_t frame = 0;
     bool ended = false;
+    std::uint64_t changesAt = 0;
 };
-PlayPosition framePosition(const FrameTable& table, std::uint64_t elapsedMs, std::uint32_t minDelay = 10);
+PlayPosition framePosition(const FrameTable& table, std::uint64_t elapsedMs);
+// The moment frame `index` begins in the first play (0 for an index out of range).
+std::uint64_t frameStart(const FrameTable& table, std::int32_t index);
 
 // How many entries a cycling range has moved its colours on after `elapsedMs` (forward: up, the last
 // to the first), in 0 .. size-1; 0 for a range that is off or has rate 0.
@@ -87,6 +95,8 @@ std::int32_t cycleOffset(const CycleRange& cycle, std::uint64_t elapsedMs);
 // Entries are 4 bytes each as the image holds them; ranges past `entries` are cut off.
 void cycledPalette(const std::vector<CycleRange>& cycles, std::uint64_t elapsedMs, const std::uint8_t* in,
                    std::uint8_t* out, std::int32_t entries);
+// Whether a range moves its colours at all: on, a rate above 0 and two entries or more.
+inline bool isCycling(const CycleRange& c) { return c.on && c.rate > 0 && c.last > c.first; }
 // Whether any range would change what is shown over time.
 bool anyCycling(const std::vector<CycleRange>& cycles);
 

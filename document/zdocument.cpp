@@ -863,8 +863,7 @@ std::optional<document::FrameTable> ZDocument::Frames() const {
 
 bool ZDocument::SetFrames(const document::FrameTable& table) {
     const std::optional<document::FrameTable> now = Frames();
-    if (!now || *now == table ||
-        document::frameEntries(table).size() > static_cast<std::size_t>(ZImage::kMaxAnimeFrames))
+    if (!now || *now == table || table.entryCount() > static_cast<std::size_t>(ZImage::kMaxAnimeFrames))
         return false;
     Backup();
     if (!document::writeFrameTable(*CurrentImage(), table)) {

@@ -174,7 +174,7 @@ private slots:
         QVERIFY(!animclock::nextFrameChange(t, 300));  // played once: ended
         t.loop = 0;
         QCOMPARE(animclock::nextFrameChange(t, 350), std::optional<std::uint64_t>(400));
-        QCOMPARE(animclock::frameStart(t, 1), std::uint64_t{100});
+        QCOMPARE(document::frameStart(t, 1), std::uint64_t{100});
     }
 
     // Cycling shows the palette rotated over each active range, cell by cell, at two moments, in

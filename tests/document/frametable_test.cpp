@@ -128,6 +128,13 @@ TEST(FrameTable, FrameShownAtAMoment) {
         EXPECT_EQ(p.ended, c.ended) << c.ms;
     }
     EXPECT_EQ(document::framePosition(FrameTable{}, 1234).frame, 0);
+    // The moment the frame shown gives way, and where each frame begins.
+    t.loop = 0u;
+    EXPECT_EQ(document::framePosition(t, 0).changesAt, 100u);
+    EXPECT_EQ(document::framePosition(t, 120).changesAt, 150u);
+    EXPECT_EQ(document::framePosition(t, 160 * 3 + 155).changesAt, 160u * 4);
+    EXPECT_EQ(document::frameStart(t, 2), 150u);
+    EXPECT_EQ(document::frameStart(t, 3), 0u);
 }
 
 TEST(FrameTable, CycleOffsets) {
