@@ -8,7 +8,9 @@
 #include <QToolButton>
 #include <algorithm>
 #include <string>
+#include <tuple>
 
+#include "app/dialogbuttons.h"
 #include "app/fieldexit.h"
 #include "document/decimal.h"
 #include "platform/dialogs.h"
@@ -67,14 +69,9 @@ TWCanvas::TWCanvas(QWidget* owner, std::int32_t width, std::int32_t height)
         ButtonAnchor[i] = b;
     }
     ButtonAnchor[static_cast<int>(m_anchor)]->setChecked(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName("ButtonCancel");
+    std::tie(ButtonOK, ButtonCancel) = makeOkCancel(this, [this] { ButtonOKClick(); });
     ButtonCancel->setGeometry(buttonsX, 4, 64, 22);
-    ButtonCancel->setAutoDefault(false);
-    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOK->setObjectName("ButtonOK");
     ButtonOK->setGeometry(buttonsX, 30, 64, 22);
-    ButtonOK->setDefault(true);
 
     setTabOrder(EditX, EditY);
     setTabOrder(EditY, ButtonOK);
@@ -86,8 +83,6 @@ TWCanvas::TWCanvas(QWidget* owner, std::int32_t width, std::int32_t height)
     exits->setParent(this);
     exits->watch(EditX, [this] { EditXExit(); });
     exits->watch(EditY, [this] { EditYExit(); });
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 void TWCanvas::EditXExit() { m_width = sideOf(EditX); }

@@ -12,7 +12,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
+#include "app/dialogbuttons.h"
 #include "app/fieldexit.h"
 #include "platform/dialogs.h"
 #include "platform/titlefit.h"
@@ -94,12 +96,7 @@ TWCycles::TWCycles(QWidget* owner, std::vector<document::CycleRange> cycles, std
     EditSpeed->setObjectName("EditSpeed");
     CheckOn = new QCheckBox(QStringLiteral("有効"), this);
     CheckOn->setObjectName("CheckOn");
-    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOK->setObjectName("ButtonOK");
-    ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName("ButtonCancel");
-    ButtonCancel->setAutoDefault(false);
+    std::tie(ButtonOK, ButtonCancel) = makeOkCancel(this, [this] { ButtonOKClick(); });
     for (QPushButton* b : {ButtonAdd, ButtonRemove}) b->setAutoDefault(false);
 
     auto* outer = new QHBoxLayout(this);
@@ -150,8 +147,6 @@ TWCycles::TWCycles(QWidget* owner, std::vector<document::CycleRange> cycles, std
     connect(ButtonRemove, &QPushButton::clicked, this, [this] { ButtonRemoveClick(); });
     connect(ComboDirection, &QComboBox::activated, this, [this] { ComboDirectionChange(); });
     connect(CheckOn, &QCheckBox::clicked, this, [this] { CheckOnClick(); });
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 void TWCycles::showRow(int row) {

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
+#include <tuple>
 
+#include "app/dialogbuttons.h"
 #include "document/decimal.h"
 #include "platform/dialogs.h"
 
@@ -108,17 +110,10 @@ TWFrames::TWFrames(QWidget* owner, const document::FrameTable& table, std::int32
 
     auto* closing = new QHBoxLayout;
     closing->addStretch(1);
-    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOK->setObjectName("ButtonOK");
-    ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName("ButtonCancel");
-    ButtonCancel->setAutoDefault(false);
+    std::tie(ButtonOK, ButtonCancel) = makeOkCancel(this, [this] { ButtonOKClick(); });
     closing->addWidget(ButtonOK);
     closing->addWidget(ButtonCancel);
     outer->addLayout(closing);
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // The size fields first: they are what a new table starts from.
     setTabOrder(EditWidth, EditHeight);

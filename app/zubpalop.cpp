@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "app/dialogbuttons.h"
 #include "document/decimal.h"
 #include "platform/dialogs.h"
 
@@ -136,17 +138,10 @@ TWPalOp::TWPalOp(QWidget* owner, Kind kind, std::int32_t blockCells, std::int32_
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-    ButtonOK->setObjectName("ButtonOK");
-    ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName("ButtonCancel");
-    ButtonCancel->setAutoDefault(false);
+    std::tie(ButtonOK, ButtonCancel) = makeOkCancel(this, [this] { ButtonOKClick(); });
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
     outer->addLayout(buttons);
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 bool TWPalOp::MovesEntries() const {
