@@ -49,6 +49,8 @@ TWFrames::TWFrames(QWidget* owner, const document::FrameTable& table, std::int32
     ListFrames->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListFrames->setHeaderLabels({QStringLiteral("番号"), QStringLiteral("x"), QStringLiteral("y"),
                                  QStringLiteral("幅 × 高さ"), QStringLiteral("遅延 (ms)")});
+    // Columns as wide as what they hold, so the delays at the end are in sight without scrolling.
+    ListFrames->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ListFrames->header()->setStretchLastSection(true);
     ListFrames->setMinimumSize(320, 180);
     outer->addWidget(ListFrames, 1);

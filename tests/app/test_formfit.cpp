@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -38,6 +40,7 @@
 #include "image/zimage.h"
 #include "platform/qtdialogs.h"
 #include "platform/titlefit.h"
+#include "tests/support/children.h"
 #include "tests/support/scripted_dialogs.h"
 
 using testing_support::ScriptedDialogs;
@@ -290,6 +293,9 @@ private slots:
         dlg.show();
         const QStringList clipped = clippedCaptions(&dlg) + controlsOutOfSight(&dlg);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+        // Every column of the frame list, the delays included, in sight without scrolling sideways.
+        const auto* list = testing_support::child<QTreeWidget>(&dlg, "ListFrames");
+        QVERIFY(QTest::qWaitFor([&] { return list->header()->length() <= list->viewport()->width(); }));
         const int need = platform::titleFitWidth(dlg.windowTitle());
         QVERIFY2(dlg.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(need)));
     }
